@@ -1,0 +1,32 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brevix {
+
+// A system-wide keyboard watcher that replaces registered words as they are typed.
+// Implementations call `on_expanded` on their own thread and never see their own output as typing.
+class AbbreviationService {
+public:
+    using Report = std::function<void()>;
+    // Evaluated at the moment of each expansion, so date and time variables are those of that moment.
+    using Replacement = std::function<std::u32string()>;
+    // A problem met while running, such as text that could not be typed into the focused program.
+    using Problem = std::function<void(const std::string& description)>;
+
+    virtual ~AbbreviationService() = default;
+
+    // Starts watching the keyboard. Starting a running service succeeds at once.
+    // On failure returns false and sets `error` to a reason a user can read.
+    virtual bool start(std::string& error) = 0;
+    virtual void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) = 0;
+    virtual void remove_all() = 0;
+    // Called on the service's own thread; the default ignores problems.
+    virtual void set_problem_report(Problem report) { (void)report; }
+};
+
+// The backend that fits this machine, picked at run time where there is a choice.
+std::unique_ptr<AbbreviationService> make_abbreviation_service();
+
+}  // namespace brevix
