@@ -41,7 +41,6 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::u32string, Entry> entries_;
     std::u32string word_;
-    bool at_boundary_ = true;
 };
 
 }  // namespace brevix
