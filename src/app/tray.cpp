@@ -1,0 +1,7 @@
+#include "app/tray.h"
+
+namespace brevix {
+
+QSystemTrayIcon* create_tray_icon(BrevixApp&) { return nullptr; }
+
+}  // namespace brevix

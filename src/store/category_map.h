@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+
+#include "store/ordered_map.h"
+
+namespace brevix {
+
+// Shortcut -> expansion text, in insertion order; texts keep their variables unfilled.
+using Category = OrderedMap<QString>;
+// Category name -> its shortcuts, in insertion order.
+using CategoryMap = OrderedMap<Category>;
+using ExpansionCount = std::uint64_t;
+
+inline const QString kGeneralCategory = QStringLiteral("General");
+
+// The single empty category "General".
+CategoryMap default_category_map();
+std::size_t total_shortcuts(const CategoryMap& map);
+
+}  // namespace brevix

@@ -1,0 +1,30 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace brevix {
+
+// Every modal box and file dialog the window shows goes through here, so tests can script the answers.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& title, const QString& text) = 0;
+    virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // True for yes.
+    virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // Nothing when cancelled.
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt,
+                                            const QString& initial = {}) = 0;
+    // An empty path when cancelled.
+    virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& title, const QString& filter,
+                              const QString& initial_name, const QString& default_suffix) = 0;
+};
+
+std::unique_ptr<Dialogs> make_qt_dialogs();
+
+}  // namespace brevix

@@ -1,0 +1,49 @@
+#include "scripted_dialogs.h"
+
+namespace brevix::testing {
+
+void ScriptedDialogs::warning(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("warning"), title, text});
+}
+void ScriptedDialogs::information(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("information"), title, text});
+}
+void ScriptedDialogs::error(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("error"), title, text});
+}
+bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& text) {
+    shown.push_back({QStringLiteral("question"), title, text});
+    if (answers.empty()) return false;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+std::optional<QString> ScriptedDialogs::get_text(QWidget*, const QString& title, const QString& prompt,
+                                                 const QString&) {
+    shown.push_back({QStringLiteral("text"), title, prompt});
+    if (texts.empty()) return std::nullopt;
+    auto text = texts.front();
+    texts.pop_front();
+    return text;
+}
+QString ScriptedDialogs::open_file(QWidget*, const QString& title, const QString& filter) {
+    shown.push_back({QStringLiteral("open"), title, {}});
+    last_filter = filter;
+    if (paths.empty()) return {};
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+}
+QString ScriptedDialogs::save_file(QWidget*, const QString& title, const QString& filter,
+                                   const QString& initial_name, const QString& default_suffix) {
+    shown.push_back({QStringLiteral("save"), title, {}});
+    last_filter = filter;
+    last_initial_name = initial_name;
+    last_default_suffix = default_suffix;
+    if (paths.empty()) return {};
+    QString path = paths.front();
+    paths.pop_front();
+    return path;
+}
+
+}  // namespace brevix::testing

@@ -1,0 +1,42 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+#include "ui/dialogs.h"
+
+namespace brevix::testing {
+
+// Records every box shown and answers from scripts; an unscripted question answers no, an
+// unscripted input or file dialog is cancelled.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString kind;  // "warning", "information", "error", "question", "text", "open", "save"
+        QString title;
+        QString text;
+        bool operator==(const Shown&) const = default;
+    };
+
+    std::deque<bool> answers;
+    std::deque<std::optional<QString>> texts;
+    std::deque<QString> paths;
+    std::vector<Shown> shown;
+    // Settings of the last file dialog.
+    QString last_filter;
+    QString last_initial_name;
+    QString last_default_suffix;
+
+    void warning(QWidget*, const QString& title, const QString& text) override;
+    void information(QWidget*, const QString& title, const QString& text) override;
+    void error(QWidget*, const QString& title, const QString& text) override;
+    bool question(QWidget*, const QString& title, const QString& text) override;
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString& prompt,
+                                    const QString& initial) override;
+    QString open_file(QWidget*, const QString& title, const QString& filter) override;
+    QString save_file(QWidget*, const QString& title, const QString& filter, const QString& initial_name,
+                      const QString& default_suffix) override;
+};
+
+}  // namespace brevix::testing
