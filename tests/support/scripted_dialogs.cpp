@@ -22,8 +22,10 @@ std::optional<QString> ScriptedDialogs::get_text(QWidget*, const QString& title,
                                                  const QString&) {
     shown.push_back({QStringLiteral("text"), title, prompt});
     if (texts.empty()) return std::nullopt;
-    auto text = texts.front();
+    const bool cancelled = !texts.front().has_value();
+    const QString text = texts.front().value_or(QString());
     texts.pop_front();
+    if (cancelled) return std::nullopt;
     return text;
 }
 QString ScriptedDialogs::open_file(QWidget*, const QString& title, const QString& filter) {
