@@ -6,7 +6,9 @@ namespace brevix {
 
 namespace {
 
-bool is_ending_key(char32_t ch) { return ch == U' ' || ch == U'\t' || ch == U'\n'; }
+bool is_ending_key(char32_t ch) {
+    return ch == U' ' || ch == U'\t' || ch == U'\n';
+}
 
 }  // namespace
 

@@ -23,7 +23,8 @@ struct Fire {
 // (registrations) and a backend thread (typing) at once.
 class Matcher final {
 public:
-    void add(std::u32string shortcut, AbbreviationService::Replacement text, AbbreviationService::Report report);
+    void add(std::u32string shortcut, AbbreviationService::Replacement text,
+             AbbreviationService::Report report);
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending

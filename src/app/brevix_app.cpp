@@ -11,7 +11,9 @@
 
 namespace brevix {
 
-QString count_label_text(ExpansionCount count) { return QStringLiteral("%1 total expansions").arg(count); }
+QString count_label_text(ExpansionCount count) {
+    return QStringLiteral("%1 total expansions").arg(count);
+}
 
 BrevixApp::BrevixApp(BrevixAppDeps deps)
     : QWidget(nullptr),
@@ -67,10 +69,11 @@ bool BrevixApp::_save() {
         // One box until a save succeeds again: a burst of expansions must not stack up boxes.
         if (!save_failure_shown_) {
             save_failure_shown_ = true;
-            dialogs_->error(this, QStringLiteral("Brevix"),
-                            QStringLiteral("Your change could not be saved:\n%1\n\nIt is kept while Brevix runs "
-                                           "and saved with the next change that succeeds.")
-                                .arg(QString::fromStdString(e.what())));
+            dialogs_->error(
+                this, QStringLiteral("Brevix"),
+                QStringLiteral("Your change could not be saved:\n%1\n\nIt is kept while Brevix runs "
+                               "and saved with the next change that succeeds.")
+                    .arg(QString::fromStdString(e.what())));
         }
         return false;
     }
@@ -79,12 +82,14 @@ bool BrevixApp::_save() {
 void BrevixApp::_warn_unreadable_data() {
     if (!data_unreadable_) return;
     data_unreadable_ = false;
-    QString text = QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\nBrevix started with no shortcuts.")
-                       .arg(data_file_, unreadable_reason_);
+    QString text =
+        QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\nBrevix started with no shortcuts.")
+            .arg(data_file_, unreadable_reason_);
     if (!unreadable_copy_.isEmpty()) {
         text += QStringLiteral(" A copy of the file was kept at:\n%1").arg(unreadable_copy_);
     } else {
-        text += QStringLiteral(" No copy of it could be made: the file will be replaced at your first change.");
+        text +=
+            QStringLiteral(" No copy of it could be made: the file will be replaced at your first change.");
     }
     dialogs_->warning(this, QStringLiteral("Brevix"), text);
 }

@@ -22,12 +22,15 @@ void BrevixApp::_start_listener() {
         // Staying "on" while nothing can expand would report a failure as success.
         active = false;
         _apply_switch_look();
-        dialogs_->warning(this, QStringLiteral("Brevix"),
-                          QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error)));
+        dialogs_->warning(
+            this, QStringLiteral("Brevix"),
+            QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error)));
         return;
     }
     service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] { dialogs_->warning(this, QStringLiteral("Brevix"), text); });
+        post([this, text = QString::fromStdString(problem)] {
+            dialogs_->warning(this, QStringLiteral("Brevix"), text);
+        });
     });
     service_->remove_all();
     for (const auto& [category_name, category] : snippets) {

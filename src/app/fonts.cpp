@@ -4,7 +4,9 @@
 
 namespace brevix {
 
-QString get_base_dir() { return QCoreApplication::applicationDirPath(); }
+QString get_base_dir() {
+    return QCoreApplication::applicationDirPath();
+}
 
 void load_custom_fonts() {}
 

@@ -2,6 +2,8 @@
 
 namespace brevix {
 
-QSystemTrayIcon* create_tray_icon(BrevixApp&) { return nullptr; }
+QSystemTrayIcon* create_tray_icon(BrevixApp&) {
+    return nullptr;
+}
 
 }  // namespace brevix

@@ -8,17 +8,23 @@ namespace brevix {
 
 namespace {
 
-constexpr std::array<std::u32string_view, 12> kMonths = {
-    U"January", U"February", U"March",     U"April",   U"May",      U"June",
-    U"July",    U"August",   U"September", U"October", U"November", U"December"};
+constexpr std::array<std::u32string_view, 12> kMonths = {U"January",   U"February", U"March",    U"April",
+                                                         U"May",       U"June",     U"July",     U"August",
+                                                         U"September", U"October",  U"November", U"December"};
 constexpr std::array<std::u32string_view, 7> kWeekdays = {U"Sunday",   U"Monday", U"Tuesday", U"Wednesday",
                                                           U"Thursday", U"Friday", U"Saturday"};
 
-std::u32string two_digits(int n) { return {static_cast<char32_t>(U'0' + n / 10 % 10), static_cast<char32_t>(U'0' + n % 10)}; }
+std::u32string two_digits(int n) {
+    return {static_cast<char32_t>(U'0' + n / 10 % 10), static_cast<char32_t>(U'0' + n % 10)};
+}
 
-std::u32string four_digits(int n) { return two_digits(n / 100) + two_digits(n % 100); }
+std::u32string four_digits(int n) {
+    return two_digits(n / 100) + two_digits(n % 100);
+}
 
-std::u32string month_name(const Moment& m) { return std::u32string(kMonths[static_cast<std::size_t>((m.month + 11) % 12)]); }
+std::u32string month_name(const Moment& m) {
+    return std::u32string(kMonths[static_cast<std::size_t>((m.month + 11) % 12)]);
+}
 
 // In replacement order; no value holds a parenthesis, so one left-to-right pass over the text gives
 // the same result as replacing the variables one after another.
@@ -48,7 +54,9 @@ Moment local_moment_now() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min};
 }
 
-std::u32string expand_variables(std::u32string_view text) { return expand_variables(text, local_moment_now()); }
+std::u32string expand_variables(std::u32string_view text) {
+    return expand_variables(text, local_moment_now());
+}
 
 std::u32string expand_variables(std::u32string_view text, const Moment& moment) {
     if (text.find(U'(') == std::u32string_view::npos) return std::u32string(text);

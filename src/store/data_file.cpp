@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <cmath>
 
+#include "store/file_layout.h"
 #include "store/json_layout.h"
 
 namespace brevix {
@@ -19,15 +20,19 @@ std::optional<ExpansionCount> count_from_json(const Json& value) {
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<ExpansionCount>();
     if (value.is_number_float()) {
         const double d = value.get<double>();
-        if (std::isfinite(d) && d >= 0 && d < 9.0e15 && std::floor(d) == d) return static_cast<ExpansionCount>(d);
+        if (std::isfinite(d) && d >= 0 && d < 9.0e15 && std::floor(d) == d)
+            return static_cast<ExpansionCount>(d);
     }
     return std::nullopt;
 }
 
-bool is_blank(const QByteArray& bytes) { return bytes.trimmed().isEmpty(); }
+bool is_blank(const QByteArray& bytes) {
+    return bytes.trimmed().isEmpty();
+}
 
 QString unreadable_copy_path(const QString& path, const QDateTime& now) {
-    const QString base = path + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base =
+        path + QStringLiteral(".unreadable-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = base;
     for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = base + QStringLiteral("-%1").arg(n);
     return candidate;
@@ -86,10 +91,14 @@ ParsedData parse_data_file(const QByteArray& bytes) {
 }
 
 QByteArray data_file_bytes(const CategoryMap& snippets, ExpansionCount expansions) {
-    Json root = Json::object();
-    root["snippets"] = category_map_to_json(snippets);
-    root["expansions"] = expansions;
-    return QByteArray::fromStdString(layout_json(root));
+    FileLayoutWriter writer;
+    writer.begin_object();
+    writer.key(QStringLiteral("snippets"));
+    writer.category_map(snippets);
+    writer.key(QStringLiteral("expansions"));
+    writer.value(expansions);
+    writer.end_object();
+    return writer.take();
 }
 
 LoadedData load_data(const QString& path, const QDateTime& now) {

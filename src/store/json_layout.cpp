@@ -4,8 +4,12 @@ namespace brevix {
 
 namespace {
 
-std::string utf8(const QString& text) { return text.toStdString(); }
-QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // ordered_json finds keys by a linear scan; our keys are unique already, so append directly.
 void append_member(Json& object, std::string key, Json value) {

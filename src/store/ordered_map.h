@@ -46,7 +46,8 @@ public:
         const auto pos = static_cast<std::size_t>(*it);
         index_.erase(it);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos));
-        for (std::size_t i = pos; i < entries_.size(); ++i) index_[entries_[i].first] = static_cast<qsizetype>(i);
+        for (std::size_t i = pos; i < entries_.size(); ++i)
+            index_[entries_[i].first] = static_cast<qsizetype>(i);
         return true;
     }
 

@@ -36,8 +36,8 @@ TEST(ExpandVariables, TwelveHourClockAroundMidnightAndNoon) {
         std::u32string time, time_24;
     };
     const Case cases[] = {
-        {0, 30, U"12:30 AM", U"00:30"}, {1, 5, U"01:05 AM", U"01:05"},  {11, 59, U"11:59 AM", U"11:59"},
-        {12, 0, U"12:00 PM", U"12:00"}, {12, 59, U"12:59 PM", U"12:59"}, {13, 0, U"01:00 PM", U"13:00"},
+        {0, 30, U"12:30 AM", U"00:30"},  {1, 5, U"01:05 AM", U"01:05"},   {11, 59, U"11:59 AM", U"11:59"},
+        {12, 0, U"12:00 PM", U"12:00"},  {12, 59, U"12:59 PM", U"12:59"}, {13, 0, U"01:00 PM", U"13:00"},
         {23, 59, U"11:59 PM", U"23:59"},
     };
     for (const auto& c : cases) {

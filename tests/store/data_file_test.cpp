@@ -10,6 +10,7 @@
 
 #include "qt_print.h"
 #include "store/data_file.h"
+#include "store/json_layout.h"
 
 namespace brevix {
 namespace {
@@ -40,8 +41,8 @@ protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
     QStringList copies() const {
-        return QDir(dir.path()).entryList({QStringLiteral(".brevix_data.json.unreadable-*")},
-                                          QDir::Hidden | QDir::Files);
+        return QDir(dir.path())
+            .entryList({QStringLiteral(".brevix_data.json.unreadable-*")}, QDir::Hidden | QDir::Files);
     }
 };
 
@@ -69,13 +70,16 @@ TEST_F(DataFileTest, LoadsEachKindOfFile) {
         {"empty snippets", R"({"snippets": {}})", CategoryMap{}, 0, false},
         {"reversed members", R"({"expansions": 3, "snippets": {"Work": {"sig": "Best"}}})",
          map_of({{"Work", {{"sig", "Best"}}}}), 3, false},
-        {"flat map", R"({"b": "two", "a": "one"})", map_of({{"General", {{"b", "two"}, {"a", "one"}}}}), 0, false},
+        {"flat map", R"({"b": "two", "a": "one"})", map_of({{"General", {{"b", "two"}, {"a", "one"}}}}), 0,
+         false},
         {"snippets holding a string", R"({"snippets": "x", "other": "y"})",
          map_of({{"General", {{"snippets", "x"}, {"other", "y"}}}}), 0, false},
-        {"flat map whose first key is expansions", R"({"expansions": "7"})", map_of({{"General", {{"expansions", "7"}}}}),
-         0, false},
-        {"byte-order mark", "\xEF\xBB\xBF{\"snippets\": {\"G\": {}}, \"expansions\": 1}", map_of({{"G", {}}}), 1, false},
-        {"other members ignored", R"({"x": [1], "snippets": {"A": {}}, "y": null})", map_of({{"A", {}}}), 0, false},
+        {"flat map whose first key is expansions", R"({"expansions": "7"})",
+         map_of({{"General", {{"expansions", "7"}}}}), 0, false},
+        {"byte-order mark", "\xEF\xBB\xBF{\"snippets\": {\"G\": {}}, \"expansions\": 1}", map_of({{"G", {}}}),
+         1, false},
+        {"other members ignored", R"({"x": [1], "snippets": {"A": {}}, "y": null})", map_of({{"A", {}}}), 0,
+         false},
         {"category not an object", R"({"snippets": {"A": "text"}})", general, 0, true},
         {"text not a string", R"({"snippets": {"A": {"k": 1}}})", general, 0, true},
         {"negative count", R"({"expansions": -1})", general, 0, true},
@@ -152,22 +156,26 @@ TEST(DataFileLayout, WritesTheDocumentedExampleByteForByte) {
         "  \"expansions\": 42\n"
         "}";
     EXPECT_EQ(data_file_bytes(map, 42), expected);
-    EXPECT_EQ(data_file_bytes(CategoryMap{}, 0), QByteArray("{\n  \"snippets\": {},\n  \"expansions\": 0\n}"));
+    EXPECT_EQ(data_file_bytes(CategoryMap{}, 0),
+              QByteArray("{\n  \"snippets\": {},\n  \"expansions\": 0\n}"));
 }
 
 TEST(DataFileLayout, EscapesEverythingOutsidePrintableAscii) {
     const CategoryMap map =
-        map_of({{QString::fromUtf8("caf\u00e9"), {{QStringLiteral("q\"b\\/"), QString::fromUtf8("\x7f\t\n\r\b\f\x01😀")}}}});
-    EXPECT_EQ(data_file_bytes(map, 0),
-              QByteArray("{\n  \"snippets\": {\n    \"caf\\u00e9\": {\n      \"q\\\"b\\\\/\": "
-                         "\"\\u007f\\t\\n\\r\\b\\f\\u0001\\ud83d\\ude00\"\n    }\n  },\n  \"expansions\": 0\n}"));
+        map_of({{QString::fromUtf8("caf\u00e9"),
+                 {{QStringLiteral("q\"b\\/"), QString::fromUtf8("\x7f\t\n\r\b\f\x01😀")}}}});
+    EXPECT_EQ(
+        data_file_bytes(map, 0),
+        QByteArray("{\n  \"snippets\": {\n    \"caf\\u00e9\": {\n      \"q\\\"b\\\\/\": "
+                   "\"\\u007f\\t\\n\\r\\b\\f\\u0001\\ud83d\\ude00\"\n    }\n  },\n  \"expansions\": 0\n}"));
 }
 
 TEST_F(DataFileTest, RandomMapsRoundTripThroughAnAsciiFile) {
     std::mt19937 rng(20261218);
-    const std::vector<char32_t> alphabet = {U'a',    U'Z',    U' ',    U'"',    U'\\',   U'/',     U'\n',
-                                            U'\r',   U'\t',   U'\x01', U'\x1f', U'\x7f', U'\u00e9', U'\u00ef',
-                                            U'\u2014', U'\u20ac', U'\U0001F600', U'\U00010348', U'\uFFFD'};
+    const std::vector<char32_t> alphabet = {U'a',      U'Z',          U' ',          U'"',      U'\\',
+                                            U'/',      U'\n',         U'\r',         U'\t',     U'\x01',
+                                            U'\x1f',   U'\x7f',       U'\u00e9',     U'\u00ef', U'\u2014',
+                                            U'\u20ac', U'\U0001F600', U'\U00010348', U'\uFFFD'};
     auto random_text = [&](std::size_t max_len) {
         std::u32string s(rng() % max_len, U'a');
         for (auto& ch : s) ch = alphabet[rng() % alphabet.size()];
@@ -179,9 +187,15 @@ TEST_F(DataFileTest, RandomMapsRoundTripThroughAnAsciiFile) {
         for (int c = 0; c < categories; ++c) {
             Category& cat = map[random_text(12) + QString::number(c)];
             const int shortcuts = static_cast<int>(rng() % 8);
-            for (int s = 0; s < shortcuts; ++s) cat.insert_or_assign(random_text(10) + QString::number(s), random_text(40));
+            for (int s = 0; s < shortcuts; ++s)
+                cat.insert_or_assign(random_text(10) + QString::number(s), random_text(40));
         }
         const ExpansionCount count = rng();
+        // The direct writer and the JSON library's own layout agree byte for byte.
+        Json reference = Json::object();
+        reference["snippets"] = category_map_to_json(map);
+        reference["expansions"] = count;
+        EXPECT_EQ(data_file_bytes(map, count).toStdString(), layout_json(reference));
         save_data(map, count, path());
         const QByteArray bytes = read_all(path());
         for (const char ch : bytes) ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << int(ch);
@@ -198,9 +212,10 @@ TEST_F(DataFileTest, KeepsOrderAfterReplaceDeleteAndReadd) {
     map.find(QStringLiteral("General"))->erase(QStringLiteral("b"));
     map.find(QStringLiteral("General"))->insert_or_assign(QStringLiteral("b"), QStringLiteral("two"));
     save_data(map, 0, path());
-    EXPECT_EQ(read_all(path()),
-              QByteArray("{\n  \"snippets\": {\n    \"General\": {\n      \"a\": \"one\",\n      \"c\": \"3\",\n"
-                         "      \"b\": \"two\"\n    },\n    \"Work\": {}\n  },\n  \"expansions\": 0\n}"));
+    EXPECT_EQ(
+        read_all(path()),
+        QByteArray("{\n  \"snippets\": {\n    \"General\": {\n      \"a\": \"one\",\n      \"c\": \"3\",\n"
+                   "      \"b\": \"two\"\n    },\n    \"Work\": {}\n  },\n  \"expansions\": 0\n}"));
     EXPECT_EQ(load_data(path()).snippets, map);
 }
 
@@ -224,7 +239,8 @@ TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
 // A save killed at any moment leaves a complete old or new file, never an empty or partial one.
 TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
     CategoryMap big;
-    for (int i = 0; i < 20000; ++i) big[QStringLiteral("General")].insert_or_assign(QString::number(i), QStringLiteral("text %1").arg(i));
+    for (int i = 0; i < 20000; ++i)
+        big[QStringLiteral("General")].insert_or_assign(QString::number(i), QStringLiteral("text %1").arg(i));
     save_data(big, 0, path());
     std::mt19937 rng(7);
     for (int round = 0; round < 25; ++round) {

@@ -17,6 +17,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<AbbreviationService> make_abbreviation_service() { return std::make_unique<UnavailableService>(); }
+std::unique_ptr<AbbreviationService> make_abbreviation_service() {
+    return std::make_unique<UnavailableService>();
+}
 
 }  // namespace brevix
