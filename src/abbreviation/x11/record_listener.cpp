@@ -39,6 +39,12 @@ std::unique_ptr<RecordListener> RecordListener::start(const std::string& display
     }
     std::unique_ptr<RecordListener> listener(new RecordListener(control, data, context, queue));
     listener->thread_ = std::thread([raw = listener.get()] { raw->run(); });
+    std::unique_lock lock(listener->started_mutex_);
+    if (!listener->started_changed_.wait_for(lock, std::chrono::seconds(5), [&] { return listener->started_; })) {
+        lock.unlock();
+        error = "The X server did not begin reporting key presses (RECORD).";
+        return nullptr;
+    }
     return listener;
 }
 
@@ -62,6 +68,13 @@ void RecordListener::run() {
 
 void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {
     auto* listener = reinterpret_cast<RecordListener*>(self);
+    if (data->category == XRecordStartOfData) {
+        {
+            std::lock_guard lock(listener->started_mutex_);
+            listener->started_ = true;
+        }
+        listener->started_changed_.notify_all();
+    }
     if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
         const auto* event = reinterpret_cast<const xEvent*>(data->data);
         InputEvent queued{InputEvent::Kind::kKeyPress};

@@ -2,7 +2,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,7 +16,8 @@ namespace brevix::x11 {
 // blocking XRecordEnableContext runs on a thread of its own that only queues what it sees.
 class RecordListener final {
 public:
-    // Returns null and sets `error` when RECORD is missing or the display cannot be opened.
+    // Returns once events are being observed; null with `error` set when RECORD is missing, the display
+    // cannot be opened or recording does not begin.
     static std::unique_ptr<RecordListener> start(const std::string& display_name, InputEventQueue& queue,
                                                  std::string& error);
     ~RecordListener();
@@ -31,6 +34,9 @@ private:
     Display* data_;
     XRecordContext context_;
     InputEventQueue& queue_;
+    std::mutex started_mutex_;
+    std::condition_variable started_changed_;
+    bool started_ = false;
     std::thread thread_;
 };
 
