@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,32 @@ TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheTex
     EXPECT_EQ(target_->finish(), "Head office 1 HEAD OFFICE 1 ok\n");
 }
 
+TEST_F(ExpansionEndToEnd, CapsLockGivesTheCapitalFormAndStaysLocked) {
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().key({"Caps_Lock"}));
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("x"));
+    ASSERT_TRUE(session().key({"Caps_Lock"}));
+    ASSERT_TRUE(session().type("y\n"));
+    EXPECT_EQ(target_->finish(), "123 MAIN ST Xy\n");
+}
+
+TEST_F(ExpansionEndToEnd, FollowsALayoutSwitchedWhileRunning) {
+    add(U"grüße", U"Grüße, Zoë");
+    add(U"zy", U"yz");
+    const auto switched = run_program({"setxkbmap", "-layout", "de"}, {"DISPLAY=" + session().display()}, 10s);
+    ASSERT_TRUE(switched && switched->status == 0) << "setxkbmap failed";
+    ASSERT_TRUE(session().type("grüße "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("zy "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    const std::string output = target_->finish();
+    run_program({"setxkbmap", "-layout", "us"}, {"DISPLAY=" + session().display()}, 10s);
+    EXPECT_EQ(output, "Grüße, Zoë yz \n");
+}
+
 TEST_F(ExpansionEndToEnd, LongTextArrivesWholeAndInOrder) {
     const std::u32string alphabet =
         U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"` é€—";
@@ -148,6 +175,27 @@ TEST_F(ExpansionEndToEnd, NothingExpandsAfterRemoveAll) {
     ASSERT_TRUE(session().key({"Return"}));
     EXPECT_EQ(target_->finish(), "addr fine \n");
     EXPECT_EQ(removed_reports, 0);
+}
+
+TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {
+    const std::string missing = missing_session_tools();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    {
+        std::string error;
+        auto session = XvfbSession::start(error, {"-extension", "RECORD"});
+        ASSERT_NE(session, nullptr) << error;
+        auto service = make_abbreviation_service();
+        EXPECT_FALSE(service->start(error));
+        EXPECT_NE(error.find("lacks the RECORD extension"), std::string::npos) << error;
+    }
+    const char* kept = std::getenv("DISPLAY");
+    const std::string previous = kept ? kept : "";
+    unsetenv("DISPLAY");
+    auto service = make_abbreviation_service();
+    std::string error;
+    EXPECT_FALSE(service->start(error));
+    EXPECT_NE(error.find("DISPLAY is not set"), std::string::npos) << error;
+    if (kept) setenv("DISPLAY", previous.c_str(), 1);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ std::string missing_session_tools() {
     return "Not installed: " + missing + " (the Debian packages xvfb, xdotool and xterm); skipping tests under X.";
 }
 
-std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error) {
+std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error, const std::vector<std::string>& server_options) {
     std::unique_ptr<XvfbSession> session(new XvfbSession);
     session->directory_ = make_directory();
     if (session->directory_.empty()) {
@@ -73,9 +73,9 @@ std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error) {
         return nullptr;
     }
     // -noreset: otherwise the server resets when its last client leaves and the next one may fail.
-    session->server_ = ChildProcess::spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten",
-                                            "tcp", "-noreset"},
-                                           {{}, session->directory_ + "/xvfb.log", fds[1]});
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), server_options.begin(), server_options.end());
+    session->server_ = ChildProcess::spawn(argv, {{}, session->directory_ + "/xvfb.log", fds[1]});
     close(fds[1]);
     const std::string number = session->server_ ? read_line_from(fds[0], 10s) : std::string();
     close(fds[0]);

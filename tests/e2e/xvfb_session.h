@@ -21,7 +21,8 @@ std::string missing_session_tools();
 // test drives it with. DISPLAY of this process points at it while the session lives.
 class XvfbSession final {
 public:
-    static std::unique_ptr<XvfbSession> start(std::string& error);
+    // `server_options` are added to Xvfb's command line (say {"-extension", "RECORD"}).
+    static std::unique_ptr<XvfbSession> start(std::string& error, const std::vector<std::string>& server_options = {});
     ~XvfbSession();
 
     XvfbSession(const XvfbSession&) = delete;

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 
 #include <cstdlib>
 #include <utility>
@@ -52,6 +53,10 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     int error_base = 0;
     int major = 0;
     int minor = 0;
+    if (!XRecordQueryVersion(control_, &major, &minor)) {
+        error = "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
+        return false;
+    }
     if (!XTestQueryExtension(control_, &event_base, &error_base, &major, &minor)) {
         error = "The X server lacks the XTEST extension, which is needed to type expansions.";
         return false;
