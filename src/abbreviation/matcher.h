@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,32 +17,60 @@ struct Fire {
     std::size_t erase = 0;
     std::u32string text;
     AbbreviationService::Report report;
+    // The registrations this came from; see Matcher::is_current.
+    std::uint64_t generation = 0;
 };
 
 // Platform-neutral owner of the typed-word buffer. Backends feed it the characters the user types and
 // the events that break a word; it decides when a registered word fires. Safe to use from the UI thread
-// (registrations) and a backend thread (typing) at once.
+// (registrations) and a backend thread (typing) at once. The rules are in docs/trigger-rules.md.
 class Matcher final {
 public:
-    void add(std::u32string shortcut, AbbreviationService::Replacement text,
-             AbbreviationService::Report report);
+    // The first registration of a shortcut wins; later ones with the same shortcut are ignored.
+    void add(std::u32string shortcut, AbbreviationService::Replacement text, AbbreviationService::Report report);
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending
-    // key is a registered shortcut, the result says what to erase and type.
+    // key is a registered shortcut, the result says what to erase and type. The replacement is evaluated
+    // here, without holding the registrations' lock.
     std::optional<Fire> type(char32_t ch);
     void backspace();
     // A mouse click, a change of focus, a navigation key, a chord with Ctrl, Alt or Super.
     void reset();
+
+    // False once `clear` has run after `fire` was made: a backend that performs a fire later (on the
+    // ending key's release) drops it, so nothing expands after the registrations were removed.
+    bool is_current(const Fire& fire) const;
 
 private:
     struct Entry {
         AbbreviationService::Replacement text;
         AbbreviationService::Report report;
     };
-    std::mutex mutex_;
+    enum class Form { kExact, kCapitalized, kUpper };
+    struct Found {
+        Entry entry;
+        Form form;
+        std::uint64_t generation;
+    };
+
+    std::optional<Found> find(const std::u32string& word) const;
+    std::u32string current_word() const;
+    void trim_history();
+
+    mutable std::mutex entries_mutex_;
     std::unordered_map<std::u32string, Entry> entries_;
-    std::u32string word_;
+    std::size_t max_length_ = 0;
+    std::uint64_t generation_ = 0;
+
+    std::mutex buffer_mutex_;
+    // What is believed to stand before the caret since the last break, newest last, bounded.
+    std::u32string history_;
+    // Where the word being typed starts in history_.
+    std::size_t word_start_ = 0;
+    // Whether the start of history_ is known to be a word boundary (a break, or the start of text);
+    // false after the history was cut short or Backspace went past its start.
+    bool start_is_boundary_ = true;
 };
 
 }  // namespace brevix

@@ -1,0 +1,52 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "abbreviation/service.h"
+
+namespace brevix {
+
+// A stand-in for the system-wide service in tests: it watches no keyboard, records what it is told and
+// performs an expansion only when asked. Use it from one thread (the one that plays the UI thread);
+// only the report of `simulate_expansion` may run on a thread of its own.
+class FakeAbbreviationService final : public AbbreviationService {
+public:
+    struct Registration {
+        std::u32string shortcut;
+        Replacement text;
+        Report on_expanded;
+    };
+    enum class ReportThread { kCaller, kOwnThread };
+
+    bool start(std::string& error) override;
+    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
+    void remove_all() override;
+    void set_problem_report(Problem report) override;
+
+    // Makes every later `start` fail with `reason` (an empty reason makes it succeed again).
+    void fail_start_with(std::string reason);
+
+    // The registrations since the last `remove_all`, in the order they were made.
+    const std::vector<Registration>& registrations() const { return registrations_; }
+    int start_count() const { return start_count_; }
+    int remove_all_count() const { return remove_all_count_; }
+
+    // Acts as if the user had typed `shortcut` and a word ending: the first registration holding it wins;
+    // its replacement is evaluated and returned, and its report called once, either here or on a new
+    // std::thread that has finished before this returns. Returns nothing (and reports nothing) when no
+    // registration holds the shortcut.
+    std::optional<std::u32string> simulate_expansion(const std::u32string& shortcut,
+                                                     ReportThread thread = ReportThread::kCaller);
+    // Hands `description` to the problem report, if one was set.
+    void simulate_problem(const std::string& description);
+
+private:
+    std::vector<Registration> registrations_;
+    std::string start_failure_;
+    Problem problem_report_;
+    int start_count_ = 0;
+    int remove_all_count_ = 0;
+};
+
+}  // namespace brevix

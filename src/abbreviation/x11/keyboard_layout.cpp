@@ -1,0 +1,234 @@
+#include "keyboard_layout.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+namespace brevix::x11 {
+
+namespace {
+
+constexpr unsigned kShift = 1u << 0;
+constexpr unsigned kControl = 1u << 2;
+constexpr unsigned kMod1 = 1u << 3;  // Alt
+constexpr unsigned kMod4 = 1u << 6;  // Super
+constexpr unsigned kChordModifiers = kControl | kMod1 | kMod4;
+// Shift and the level 3 / level 5 shifts (Mod5, Mod3) only pick a level.
+constexpr unsigned kLevelModifiers = kShift | (1u << 5) | (1u << 7);
+
+bool is_modifier_keysym(xkb_keysym_t sym) {
+    return (sym >= XKB_KEY_Shift_L && sym <= XKB_KEY_Hyper_R) ||
+           (sym >= XKB_KEY_ISO_Lock && sym <= XKB_KEY_ISO_Last_Group_Lock) || sym == XKB_KEY_Mode_switch ||
+           sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Scroll_Lock;
+}
+
+bool is_keypad_keysym(xkb_keysym_t sym) { return sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_Equal; }
+
+std::optional<char32_t> decode_single_utf8(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    if (!s[0]) return std::nullopt;
+    char32_t ch = 0;
+    int extra = 0;
+    if (s[0] < 0x80) {
+        ch = s[0];
+    } else if ((s[0] & 0xE0) == 0xC0) {
+        ch = s[0] & 0x1F;
+        extra = 1;
+    } else if ((s[0] & 0xF0) == 0xE0) {
+        ch = s[0] & 0x0F;
+        extra = 2;
+    } else if ((s[0] & 0xF8) == 0xF0) {
+        ch = s[0] & 0x07;
+        extra = 3;
+    } else {
+        return std::nullopt;
+    }
+    for (int i = 1; i <= extra; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return std::nullopt;
+        ch = (ch << 6) | (s[i] & 0x3F);
+    }
+    // A composed sequence of several characters is not one keystroke's text.
+    if (s[extra + 1]) return std::nullopt;
+    return ch;
+}
+
+const char* compose_locale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
+}  // namespace
+
+std::unique_ptr<KeyboardLayout> KeyboardLayout::connect(const std::string& display_name, std::string& error) {
+    std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
+    layout->connection_ = xcb_connect(display_name.c_str(), nullptr);
+    if (xcb_connection_has_error(layout->connection_)) {
+        error = "Cannot connect to the X display \"" + display_name + "\".";
+        return nullptr;
+    }
+    if (!xkb_x11_setup_xkb_extension(layout->connection_, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
+                                     nullptr, nullptr, nullptr, nullptr)) {
+        error = "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.";
+        return nullptr;
+    }
+    layout->context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    layout->device_ = xkb_x11_get_core_keyboard_device_id(layout->connection_);
+    if (!layout->context_ || layout->device_ < 0 || !layout->refresh()) {
+        error = "The keyboard layout of the X server could not be read.";
+        return nullptr;
+    }
+    layout->compose_table_ =
+        xkb_compose_table_new_from_locale(layout->context_, compose_locale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (layout->compose_table_) {
+        layout->compose_ = xkb_compose_state_new(layout->compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    return layout;
+}
+
+KeyboardLayout::~KeyboardLayout() {
+    xkb_compose_state_unref(compose_);
+    xkb_compose_table_unref(compose_table_);
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    xkb_context_unref(context_);
+    if (connection_) xcb_disconnect(connection_);
+}
+
+bool KeyboardLayout::refresh() {
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(context_, connection_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) return false;
+    xkb_state* state = xkb_state_new(keymap);
+    if (!state) {
+        xkb_keymap_unref(keymap);
+        return false;
+    }
+    xkb_state_unref(state_);
+    xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    state_ = state;
+    strokes_.clear();
+    return true;
+}
+
+void KeyboardLayout::reset_compose() {
+    if (compose_) xkb_compose_state_reset(compose_);
+}
+
+KeyMeaning KeyboardLayout::translate(std::uint8_t keycode, std::uint16_t state) {
+    const unsigned modifiers = state & 0xff;
+    const unsigned group = (state >> 13) & 0x3;
+    xkb_state_update_mask(state_, modifiers, 0, 0, 0, 0, group);
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+    if (sym == XKB_KEY_NoSymbol || is_modifier_keysym(sym)) return {};
+    if (modifiers & kChordModifiers) {
+        reset_compose();
+        return {KeyMeaning::Kind::kBreak};
+    }
+    if (sym == XKB_KEY_BackSpace) {
+        reset_compose();
+        return {KeyMeaning::Kind::kBackspace};
+    }
+    if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) return {KeyMeaning::Kind::kText, U'\n'};
+    if (sym == XKB_KEY_Tab) return {KeyMeaning::Kind::kText, U'\t'};
+
+    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_)) {
+            case XKB_COMPOSE_COMPOSING: return {};
+            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return {};
+            case XKB_COMPOSE_COMPOSED: {
+                char text[64] = {};
+                xkb_compose_state_get_utf8(compose_, text, sizeof text);
+                xkb_compose_state_reset(compose_);
+                if (auto ch = decode_single_utf8(text)) return {KeyMeaning::Kind::kText, *ch};
+                return {KeyMeaning::Kind::kBreak};
+            }
+            case XKB_COMPOSE_NOTHING: break;
+        }
+    }
+    const char32_t ch = xkb_state_key_get_utf32(state_, keycode);
+    // Navigation, Escape, Delete, function keys: the caret may have moved.
+    if (ch < 0x20 || ch == 0x7f || (ch >= 0x80 && ch < 0xa0)) return {KeyMeaning::Kind::kBreak};
+    return {KeyMeaning::Kind::kText, ch};
+}
+
+void KeyboardLayout::set_reserved(std::vector<std::uint8_t> reserved) {
+    reserved_ = std::move(reserved);
+    strokes_.clear();
+}
+
+std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
+    std::vector<std::uint8_t> unused;
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
+        bool has_symbol = false;
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+        for (xkb_layout_index_t layout = 0; layout < layouts && !has_symbol; ++layout) {
+            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, keycode, layout);
+            for (xkb_level_index_t level = 0; level < levels && !has_symbol; ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                has_symbol = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, level, &syms) > 0;
+            }
+        }
+        if (!has_symbol) unused.push_back(static_cast<std::uint8_t>(keycode));
+    }
+    return unused;
+}
+
+void KeyboardLayout::build_strokes(unsigned group) {
+    Strokes& strokes = strokes_[group];
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
+        if (std::find(reserved_.begin(), reserved_.end(), keycode) != reserved_.end()) continue;
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+        if (group >= layouts) continue;
+        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, keycode, group);
+        for (xkb_level_index_t level = 0; level < levels; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, level, &syms) != 1) continue;
+            const xkb_keysym_t sym = syms[0];
+            if (is_keypad_keysym(sym)) continue;
+            xkb_mod_mask_t masks[16] = {};
+            std::size_t count = xkb_keymap_key_get_mods_for_level(keymap_, keycode, group, level, masks, 16);
+            if (count == 0 && level == 0) count = 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned mask = masks[i];
+                if (mask & ~kLevelModifiers) continue;
+                const KeyStroke stroke{static_cast<std::uint8_t>(keycode), mask};
+                auto better = [&](const KeyStroke& old) { return std::popcount(mask) < std::popcount(old.modifiers); };
+                auto [it, inserted] = strokes.by_keysym.try_emplace(sym, stroke);
+                if (!inserted && better(it->second)) it->second = stroke;
+                const char32_t ch = xkb_keysym_to_utf32(sym);
+                if (ch >= 0x20 && ch != 0x7f) {
+                    auto [cit, cinserted] = strokes.by_char.try_emplace(ch, stroke);
+                    if (!cinserted && better(cit->second)) cit->second = stroke;
+                }
+                break;
+            }
+        }
+    }
+}
+
+std::optional<KeyStroke> KeyboardLayout::stroke_for(char32_t ch, unsigned group) {
+    if (!strokes_.count(group)) build_strokes(group);
+    const auto& by_char = strokes_[group].by_char;
+    if (auto it = by_char.find(ch); it != by_char.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<KeyStroke> KeyboardLayout::stroke_for_keysym(xkb_keysym_t keysym, unsigned group) {
+    if (!strokes_.count(group)) build_strokes(group);
+    const auto& by_keysym = strokes_[group].by_keysym;
+    if (auto it = by_keysym.find(keysym); it != by_keysym.end()) return it->second;
+    return std::nullopt;
+}
+
+}  // namespace brevix::x11

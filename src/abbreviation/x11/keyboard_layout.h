@@ -1,0 +1,74 @@
+#pragma once
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace brevix::x11 {
+
+// What a key press means for the typed-word buffer.
+struct KeyMeaning {
+    enum class Kind { kText, kBackspace, kBreak, kNone };
+    Kind kind = Kind::kNone;
+    char32_t ch = 0;
+};
+
+// A key to press, with the core modifier bits that select the wanted level.
+struct KeyStroke {
+    std::uint8_t keycode = 0;
+    unsigned modifiers = 0;
+};
+
+// The keyboard as xkbcommon reads it from the server: turns observed key events into text with the
+// real layout (Shift, Caps Lock, level 3, layout groups, dead keys), and finds the key for a character.
+class KeyboardLayout final {
+public:
+    static std::unique_ptr<KeyboardLayout> connect(const std::string& display_name, std::string& error);
+    ~KeyboardLayout();
+
+    KeyboardLayout(const KeyboardLayout&) = delete;
+    KeyboardLayout& operator=(const KeyboardLayout&) = delete;
+
+    // Reads the keymap again after the server's mapping changed.
+    bool refresh();
+
+    KeyMeaning translate(std::uint8_t keycode, std::uint16_t state);
+    // Forgets a half-entered dead-key sequence.
+    void reset_compose();
+
+    // A key that types `ch` in layout `group` without Control, Alt, Super or Lock; keycodes in
+    // `reserved` (the ones this service rebinds) never count.
+    std::optional<KeyStroke> stroke_for(char32_t ch, unsigned group);
+    std::optional<KeyStroke> stroke_for_keysym(xkb_keysym_t keysym, unsigned group);
+    // Keycodes that carry no symbol at all in the current keymap.
+    std::vector<std::uint8_t> unused_keycodes() const;
+    void set_reserved(std::vector<std::uint8_t> reserved);
+
+private:
+    KeyboardLayout() = default;
+    void build_strokes(unsigned group);
+
+    xcb_connection_t* connection_ = nullptr;
+    xkb_context* context_ = nullptr;
+    std::int32_t device_ = -1;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    xkb_compose_table* compose_table_ = nullptr;
+    xkb_compose_state* compose_ = nullptr;
+    std::vector<std::uint8_t> reserved_;
+
+    struct Strokes {
+        std::unordered_map<char32_t, KeyStroke> by_char;
+        std::unordered_map<xkb_keysym_t, KeyStroke> by_keysym;
+    };
+    std::unordered_map<unsigned, Strokes> strokes_;
+};
+
+}  // namespace brevix::x11

@@ -1,0 +1,186 @@
+#include "abbreviation/matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace brevix {
+namespace {
+
+// In typed sequences, '\b' stands for Backspace and '\x01' for a break (click, focus change, arrow...).
+constexpr char32_t kBackspace = U'\b';
+constexpr char32_t kBreak = U'\x01';
+
+using Fired = std::vector<std::pair<std::size_t, std::u32string>>;
+
+Fired feed(Matcher& matcher, const std::u32string& typed) {
+    Fired fired;
+    for (char32_t ch : typed) {
+        if (ch == kBackspace) {
+            matcher.backspace();
+        } else if (ch == kBreak) {
+            matcher.reset();
+        } else if (auto fire = matcher.type(ch)) {
+            fired.emplace_back(fire->erase, fire->text);
+        }
+    }
+    return fired;
+}
+
+AbbreviationService::Replacement fixed(std::u32string text) {
+    return [text = std::move(text)] { return text; };
+}
+
+void add_table_registrations(Matcher& matcher) {
+    const std::pair<std::u32string, std::u32string> registrations[] = {
+        {U"addr", U"123 Main St"},   {U"btw", U"by the way"},     {U"Mixed", U"exact only"},
+        {U"dup", U"first"},          {U"dup", U"second"},         {U"e.g.", U"for example"},
+        {U"sig;", U"Best regards"},  {U"café", U"coffee"},        {U"ärger", U"ärgerlich"},
+        {U"омг", U"о мой бог"},      {U"x", U"— ok"},             {U"straße", U"street"},
+        {U"€", U"euro"},             {U"ab", U"ab ab"},
+    };
+    for (const auto& [shortcut, text] : registrations) matcher.add(shortcut, fixed(text), [] {});
+}
+
+TEST(Matcher, TypedSequencesEraseAndTypeAsTheRulesSay) {
+    struct Case {
+        std::u32string typed;
+        Fired fired;
+    };
+    const Case cases[] = {
+        // Each ending key stays after the replacement.
+        {U"addr ", {{5, U"123 Main St "}}},
+        {U"addr\t", {{5, U"123 Main St\t"}}},
+        {U"addr\n", {{5, U"123 Main St\n"}}},
+        {U"addr", {}},
+        // Whole words only.
+        {U"hello addr ", {{5, U"123 Main St "}}},
+        {U"one\ntwo\taddr\n", {{5, U"123 Main St\n"}}},
+        {U"xaddr ", {}},
+        {U"addrx ", {}},
+        {U"(addr ", {}},
+        {U"a\u00A0addr ", {{5, U"123 Main St "}}},
+        {U"addr addr ", {{5, U"123 Main St "}, {5, U"123 Main St "}}},
+        {U"  addr  ", {{5, U"123 Main St "}}},
+        // Backspace edits the word, and can join it to the word before.
+        {U"adr\bdr ", {{5, U"123 Main St "}}},
+        {U"addrr\b ", {{5, U"123 Main St "}}},
+        {U"x\baddr ", {{5, U"123 Main St "}}},
+        {U"foo \baddr ", {}},
+        {U"\baddr ", {}},
+        {U"addr \b\b ", {{5, U"123 Main St "}}},
+        {U"addr \bx ", {{5, U"123 Main St "}}},
+        // Backspace into the typed replacement edits it.
+        {U"ab \b ", {{3, U"ab ab "}, {3, U"ab ab "}}},
+        // A break starts a new word and forgets a half-typed one.
+        {U"x\x01" U"addr ", {{5, U"123 Main St "}}},
+        {U"ad\x01" U"dr ", {}},
+        {U"addr\x01 ", {}},
+        // Case forms of lower-case shortcuts; an exact registration is matched exactly.
+        {U"Btw ", {{4, U"By the way "}}},
+        {U"BTW ", {{4, U"BY THE WAY "}}},
+        {U"bTw ", {}},
+        {U"BTw ", {}},
+        {U"Mixed ", {{6, U"exact only "}}},
+        {U"mixed ", {}},
+        {U"MIXED ", {}},
+        {U"X ", {{2, U"— Ok "}}},
+        {U"Addr ", {{5, U"123 Main St "}}},
+        {U"ADDR ", {{5, U"123 MAIN ST "}}},
+        // The first of two registrations of one shortcut wins.
+        {U"dup ", {{4, U"first "}}},
+        // Punctuation and non-ASCII shortcuts; erase counts characters, not bytes.
+        {U"e.g. ", {{5, U"for example "}}},
+        {U"sig; ", {{5, U"Best regards "}}},
+        {U"sig;; ", {}},
+        {U"café ", {{5, U"coffee "}}},
+        {U"Café ", {{5, U"Coffee "}}},
+        {U"CAFÉ ", {{5, U"COFFEE "}}},
+        {U"Ärger ", {{6, U"Ärgerlich "}}},
+        {U"ÄRGER ", {{6, U"ÄRGERLICH "}}},
+        {U"ОМГ ", {{4, U"О МОЙ БОГ "}}},
+        {U"Омг ", {{4, U"О мой бог "}}},
+        {U"STRAßE ", {{7, U"STREET "}}},
+        {U"€ ", {{2, U"euro "}}},
+        // A word longer than the remembered history cannot be known to start at a boundary.
+        {std::u32string(3000, U'x') + U" addr ", {{5, U"123 Main St "}}},
+        {std::u32string(3000, U'x') + U"addr ", {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        Matcher matcher;
+        add_table_registrations(matcher);
+        EXPECT_EQ(feed(matcher, cases[i].typed), cases[i].fired);
+    }
+}
+
+TEST(Matcher, EvaluatesTheReplacementAtEachFiringAndHandsTheFirstReport) {
+    Matcher matcher;
+    int evaluations = 0;
+    int first_reports = 0;
+    int second_reports = 0;
+    matcher.add(U"now", [&] { return std::u32string(1, U'0' + ++evaluations); }, [&] { ++first_reports; });
+    matcher.add(U"now", fixed(U"late"), [&] { ++second_reports; });
+    EXPECT_EQ(evaluations, 0);
+
+    auto first = matcher.type(U'n');
+    for (char32_t ch : std::u32string(U"ow ")) first = matcher.type(ch);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, U"1 ");
+    first->report();
+
+    std::optional<Fire> second;
+    for (char32_t ch : std::u32string(U"now\n")) second = matcher.type(ch);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->text, U"2\n");
+    EXPECT_EQ(evaluations, 2);
+    EXPECT_EQ(first_reports, 1);
+    EXPECT_EQ(second_reports, 0);
+}
+
+TEST(Matcher, ClearRemovesEveryRegistrationAndMarksEarlierFiresStale) {
+    Matcher matcher;
+    matcher.add(U"addr", fixed(U"123 Main St"), [] {});
+    const Fired before = feed(matcher, U"addr ");
+    ASSERT_EQ(before.size(), 1u);
+
+    std::optional<Fire> pending;
+    for (char32_t ch : std::u32string(U"addr ")) pending = matcher.type(ch);
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(matcher.is_current(*pending));
+    matcher.clear();
+    EXPECT_FALSE(matcher.is_current(*pending));
+    EXPECT_TRUE(feed(matcher, U"addr addr\n").empty());
+
+    matcher.add(U"addr", fixed(U"again"), [] {});
+    EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"again "}}));
+}
+
+TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {
+    Matcher matcher;
+    std::atomic<bool> done = false;
+    std::thread registrar([&] {
+        for (int i = 0; i < 20000; ++i) {
+            matcher.clear();
+            matcher.add(U"addr", fixed(U"123 Main St"), [] {});
+            matcher.add(U"w" + std::u32string(1, U'a' + i % 26), fixed(U"other"), [] {});
+        }
+        done = true;
+    });
+    std::size_t wrong = 0;
+    while (!done) {
+        for (const auto& [erase, text] : feed(matcher, U"addr ")) {
+            if (erase != 5 || text != U"123 Main St ") ++wrong;
+        }
+    }
+    registrar.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"123 Main St "}}));
+}
+
+}  // namespace
+}  // namespace brevix
