@@ -20,8 +20,7 @@ public:
         QMessageBox::critical(parent, title, text);
     }
     bool question(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt,
                                     const QString& initial) override {
@@ -33,8 +32,8 @@ public:
     QString open_file(QWidget* parent, const QString& title, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     }
-    QString save_file(QWidget* parent, const QString& title, const QString& filter,
-                      const QString& initial_name, const QString& default_suffix) override {
+    QString save_file(QWidget* parent, const QString& title, const QString& filter, const QString& initial_name,
+                      const QString& default_suffix) override {
         QFileDialog dialog(parent, title, QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(default_suffix);
@@ -46,8 +45,6 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Dialogs> make_qt_dialogs() {
-    return std::make_unique<QtDialogs>();
-}
+std::unique_ptr<Dialogs> make_qt_dialogs() { return std::make_unique<QtDialogs>(); }
 
 }  // namespace brevix

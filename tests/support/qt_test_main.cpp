@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
-// Widget tests need one application object for the whole run; QT_QPA_PLATFORM=offscreen is set by ctest.
+// Widget tests need one application object for the whole run. ctest sets QT_QPA_PLATFORM=offscreen for
+// the tests themselves; listing them at build time runs without it, and there is no display either.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
