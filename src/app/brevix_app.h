@@ -14,13 +14,15 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSystemTrayIcon;
 
 namespace brevix {
+
+class ShortcutListView;
 
 using Clock = std::function<Moment()>;
 
@@ -58,6 +60,8 @@ public:
     void add_category();
     void delete_category(const QString& name);
     void rename_category(const QString& name);
+    // The menu a category button opens on a right-click: "Rename Category" and "Delete Category".
+    QMenu* _make_cat_menu(const QString& name, QWidget* parent);
 
     void _refresh_list();
 
@@ -93,7 +97,7 @@ public:
     QLabel* status_lbl = nullptr;
     QPushButton* toggle_btn = nullptr;
     QScrollArea* cat_frame = nullptr;
-    QListView* list_frame = nullptr;
+    ShortcutListView* list_frame = nullptr;
     QLabel* snippet_count = nullptr;
     QLabel* form_title = nullptr;
     QLineEdit* key_entry = nullptr;

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "store/category_map.h"
+
+namespace brevix {
+
+// The name a category dialog gave: trimmed; nothing when cancelled, empty or white space only.
+std::optional<QString> category_name_from_input(const std::optional<QString>& input);
+// Why `to` (already trimmed) cannot become the new name of `from`, or nothing when it can.
+std::optional<QString> rename_problem(const CategoryMap& map, const QString& from, const QString& to);
+
+}  // namespace brevix

@@ -1,0 +1,30 @@
+#include "ui/form_keys.h"
+
+#include <QKeyEvent>
+
+namespace brevix {
+
+FormKeys::FormKeys(std::function<void()> submit, std::function<void()> clear, QObject* parent)
+    : QObject(parent), submit_(std::move(submit)), clear_(std::move(clear)) {}
+
+void FormKeys::watch(QObject* field) {
+    field->installEventFilter(this);
+}
+
+bool FormKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::ControlModifier) {
+        submit_();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        clear_();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace brevix

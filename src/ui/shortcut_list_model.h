@@ -1,0 +1,33 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QString>
+#include <vector>
+
+namespace brevix {
+
+struct ShortcutRow {
+    QString shortcut;
+    QString expansion;
+    bool selected = false;
+};
+
+// The rows the list shows, replaced as a whole on every rebuild; rows hold their own (shared) copies
+// of the texts, so a map changed behind the list's back never leaves it pointing at freed entries.
+class ShortcutListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ShortcutRole = Qt::UserRole + 1, ExpansionRole, PreviewRole, SelectedRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset_rows(std::vector<ShortcutRow> rows);
+    const std::vector<ShortcutRow>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<ShortcutRow> rows_;
+};
+
+}  // namespace brevix

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace brevix {
+
+// A shortcut and its expansion text as the editor stores them.
+struct SnippetInput {
+    QString shortcut;
+    QString text;
+};
+
+// The shortcut trimmed and lower-cased, the text trimmed; line breaks inside the text stay.
+SnippetInput read_snippet_input(const QString& key_text, const QString& value_text);
+// The warning for the first check that fails, in the order the user is told about them.
+std::optional<QString> snippet_input_problem(const SnippetInput& input);
+
+// The variables that have buttons in the editor, in their order.
+QStringList variable_button_texts();
+int variable_button_width(const QString& text);
+
+}  // namespace brevix

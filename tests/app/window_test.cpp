@@ -1,0 +1,787 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/brevix_app.h"
+#include "qt_print.h"
+#include "scripted_dialogs.h"
+#include "stub_service.h"
+#include "ui/donate.h"
+#include "ui/shortcut_list_model.h"
+#include "ui/shortcut_list_view.h"
+
+namespace brevix {
+namespace {
+
+using Shortcuts = std::vector<std::pair<QString, QString>>;
+
+CategoryMap map_of(std::initializer_list<std::pair<QString, Shortcuts>> categories) {
+    CategoryMap map;
+    for (const auto& [name, shortcuts] : categories) {
+        Category& category = map[name];
+        for (const auto& [k, v] : shortcuts) category.insert_or_assign(k, v);
+    }
+    return map;
+}
+
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    testing::StubService* service = nullptr;
+    testing::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<BrevixApp> app;
+
+    QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
+
+    void start(const CategoryMap& map, ExpansionCount count = 0) {
+        save_data(map, count, path());
+        open(path());
+    }
+    void open(const QString& data_file) {
+        auto stub = std::make_unique<testing::StubService>();
+        auto scripted = std::make_unique<testing::ScriptedDialogs>();
+        service = stub.get();
+        dialogs = scripted.get();
+        app = std::make_unique<BrevixApp>(BrevixAppDeps{std::move(stub), std::move(scripted), data_file});
+    }
+    void show() {
+        app->show();
+        QApplication::processEvents();
+    }
+    // Work that clicks post runs once the event loop is free.
+    static void settle() { QApplication::processEvents(); }
+
+    CategoryMap saved() const { return load_data(path()).snippets; }
+    void expect_saved() const { EXPECT_EQ(saved(), app->snippets) << "the data file lags behind the window"; }
+
+    template <typename W>
+    W* find(const QString& text) const {
+        for (W* w : app->findChildren<W*>()) {
+            if (w->text() == text) return w;
+        }
+        ADD_FAILURE() << "no widget " << text.toStdString();
+        return nullptr;
+    }
+    QList<QPushButton*> category_buttons() const {
+        return app->cat_frame->widget()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    QStringList category_names() const {
+        QStringList names;
+        for (QPushButton* b : category_buttons()) names << b->text();
+        return names;
+    }
+    // Names of the buttons in the current look.
+    QStringList current_buttons() const {
+        QStringList names;
+        for (QPushButton* b : category_buttons()) {
+            if (b->font().bold()) names << b->text();
+        }
+        return names;
+    }
+    QPushButton* category_button(const QString& name) const {
+        for (QPushButton* b : category_buttons()) {
+            if (b->text() == name) return b;
+        }
+        ADD_FAILURE() << "no category button " << name.toStdString();
+        return nullptr;
+    }
+    const std::vector<ShortcutRow>& rows() const { return app->list_frame->rows_model().rows(); }
+    QStringList listed() const {
+        QStringList keys;
+        for (const ShortcutRow& r : rows()) keys << r.shortcut;
+        return keys;
+    }
+    QStringList selected_rows() const {
+        QStringList keys;
+        for (const ShortcutRow& r : rows()) {
+            if (r.selected) keys << r.shortcut;
+        }
+        return keys;
+    }
+    QLineEdit* search_entry() const {
+        for (QLineEdit* e : app->findChildren<QLineEdit*>()) {
+            if (e != app->key_entry) return e;
+        }
+        return nullptr;
+    }
+    void search(const QString& text) {
+        search_entry()->clear();
+        QTest::keyClicks(search_entry(), text);
+    }
+    void fill_form(const QString& key, const QString& value) {
+        app->key_entry->setText(key);
+        app->val_entry->setPlainText(value);
+    }
+    void click_row(int row, int x_offset = -1) {
+        app->list_frame->doItemsLayout();
+        const QRect rect = app->list_frame->visualRect(app->list_frame->model()->index(row, 0));
+        const QPoint at = x_offset < 0 ? rect.center() : QPoint(rect.left() + x_offset, rect.center().y());
+        QTest::mouseClick(app->list_frame->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    bool in_add_mode() const {
+        return app->form_title->text() == q("ADD SHORTCUT") && app->add_btn->text() == q("Add Shortcut") &&
+               !app->delete_btn->isEnabled();
+    }
+    bool in_edit_mode() const {
+        return app->form_title->text() == q("EDIT SHORTCUT") && app->add_btn->text() == q("Update") &&
+               app->delete_btn->isEnabled();
+    }
+    QStringList registered() const {
+        QStringList keys;
+        for (const auto& s : service->registered) keys << QString::fromStdU32String(s);
+        return keys;
+    }
+};
+
+using Shown = testing::ScriptedDialogs::Shown;
+Shown warning(const char* text) {
+    return {q("warning"), q("Brevix"), q(text)};
+}
+
+QColor pixel_of(QWidget* w, QPoint p) {
+    return w->grab().toImage().pixelColor(p);
+}
+
+TEST_F(WindowTest, FirstLook) {
+    start(map_of({{kGeneralCategory, {}}}), 7);
+    EXPECT_EQ(app->toggle_btn->text(), q("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl->text(), q("● OFF"));
+    EXPECT_EQ(app->form_title->text(), q("ADD SHORTCUT"));
+    EXPECT_EQ(app->add_btn->text(), q("Add Shortcut"));
+    EXPECT_FALSE(app->delete_btn->isEnabled());
+    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
+    EXPECT_EQ(search_entry()->placeholderText(), q("🔍  Search shortcuts..."));
+    EXPECT_EQ(app->use_count_lbl->text(), q("7 total expansions"));
+    EXPECT_EQ(app->snippet_count->text(), QString());
+
+    struct Text {
+        const char* text;
+        int px;
+        bool bold;
+    };
+    const Text labels[] = {
+        {"  text expander", 12, false},
+        {"CATEGORIES", 9, true},
+        {"SHORTCUT", 9, true},
+        {"EXPANDS TO", 9, true},
+        {"ADD SHORTCUT", 10, true},
+        {"Shortcut", 10, false},
+        {"→", 16, false},
+        {"Expands to", 10, false},
+        {"insert:", 9, false},
+        {"7 total expansions", 10, false},
+        {"Variables: (date)  (date_short)  (time)  (time_24)  (day)  (month)  (year)", 9, false},
+        {"● OFF", 11, true},
+    };
+    for (const Text& t : labels) {
+        QLabel* label = find<QLabel>(q(t.text));
+        ASSERT_NE(label, nullptr) << t.text;
+        EXPECT_EQ(label->font().family(), q("Outfit ExtraLight")) << t.text;
+        EXPECT_EQ(label->font().pixelSize(), t.px) << t.text;
+        EXPECT_EQ(label->font().bold(), t.bold) << t.text;
+    }
+    QLabel* product = find<QLabel>(q("Brevix"));
+    ASSERT_NE(product, nullptr);
+    EXPECT_EQ(product->font().family(), q("Teko Light"));
+    EXPECT_EQ(product->font().pixelSize(), 32);
+
+    struct Button {
+        const char* text;
+        int px;
+        bool bold;
+        QSize size;  // a zero width or height: that dimension follows the placement
+    };
+    const Button buttons[] = {
+        {"⊟  Minimize to Tray", 11, false, {150, 28}},
+        {"Enable Brevix", 13, true, {155, 38}},
+        {"Import", 11, false, {80, 38}},
+        {"Export", 11, false, {80, 38}},
+        {"♥  Donate", 11, false, {100, 38}},
+        {"+ Category", 10, false, {0, 28}},
+        {"(date)", 9, false, {46, 20}},
+        {"(time)", 9, false, {46, 20}},
+        {"(day)", 9, false, {39, 20}},
+        {"(month)", 9, false, {53, 20}},
+        {"(year)", 9, false, {46, 20}},
+        {"Add Shortcut", 12, true, {125, 34}},
+        {"Delete", 12, false, {80, 34}},
+        {"Clear", 12, false, {70, 34}},
+        {"General", 11, true, {0, 30}},
+    };
+    for (const Button& b : buttons) {
+        QPushButton* button = find<QPushButton>(q(b.text));
+        ASSERT_NE(button, nullptr) << b.text;
+        EXPECT_EQ(button->font().family(), q("Outfit ExtraLight")) << b.text;
+        EXPECT_EQ(button->font().pixelSize(), b.px) << b.text;
+        EXPECT_EQ(button->font().bold(), b.bold) << b.text;
+        if (b.size.width() > 0) {
+            EXPECT_EQ(button->minimumWidth(), b.size.width()) << b.text;
+            EXPECT_EQ(button->maximumWidth(), b.size.width()) << b.text;
+        }
+        EXPECT_EQ(button->minimumHeight(), b.size.height()) << b.text;
+        EXPECT_EQ(button->maximumHeight(), b.size.height()) << b.text;
+    }
+    EXPECT_EQ(app->key_entry->font().pixelSize(), 12);
+    EXPECT_EQ(app->val_entry->font().pixelSize(), 12);
+    EXPECT_EQ(search_entry()->font().pixelSize(), 12);
+}
+
+TEST_F(WindowTest, FixedSizesHoldWhateverTheTexts) {
+    start(map_of({{kGeneralCategory, {}}}));
+    show();
+    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
+    app->toggle_active();
+    QApplication::processEvents();
+    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
+    EXPECT_EQ(app->key_entry->size(), QSize(110, 34));
+    EXPECT_EQ(app->val_entry->height(), 56);
+    EXPECT_EQ(search_entry()->height(), 36);
+    EXPECT_EQ(app->cat_frame->parentWidget()->width(), 150);
+    // Header, divider, toolbar and the form's left margin all start 24 px in.
+    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).x(), 24);
+    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).y(), 64 + 1 + 14);
+    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+    EXPECT_EQ(app->status_frame->mapTo(app.get(), QPoint()).y(), 18);
+}
+
+TEST_F(WindowTest, VariableButtonsInsertTheirOwnTextAtTheCursor) {
+    start(map_of({{kGeneralCategory, {}}}));
+    show();
+    app->val_entry->setPlainText(q("Hello world"));
+    QTextCursor cursor = app->val_entry->textCursor();
+    cursor.setPosition(8);
+    cursor.setPosition(6,
+                       QTextCursor::KeepAnchor);  // "wo" selected, the cursor before it: kept, not replaced
+    app->val_entry->setTextCursor(cursor);
+    app->key_entry->setFocus();
+    QTest::mouseClick(find<QPushButton>(q("(month)")), Qt::LeftButton);
+    EXPECT_EQ(app->val_entry->toPlainText(), q("Hello (month)world"));
+    EXPECT_EQ(app->focusWidget(), app->val_entry);
+    for (const char* variable : {"(date)", "(time)", "(day)", "(year)"}) {
+        app->val_entry->clear();
+        QTest::mouseClick(find<QPushButton>(q(variable)), Qt::LeftButton);
+        EXPECT_EQ(app->val_entry->toPlainText(), q(variable));
+    }
+}
+
+TEST_F(WindowTest, SwitchLooksOffAndOn) {
+    start(map_of({{kGeneralCategory, {}}}));
+    show();
+    struct Look {
+        const char* toggle_text;
+        const char* toggle_fill;
+        const char* status_text;
+        const char* pill_fill;
+    };
+    const Look off{"Enable Brevix", "#ffffff", "● OFF", "#1a1a1a"};
+    const Look on{"Disable Brevix", "#1e1e1e", "● ON", "#888888"};
+    for (const Look& look : {off, on, off}) {
+        EXPECT_EQ(app->toggle_btn->text(), q(look.toggle_text));
+        EXPECT_EQ(app->status_lbl->text(), q(look.status_text));
+        EXPECT_EQ(pixel_of(app->toggle_btn, {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
+        EXPECT_EQ(pixel_of(app->status_frame, {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
+        EXPECT_TRUE(app->toggle_btn->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
+        app->toggle_active();
+    }
+}
+
+TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("b")}}}}));
+    show();
+    QWidget* header = app->status_frame->parentWidget();
+    QWidget* toolbar = app->toggle_btn->parentWidget();
+    QWidget* form = app->add_btn->parentWidget()->parentWidget();
+    QWidget* sidebar = app->cat_frame->parentWidget();
+    const QList<QWidget*> fixed_height = {header, toolbar, form, app->val_entry, search_entry()};
+    const QList<QWidget*> fixed_width = {sidebar, app->key_entry, app->add_btn, app->toggle_btn,
+                                         app->status_frame};
+    auto heights = [&] {
+        QList<int> h;
+        for (QWidget* w : fixed_height) h << w->height();
+        return h;
+    };
+    auto widths = [&] {
+        QList<int> h;
+        for (QWidget* w : fixed_width) h << w->width();
+        return h;
+    };
+    const QList<int> h0 = heights();
+    const QList<int> w0 = widths();
+    const QSize cat0 = app->cat_frame->size();
+    const QSize list0 = app->list_frame->size();
+    const int val0 = app->val_entry->width();
+    const int search0 = search_entry()->width();
+
+    app->resize(680 + 100, 740 + 200);
+    QApplication::processEvents();
+    EXPECT_EQ(heights(), h0);
+    EXPECT_EQ(widths(), w0);
+    EXPECT_EQ(app->cat_frame->height(), cat0.height() + 200);
+    EXPECT_EQ(app->list_frame->height(), list0.height() + 200);
+    EXPECT_EQ(app->cat_frame->width(), cat0.width());
+    EXPECT_EQ(app->list_frame->width(), list0.width() + 100);
+    EXPECT_EQ(app->val_entry->width(), val0 + 100);
+    EXPECT_EQ(search_entry()->width(), search0 + 100);
+    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+}
+
+TEST_F(WindowTest, DonateOpensTheDonationPage) {
+    start(map_of({{kGeneralCategory, {}}}));
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(q("https"), &catcher, "open");
+    QTest::mouseClick(find<QPushButton>(q("♥  Donate")), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(q("https"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(DONATE_URL)});
+    EXPECT_TRUE(QUrl(DONATE_URL).isValid());
+}
+
+TEST_F(WindowTest, SearchEntryDrivesTheList) {
+    start(map_of(
+        {{kGeneralCategory,
+          {{q("addr"), q("221B Baker Street")}, {q("sig"), q("Best regards")}, {q("tel"), q("555 STREET")}}},
+         {q("Work"), {{q("addr"), q("Office")}}}}));
+    EXPECT_EQ(listed(), (QStringList{q("addr"), q("sig"), q("tel")}));
+    EXPECT_EQ(app->snippet_count->text(), q("3 shown  •  4 total"));
+    struct Case {
+        const char* typed;
+        QStringList listed;
+        const char* count;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"ADDR", {q("addr")}, "1 shown  •  4 total", ""},
+        {"street", {q("addr"), q("tel")}, "2 shown  •  4 total", ""},
+        {"  Regards ", {q("sig")}, "1 shown  •  4 total", ""},
+        {"   ", {q("addr"), q("sig"), q("tel")}, "3 shown  •  4 total", ""},
+        {"office", {}, "", "No shortcuts match your search."},
+    };
+    for (const Case& c : cases) {
+        search(q(c.typed));
+        EXPECT_EQ(app->search_var->text(), q(c.typed));
+        EXPECT_EQ(listed(), c.listed) << c.typed;
+        EXPECT_EQ(app->snippet_count->text(), q(c.count)) << c.typed;
+        EXPECT_EQ(app->list_frame->message(), q(c.message)) << c.typed;
+    }
+    // Changing the category keeps the search.
+    search(q("off"));
+    app->_select_category(q("Work"));
+    EXPECT_EQ(listed(), QStringList{q("addr")});
+    EXPECT_EQ(search_entry()->text(), q("off"));
+}
+
+TEST_F(WindowTest, EmptyListsSayWhy) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {{q("a"), q("b")}}}}));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->snippet_count->text(), QString());
+    search(q("   "));
+    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    search(q("zzz"));
+    EXPECT_EQ(app->list_frame->message(), q("No shortcuts match your search."));
+}
+
+TEST_F(WindowTest, MissingCurrentCategoryListsAsEmptyAndIsCreatedByAnAdd) {
+    start(map_of({{q("Work"), {{q("a"), q("b")}}}}));
+    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(category_names(), QStringList{q("Work")});
+    EXPECT_TRUE(current_buttons().isEmpty());
+    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    fill_form(q("x"), q("y"));
+    app->add_snippet();
+    EXPECT_EQ(app->snippets,
+              map_of({{q("Work"), {{q("a"), q("b")}}}, {kGeneralCategory, {{q("x"), q("y")}}}}));
+    expect_saved();
+    EXPECT_EQ(category_names(), (QStringList{q("Work"), kGeneralCategory}));
+    EXPECT_EQ(current_buttons(), QStringList{kGeneralCategory});
+}
+
+TEST_F(WindowTest, ClickAnywhereOnARowSelectsIt) {
+    start(map_of({{kGeneralCategory, {{q("addr"), q("line one\nline two")}, {q("sig"), q("Regards")}}}}));
+    show();
+    for (int x : {-1, 20, 200}) {  // the row's middle, the chip, the preview
+        app->_clear_form();
+        click_row(0, x);
+        EXPECT_EQ(app->selected_key, q("addr")) << x;
+        EXPECT_EQ(app->selected_category, kGeneralCategory);
+        EXPECT_EQ(app->key_entry->text(), q("addr"));
+        EXPECT_EQ(app->val_entry->toPlainText(), q("line one\nline two")) << "the full text, not the preview";
+        EXPECT_TRUE(in_edit_mode());
+        EXPECT_EQ(selected_rows(), QStringList{q("addr")});
+    }
+    click_row(1);
+    EXPECT_EQ(selected_rows(), QStringList{q("sig")});
+    EXPECT_EQ(app->key_entry->text(), q("sig"));
+    // "Clear" does not rebuild the list: the row keeps its look until the next rebuild.
+    QTest::mouseClick(app->clear_btn, Qt::LeftButton);
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+    EXPECT_EQ(selected_rows(), QStringList{q("sig")});
+    app->_refresh_list();
+    EXPECT_TRUE(selected_rows().isEmpty());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(WindowTest, SelectionLooksSelectedOnlyInItsOwnCategory) {
+    start(map_of({{kGeneralCategory, {{q("x"), q("general")}}}, {q("Work"), {{q("x"), q("work")}}}}));
+    app->_select_row(q("x"), q("general"));
+    EXPECT_EQ(selected_rows(), QStringList{q("x")});
+    dialogs->texts.push_back(q("Work"));
+    app->add_category();  // an existing name: Work becomes current, the selection stays
+    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_TRUE(in_edit_mode());
+    EXPECT_EQ(listed(), QStringList{q("x")});
+    EXPECT_TRUE(selected_rows().isEmpty());
+    // A selected shortcut hidden by the search stays selected in the editor.
+    dialogs->texts.push_back(kGeneralCategory);
+    app->add_category();
+    EXPECT_EQ(selected_rows(), QStringList{q("x")});
+    search(q("nothing"));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->selected_key, q("x"));
+    EXPECT_TRUE(in_edit_mode());
+}
+
+TEST_F(WindowTest, AddShortcutValidatesInOrder) {
+    start(map_of({{kGeneralCategory, {}}}));
+    const QByteArray before = [&] {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"", "", "Please enter a shortcut keyword."},
+        {"   ", "text", "Please enter a shortcut keyword."},
+        {"a b", "", "Please enter the expansion text."},
+        {"k", " \n\n  ", "Please enter the expansion text."},
+        {"a b", "text", "Shortcut cannot contain spaces."},
+    };
+    for (const Case& c : cases) {
+        dialogs->shown.clear();
+        fill_form(q(c.key), q(c.value));
+        app->add_snippet();
+        EXPECT_EQ(dialogs->shown, std::vector<Shown>{warning(c.warning)}) << c.key;
+        EXPECT_EQ(app->key_entry->text(), q(c.key)) << "the form keeps what was typed";
+        EXPECT_EQ(app->val_entry->toPlainText(), q(c.value));
+        EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {}}}));
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
+    start(map_of({{kGeneralCategory, {{q("old"), q("x")}}}}));
+    fill_form(q("  AdDr  "), q("\n\n  221B Baker Street\n\nLondon  \n\n"));
+    QTest::mouseClick(app->add_btn, Qt::LeftButton);
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(
+        app->snippets,
+        map_of({{kGeneralCategory, {{q("old"), q("x")}, {q("addr"), q("221B Baker Street\n\nLondon")}}}}));
+    expect_saved();
+    EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    // An existing shortcut gets its new text in its old place, without a question.
+    fill_form(q("OLD"), q("y"));
+    app->add_snippet();
+    EXPECT_TRUE(dialogs->shown.empty());
+    EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
+    EXPECT_EQ(*app->snippets.find(kGeneralCategory)->find(q("old")), q("y"));
+    expect_saved();
+}
+
+TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}, {q("c"), q("3")}}}}));
+    app->_select_row(q("b"), q("2"));
+    app->val_entry->setPlainText(q("two"));
+    app->add_snippet();
+    EXPECT_EQ(app->snippets,
+              map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}}}}));
+    EXPECT_TRUE(in_add_mode());
+    expect_saved();
+
+    app->_select_row(q("a"), q("1"));
+    app->key_entry->setText(q("z"));
+    app->add_snippet();
+    EXPECT_EQ(app->snippets,
+              map_of({{kGeneralCategory,
+                       {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}, {q("z"), q("1")}}}}));
+    EXPECT_EQ(listed(), (QStringList{q("a"), q("b"), q("c"), q("z")}));
+    expect_saved();
+}
+
+TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
+    start(
+        map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}}}, {q("Work"), {{q("a"), q("w")}}}}));
+    // Nothing selected: nothing at all happens.
+    fill_form(q("a"), q("typed"));
+    app->delete_selected();
+    EXPECT_EQ(app->key_entry->text(), q("a"));
+    QTest::mouseClick(app->delete_btn, Qt::LeftButton);  // disabled: no effect
+    EXPECT_EQ(app->snippets.find(kGeneralCategory)->size(), 2u);
+
+    // The selected shortcut goes, whatever the entry shows by then.
+    app->_select_row(q("a"), q("1"));
+    app->key_entry->setText(q("b"));
+    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
+    EXPECT_EQ(app->snippets,
+              map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {{q("a"), q("w")}}}}));
+    EXPECT_TRUE(in_add_mode());
+    expect_saved();
+
+    // Selected in Work, then General made current through the dialog: Delete still removes it from Work,
+    // while Update would store into General.
+    app->_select_category(q("Work"));
+    app->_select_row(q("a"), q("w"));
+    dialogs->texts.push_back(kGeneralCategory);
+    app->add_category();
+    EXPECT_TRUE(in_edit_mode());
+    app->delete_selected();
+    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+    expect_saved();
+
+    // A selection that is gone by the time of Delete: nothing removed, the form cleared.
+    app->_select_row(q("gone"), q("x"));
+    app->delete_selected();
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+}
+
+TEST_F(WindowTest, KeyboardSubmitsAndClearsTheForm) {
+    start(map_of({{kGeneralCategory, {}}}));
+    fill_form(q("k"), q("v"));
+    QTest::keyClick(app->key_entry, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
+    EXPECT_TRUE(in_add_mode());
+    app->_select_row(q("k"), q("v"));
+    app->val_entry->setPlainText(q("w"));
+    QTest::keyClick(app->val_entry, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
+    expect_saved();
+    app->_select_row(q("k"), q("w"));
+    QTest::keyClick(app->val_entry, Qt::Key_Escape);
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+}
+
+TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}}));
+    fill_form(q("b"), q("2"));
+    app->add_snippet();
+    EXPECT_TRUE(registered().isEmpty());
+    app->toggle_active();
+    EXPECT_EQ(registered(), (QStringList{q("a"), q("b"), q("w")}));
+    fill_form(q("c"), q("3"));
+    app->add_snippet();
+    EXPECT_EQ(registered(), (QStringList{q("a"), q("b"), q("c"), q("w")}));
+    app->_select_row(q("a"), q("1"));
+    app->delete_selected();
+    EXPECT_EQ(registered(), (QStringList{q("b"), q("c"), q("w")}));
+    dialogs->answers.push_back(true);
+    app->delete_category(q("Work"));
+    EXPECT_EQ(registered(), (QStringList{q("b"), q("c")}));
+    app->toggle_active();
+    EXPECT_TRUE(registered().isEmpty());
+}
+
+TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
+    open(path());  // no data file yet
+    EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
+    EXPECT_EQ(current_buttons(), QStringList{kGeneralCategory});
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(WindowTest, EmptyMapGivesAnEmptySidebar) {
+    start(CategoryMap{});
+    EXPECT_TRUE(category_buttons().isEmpty());
+    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+}
+
+TEST_F(WindowTest, AddCategoryFromTheDialog) {
+    struct Case {
+        std::optional<QString> typed;
+        QStringList categories;
+        QString current;
+        bool file_written;
+    };
+    const QStringList fresh{kGeneralCategory, q("Work")};
+    const Case cases[] = {
+        {q("  Play  "), {kGeneralCategory, q("Work"), q("Play")}, q("Play"), true},
+        {q("work"), {kGeneralCategory, q("Work"), q("work")}, q("work"), true},
+        {q("General"), fresh, kGeneralCategory, false},
+        {q("Work"), fresh, q("Work"), false},
+        {std::nullopt, fresh, kGeneralCategory, false},
+        {q(""), fresh, kGeneralCategory, false},
+        {q("   "), fresh, kGeneralCategory, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path());
+        open(path());
+        app->snippets = map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {}}});
+        app->_refresh_categories();
+        app->_refresh_list();
+        dialogs->texts.push_back(c.typed);
+        app->add_category();
+        const QString label = c.typed.value_or(q("<cancel>"));
+        EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("text"), q("New Category"), q("Category name:")}}));
+        EXPECT_EQ(category_names(), c.categories) << label.toStdString();
+        EXPECT_EQ(app->current_category, c.current) << label.toStdString();
+        EXPECT_EQ(current_buttons(), QStringList{c.current}) << label.toStdString();
+        EXPECT_EQ(QFile::exists(path()), c.file_written) << label.toStdString();
+        if (c.file_written) {
+            expect_saved();
+            EXPECT_TRUE(listed().isEmpty());
+            EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+        }
+    }
+}
+
+TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}}));
+    show();
+    app->_select_row(q("a"), q("1"));
+    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(current_buttons(), QStringList{q("Work")});
+    EXPECT_EQ(listed(), QStringList{q("w")});
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->selected_key.isEmpty());
+    // The current one again: the same steps.
+    app->_select_row(q("w"), q("2"));
+    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(current_buttons(), QStringList{q("Work")});
+    EXPECT_TRUE(in_add_mode());
+}
+
+TEST_F(WindowTest, DeleteCategory) {
+    const CategoryMap map = map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}});
+    start(map);
+    app->_select_category(q("Work"));
+    app->delete_category(kGeneralCategory);
+    EXPECT_EQ(dialogs->shown, std::vector<Shown>{warning("Cannot delete the General category.")});
+    dialogs->shown.clear();
+    dialogs->answers.push_back(false);
+    app->delete_category(q("Work"));
+    EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("question"), q("Delete Category"),
+                                                   q("Delete 'Work' and all its shortcuts?")}}));
+    EXPECT_EQ(app->snippets, map);
+    EXPECT_EQ(app->current_category, q("Work"));
+    dialogs->answers.push_back(true);
+    app->delete_category(q("Work"));
+    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("a"), q("1")}}}}));
+    expect_saved();
+    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
+    EXPECT_EQ(current_buttons(), QStringList{kGeneralCategory});
+    EXPECT_EQ(listed(), QStringList{q("a")});
+}
+
+TEST_F(WindowTest, RenameCategory) {
+    const CategoryMap map =
+        map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}, {q("Play"), {}}});
+    struct Case {
+        std::optional<QString> typed;
+        std::vector<Shown> shown_after_dialog;
+        QStringList categories;
+    };
+    const QStringList unchanged{kGeneralCategory, q("Work"), q("Play")};
+    const Case cases[] = {
+        {q("  Office "), {}, {kGeneralCategory, q("Office"), q("Play")}},
+        {q("work"), {}, {kGeneralCategory, q("work"), q("Play")}},
+        {q("Work"), {}, unchanged},
+        {std::nullopt, {}, unchanged},
+        {q("  "), {warning("Please enter a category name.")}, unchanged},
+        {q("Play"), {warning("A category named 'Play' already exists.")}, unchanged},
+    };
+    for (const Case& c : cases) {
+        start(map);
+        app->_select_category(q("Work"));
+        app->_select_row(q("w"), q("2"));
+        dialogs->texts.push_back(c.typed);
+        app->rename_category(q("Work"));
+        const std::string label = c.typed.value_or(q("<cancel>")).toStdString();
+        std::vector<Shown> expected{{q("text"), q("Rename Category"), q("New name:")}};
+        expected.insert(expected.end(), c.shown_after_dialog.begin(), c.shown_after_dialog.end());
+        EXPECT_EQ(dialogs->shown, expected) << label;
+        EXPECT_EQ(category_names(), c.categories) << label;
+        const QString name = c.categories[1];
+        EXPECT_EQ(app->current_category, name) << label;
+        EXPECT_EQ(current_buttons(), QStringList{name}) << label;
+        EXPECT_EQ(app->selected_category, name) << label;
+        EXPECT_EQ(*app->snippets.find(name), *map.find(q("Work"))) << label;
+        EXPECT_EQ(selected_rows(), QStringList{q("w")}) << label;
+        expect_saved();
+        EXPECT_TRUE(in_edit_mode());
+    }
+}
+
+TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}}));
+    std::unique_ptr<QMenu> menu(app->_make_cat_menu(q("Work"), nullptr));
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    ASSERT_EQ(texts, (QStringList{q("Rename Category"), q("Delete Category")}));
+    dialogs->texts.push_back(q("Jobs"));
+    menu->actions()[0]->trigger();
+    settle();
+    EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Jobs")}));
+    menu.reset(app->_make_cat_menu(q("Jobs"), nullptr));
+    dialogs->answers.push_back(true);
+    menu->actions()[1]->trigger();
+    settle();
+    EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
+    expect_saved();
+    EXPECT_EQ(category_button(kGeneralCategory)->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(WindowTest, FailedSaveStopsTheOperation) {
+    open(dir.filePath(q("no-such-folder/.brevix_data.json")));
+    fill_form(q("k"), q("v"));
+    app->add_snippet();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, q("error"));
+    EXPECT_EQ(app->key_entry->text(), q("k")) << "the form is not cleared after a failed save";
+    EXPECT_TRUE(listed().isEmpty());
+}
+
+}  // namespace
+}  // namespace brevix
+
+#include "window_test.moc"

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "qt_print.h"
+#include "ui/category_names.h"
+#include "ui/form_keys.h"
+#include "ui/snippet_form.h"
+#include "ui/switch_look.h"
+#include "ui/theme.h"
+
+namespace brevix {
+namespace {
+
+TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
+    struct Case {
+        QString key;
+        QString value;
+        std::optional<QString> problem;
+        QString shortcut;
+        QString text;
+    };
+    const std::optional<QString> ok;
+    const QString no_key = QStringLiteral("Please enter a shortcut keyword.");
+    const QString no_text = QStringLiteral("Please enter the expansion text.");
+    const QString spaces = QStringLiteral("Shortcut cannot contain spaces.");
+    const Case cases[] = {
+        {QStringLiteral("  AdDr  "), QStringLiteral("x"), ok, QStringLiteral("addr"), QStringLiteral("x")},
+        {QString(), QString(), no_key, {}, {}},
+        {QStringLiteral("   "), QStringLiteral("x"), no_key, {}, QStringLiteral("x")},
+        {QStringLiteral("a b"), QString(), no_text, QStringLiteral("a b"), {}},
+        {QStringLiteral("k"), QStringLiteral(" \n \n "), no_text, QStringLiteral("k"), {}},
+        {QStringLiteral("a b"), QStringLiteral("x"), spaces, QStringLiteral("a b"), QStringLiteral("x")},
+        // Only the space character is refused inside a shortcut.
+        {QStringLiteral("a\tb"), QStringLiteral("x"), ok, QStringLiteral("a\tb"), QStringLiteral("x")},
+        {QStringLiteral("k"), QStringLiteral("\n\n line one\n\n line two \n\n"), ok, QStringLiteral("k"),
+         QStringLiteral("line one\n\n line two")},
+        {QStringLiteral("\u00c9T\u00c9"), QStringLiteral("x"), ok, QStringLiteral("\u00e9t\u00e9"),
+         QStringLiteral("x")},
+    };
+    for (const auto& c : cases) {
+        const SnippetInput input = read_snippet_input(c.key, c.value);
+        EXPECT_EQ(input.shortcut, c.shortcut) << c.key.toStdString();
+        EXPECT_EQ(input.text, c.text) << c.key.toStdString();
+        EXPECT_EQ(snippet_input_problem(input), c.problem) << c.key.toStdString();
+    }
+}
+
+TEST(VariableButtons, SevenPixelsPerCharacterPlusFour) {
+    const QStringList texts = variable_button_texts();
+    ASSERT_EQ(texts, (QStringList{QStringLiteral("(date)"), QStringLiteral("(time)"), QStringLiteral("(day)"),
+                                  QStringLiteral("(month)"), QStringLiteral("(year)")}));
+    std::vector<int> widths;
+    for (const QString& t : texts) widths.push_back(variable_button_width(t));
+    EXPECT_EQ(widths, (std::vector<int>{46, 46, 39, 53, 46}));
+}
+
+TEST(CategoryNames, DialogInputAndRenameChecks) {
+    EXPECT_EQ(category_name_from_input(std::nullopt), std::nullopt);
+    EXPECT_EQ(category_name_from_input(QString()), std::nullopt);
+    EXPECT_EQ(category_name_from_input(QStringLiteral(" \t ")), std::nullopt);
+    EXPECT_EQ(category_name_from_input(QStringLiteral("  Work  ")), QStringLiteral("Work"));
+
+    CategoryMap map;
+    map[QStringLiteral("General")];
+    map[QStringLiteral("Work")];
+    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QString()),
+              QStringLiteral("Please enter a category name."));
+    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("General")),
+              QStringLiteral("A category named 'General' already exists."));
+    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("Work")), std::nullopt);
+    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("work")), std::nullopt);
+}
+
+TEST(SwitchLook, OffAndOn) {
+    const SwitchLook off = switch_look(false);
+    EXPECT_EQ(off.toggle_text, QStringLiteral("Enable Brevix"));
+    EXPECT_STREQ(off.toggle_fill, "#ffffff");
+    EXPECT_STREQ(off.toggle_text_color, "#000000");
+    EXPECT_EQ(off.status_text, QStringLiteral("\u25cf OFF"));
+    EXPECT_STREQ(off.status_color, "#888888");
+    EXPECT_STREQ(off.pill_fill, "#1a1a1a");
+    const SwitchLook on = switch_look(true);
+    EXPECT_EQ(on.toggle_text, QStringLiteral("Disable Brevix"));
+    EXPECT_STREQ(on.toggle_fill, "#1e1e1e");
+    EXPECT_STREQ(on.toggle_text_color, "#ffffff");
+    EXPECT_EQ(on.status_text, QStringLiteral("\u25cf ON"));
+    EXPECT_STREQ(on.status_color, "#ffffff");
+    EXPECT_STREQ(on.pill_fill, "#888888");
+}
+
+TEST(FormKeys, CtrlEnterSubmitsEscapeClearsOtherKeysPass) {
+    QLineEdit line;
+    QPlainTextEdit box;
+    int submits = 0;
+    int clears = 0;
+    FormKeys keys([&] { ++submits; }, [&] { ++clears; }, nullptr);
+    keys.watch(&line);
+    keys.watch(&box);
+    QTest::keyClick(&line, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&box, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(submits, 2);
+    EXPECT_TRUE(box.toPlainText().isEmpty()) << "Ctrl+Enter must not also break the line";
+    QTest::keyClick(&box, Qt::Key_Escape);
+    QTest::keyClick(&line, Qt::Key_Escape);
+    EXPECT_EQ(clears, 2);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTest::keyClicks(&line, QStringLiteral("ab"));
+    EXPECT_EQ(box.toPlainText(), QStringLiteral("\n"));
+    EXPECT_EQ(line.text(), QStringLiteral("ab"));
+    EXPECT_EQ(submits, 2);
+    EXPECT_EQ(clears, 2);
+}
+
+}  // namespace
+}  // namespace brevix
