@@ -1,0 +1,106 @@
+#include "win32_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "edit_window.h"
+#include "injection_tag.h"
+#include "user_keyboard.h"
+
+namespace brevix::win32 {
+namespace {
+
+using testing::EditWindow;
+
+// Sends `text` (letters, digits, space) as virtual-key presses, as another program would.
+void send_keys(const std::u32string& text, ULONG_PTR extra_info) {
+    std::vector<INPUT> batch;
+    for (char32_t ch : text) {
+        const WORD vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(ch)) & 0xFF);
+        for (bool up : {false, true}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            input.ki.dwExtraInfo = extra_info;
+            batch.push_back(input);
+        }
+    }
+    ASSERT_EQ(SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)), batch.size());
+}
+
+void click(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window_.ready());
+        std::string error;
+        ASSERT_TRUE(service_.start(error)) << error;
+        ASSERT_TRUE(service_.start(error)) << "a second start succeeds at once";
+        service_.register_abbreviation(U"addr", [] { return std::u32string(U"12 Main St\nSpringfield"); },
+                                       [this] {
+                                           report_thread_ = GetCurrentThreadId();
+                                           ++expansions_;
+                                       });
+        // Whatever the reader has seen so far ends here, so it cannot be taken for a typed word.
+        service_.register_abbreviation(U"zq", [] { return std::u32string(U"done"); }, nullptr);
+    }
+
+    EditWindow window_;
+    Win32AbbreviationService service_;
+    std::atomic<int> expansions_{0};
+    std::atomic<DWORD> report_thread_{0};
+};
+
+TEST_F(ServiceTest, ForeignInjectedInputExpandsAndReportsOnItsOwnThread) {
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
+    EXPECT_EQ(expansions_.load(), 1);
+    EXPECT_NE(report_thread_.load(), 0u);
+    EXPECT_NE(report_thread_.load(), GetCurrentThreadId());
+}
+
+TEST_F(ServiceTest, OwnTaggedInputIsNotReadAsTyping) {
+    send_keys(U"addr", kInjectionTag);
+    // The word was not seen, so this space ends nothing; the sentinel shows the reader got this far.
+    send_keys(U" zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done "));
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST_F(ServiceTest, ClickAndRemovalStopExpansion) {
+    send_keys(U"ad", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"ad"));
+    click(window_.edit());
+    send_keys(U"dr zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done "));
+
+    service_.remove_all();
+    send_keys(U"addr zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done addr zq "));
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST_F(ServiceTest, UserTypingExpandsWithLineBreak) {
+    std::string error;
+    ASSERT_TRUE(testing::type_as_user("addr ", error)) << error;
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
+    EXPECT_EQ(expansions_.load(), 1);
+}
+
+}  // namespace
+}  // namespace brevix::win32
