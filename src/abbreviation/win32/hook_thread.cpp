@@ -1,38 +1,10 @@
 #include "hook_thread.h"
 
-#include "injection_tag.h"
+#include "hook_procs.h"
 
 namespace brevix::win32 {
 
 namespace {
-
-// Low-level hooks carry no user data; each hook thread keeps its reader here.
-thread_local DWORD t_reader_thread = 0;
-
-LRESULT CALLBACK keyboard_proc(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HC_ACTION) {
-        const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
-        if (event->dwExtraInfo != kInjectionTag) {
-            const WPARAM packed = (static_cast<WPARAM>(event->flags & 0xFF) << 16) | (event->vkCode & 0xFFFF);
-            PostThreadMessageW(t_reader_thread, kKeyMessage, packed, static_cast<LPARAM>(event->scanCode));
-        }
-    }
-    return CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-LRESULT CALLBACK mouse_proc(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HC_ACTION) {
-        switch (wparam) {
-            case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
-            case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: case WM_NCXBUTTONDOWN:
-                PostThreadMessageW(t_reader_thread, kClickMessage, 0, 0);
-                break;
-            default:
-                break;
-        }
-    }
-    return CallNextHookEx(nullptr, code, wparam, lparam);
-}
 
 std::string hook_error(const char* what) {
     return std::string("Brevix cannot watch the ") + what + ": Windows refused the hook (error " +
@@ -40,14 +12,6 @@ std::string hook_error(const char* what) {
 }
 
 }  // namespace
-
-KeyEvent unpack_key(WPARAM wparam, LPARAM lparam) {
-    KeyEvent event;
-    event.vk = static_cast<std::uint32_t>(wparam & 0xFFFF);
-    event.flags = static_cast<std::uint32_t>((wparam >> 16) & 0xFF);
-    event.scan = static_cast<std::uint32_t>(lparam);
-    return event;
-}
 
 HookThread::HookThread(DWORD reader_thread) : reader_thread_(reader_thread) {}
 
@@ -72,14 +36,14 @@ bool HookThread::start(std::string& error) {
 }
 
 void HookThread::run(std::string& error, bool& ok, HANDLE ready) {
-    t_reader_thread = reader_thread_;
+    set_hook_reader(reader_thread_);
     MSG msg;
     // Creates this thread's message queue before anyone posts WM_QUIT to it.
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     thread_id_ = GetCurrentThreadId();
     const HINSTANCE module = GetModuleHandleW(nullptr);
-    HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_proc, module, 0);
-    HHOOK mouse = keyboard != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, mouse_proc, module, 0) : nullptr;
+    HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, module, 0);
+    HHOOK mouse = keyboard != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, module, 0) : nullptr;
     if (keyboard == nullptr || mouse == nullptr) {
         error = hook_error(keyboard == nullptr ? "keyboard" : "mouse");
         if (keyboard != nullptr) UnhookWindowsHookEx(keyboard);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "hook_procs.h"
 #include "hook_thread.h"
 #include "typist.h"
 
