@@ -104,7 +104,8 @@ double g_per_us = 1;
 
 LRESULT CALLBACK outer_hook(int code, WPARAM wparam, LPARAM lparam) {
     const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
-    if (code != HC_ACTION || event->dwExtraInfo != kBenchTag) return CallNextHookEx(nullptr, code, wparam, lparam);
+    if (code != HC_ACTION || event->dwExtraInfo != kBenchTag)
+        return CallNextHookEx(nullptr, code, wparam, lparam);
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     const LRESULT result = CallNextHookEx(nullptr, code, wparam, lparam);
@@ -113,7 +114,7 @@ LRESULT CALLBACK outer_hook(int code, WPARAM wparam, LPARAM lparam) {
     return result;
 }
 
-Stats chain_cost(const EditWindow& window) {
+Stats chain_cost() {
     g_chain_costs.clear();
     g_chain_costs.reserve(kKeys);
     g_per_us = ticks_per_us();
@@ -131,12 +132,11 @@ Stats chain_cost(const EditWindow& window) {
         EditWindow::pump(1);
     }
     const ULONGLONG end = GetTickCount64() + 10000;
-    while (g_chain_costs.size() < static_cast<std::size_t>(kKeys) && GetTickCount64() < end) EditWindow::pump(5);
+    while (g_chain_costs.size() < static_cast<std::size_t>(kKeys) && GetTickCount64() < end)
+        EditWindow::pump(5);
     UnhookWindowsHookEx(hook);
-    (void)window;
     return stats(g_chain_costs);
 }
-
 
 std::u32string long_text(std::size_t length) {
     const std::u32string pattern = U"Brevix types this text, caf\u00e9 na\u00efve \u20ac; ";
@@ -167,9 +167,10 @@ bool type_long_text(const EditWindow& window, const char* setting) {
     }
     const double call = stats(call_ms).median;
     const double typed = stats(typed_ms).median;
-    std::printf("SendInput of 1,000 characters, %s: call %.1f ms, all in the EDIT control after %.1f ms "
-                "= %.0f characters/s (median of 5)\n",
-                setting, call, typed, 1000.0 / (typed / 1000.0));
+    std::printf(
+        "SendInput of 1,000 characters, %s: call %.1f ms, all in the EDIT control after %.1f ms "
+        "= %.0f characters/s (median of 5)\n",
+        setting, call, typed, 1000.0 / (typed / 1000.0));
     return true;
 }
 
@@ -182,7 +183,7 @@ int main() {
         return 1;
     }
     print("hook callback body, called directly", direct_callback_cost());
-    print("hook chain without Brevix (baseline)", chain_cost(window));
+    print("hook chain without Brevix (baseline)", chain_cost());
     {
         brevix::win32::Win32AbbreviationService service;
         std::string error;
@@ -190,7 +191,7 @@ int main() {
             std::printf("%s\n", error.c_str());
             return 1;
         }
-        print("hook chain with Brevix's hook", chain_cost(window));
+        print("hook chain with Brevix's hook", chain_cost());
     }
 
     type_long_text(window, "no hook installed");

@@ -24,7 +24,8 @@ HookThread::~HookThread() {
 bool HookThread::start(std::string& error) {
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (ready == nullptr) {
-        error = "Brevix cannot watch the keyboard: no event object (error " + std::to_string(GetLastError()) + ").";
+        error = "Brevix cannot watch the keyboard: no event object (error " + std::to_string(GetLastError()) +
+                ").";
         return false;
     }
     bool ok = false;

@@ -8,7 +8,10 @@ namespace {
 
 bool is_extended(WORD vk) {
     switch (vk) {
-        case VK_RCONTROL: case VK_RMENU: case VK_LWIN: case VK_RWIN:
+        case VK_RCONTROL:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
             return true;
         default:
             return false;

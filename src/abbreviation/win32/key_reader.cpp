@@ -10,15 +10,27 @@ namespace {
 // (Windows 10 1607 and later; older systems ignore the bit).
 constexpr UINT kKeepKeyboardState = 0x4;
 
-bool is_ending(char32_t ch) { return ch == U' ' || ch == U'\t' || ch == U'\n'; }
+bool is_ending(char32_t ch) {
+    return ch == U' ' || ch == U'\t' || ch == U'\n';
+}
 
 bool is_modifier_or_lock(UINT vk) {
     switch (vk) {
-        case VK_SHIFT: case VK_LSHIFT: case VK_RSHIFT:
-        case VK_CONTROL: case VK_LCONTROL: case VK_RCONTROL:
-        case VK_MENU: case VK_LMENU: case VK_RMENU:
-        case VK_LWIN: case VK_RWIN: case VK_APPS:
-        case VK_CAPITAL: case VK_NUMLOCK: case VK_SCROLL:
+        case VK_SHIFT:
+        case VK_LSHIFT:
+        case VK_RSHIFT:
+        case VK_CONTROL:
+        case VK_LCONTROL:
+        case VK_RCONTROL:
+        case VK_MENU:
+        case VK_LMENU:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
+        case VK_APPS:
+        case VK_CAPITAL:
+        case VK_NUMLOCK:
+        case VK_SCROLL:
             return true;
         default:
             return false;
@@ -28,17 +40,29 @@ bool is_modifier_or_lock(UINT vk) {
 // Keys after which the caret is somewhere else or the text before it is no longer the typed word.
 bool moves_caret(UINT vk) {
     switch (vk) {
-        case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
-        case VK_HOME: case VK_END: case VK_PRIOR: case VK_NEXT:
-        case VK_INSERT: case VK_DELETE: case VK_ESCAPE:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_INSERT:
+        case VK_DELETE:
+        case VK_ESCAPE:
             return true;
         default:
             return false;
     }
 }
 
-bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(std::uint32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool is_low_surrogate(std::uint32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
 
 char32_t combine(char16_t high, char16_t low) {
     return static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00));
@@ -49,7 +73,8 @@ std::u32string decode(const wchar_t* units, int count) {
     std::u32string out;
     for (int i = 0; i < count; ++i) {
         const auto unit = static_cast<char16_t>(units[i]);
-        if (is_high_surrogate(unit) && i + 1 < count && is_low_surrogate(static_cast<char16_t>(units[i + 1]))) {
+        if (is_high_surrogate(unit) && i + 1 < count &&
+            is_low_surrogate(static_cast<char16_t>(units[i + 1]))) {
             out.push_back(combine(unit, static_cast<char16_t>(units[i + 1])));
             ++i;
         } else if (unit == u'\r') {
@@ -61,11 +86,15 @@ std::u32string decode(const wchar_t* units, int count) {
     return out;
 }
 
-KeyMeaning reset() { return {KeyMeaning::Kind::kReset, {}}; }
+KeyMeaning reset() {
+    return {KeyMeaning::Kind::kReset, {}};
+}
 
 }  // namespace
 
-KeyReader::KeyReader() { state_.set_caps_lock((GetKeyState(VK_CAPITAL) & 1) != 0); }
+KeyReader::KeyReader() {
+    state_.set_caps_lock((GetKeyState(VK_CAPITAL) & 1) != 0);
+}
 
 KeyMeaning KeyReader::read(const KeyEvent& event, HKL layout) {
     state_.apply(event);
@@ -110,8 +139,8 @@ KeyMeaning KeyReader::read_packet(std::uint32_t unit) {
 
 KeyMeaning KeyReader::translate(const KeyEvent& event, HKL layout) {
     wchar_t units[8] = {};
-    const int count = ToUnicodeEx(event.vk, event.scan, state_.bytes(), units, static_cast<int>(std::size(units)),
-                                  kKeepKeyboardState, layout);
+    const int count = ToUnicodeEx(event.vk, event.scan, state_.bytes(), units,
+                                  static_cast<int>(std::size(units)), kKeepKeyboardState, layout);
     if (count < 0) {
         skip_word_ = true;
         return reset();

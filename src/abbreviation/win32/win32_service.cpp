@@ -16,7 +16,8 @@ constexpr char kBlockedMessage[] =
 
 }  // namespace
 
-Win32AbbreviationService::Win32AbbreviationService() = default;
+Win32AbbreviationService::Win32AbbreviationService(Typist typist)
+    : typist_(typist ? std::move(typist) : Typist(type_replacement)) {}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
     // The hooks go first, so nothing is posted to a reader that has stopped.
@@ -32,8 +33,8 @@ bool Win32AbbreviationService::start(std::string& error) {
     if (!reader_.joinable()) {
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (ready == nullptr) {
-            error = "Brevix cannot watch the keyboard: no event object (error " + std::to_string(GetLastError()) +
-                    ").";
+            error = "Brevix cannot watch the keyboard: no event object (error " +
+                    std::to_string(GetLastError()) + ").";
             return false;
         }
         reader_ = std::thread([this, ready] { run_reader(ready); });
@@ -51,7 +52,9 @@ void Win32AbbreviationService::register_abbreviation(std::u32string shortcut, Re
     matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
 
-void Win32AbbreviationService::remove_all() { matcher_.clear(); }
+void Win32AbbreviationService::remove_all() {
+    matcher_.clear();
+}
 
 void Win32AbbreviationService::set_problem_report(Problem report) {
     std::lock_guard lock(problem_mutex_);
@@ -114,7 +117,7 @@ void Win32AbbreviationService::forget_word() {
 }
 
 void Win32AbbreviationService::perform(const Fire& fire) {
-    if (!type_replacement(fire.erase, fire.text, keys_.state().held_modifiers())) {
+    if (!typist_(fire.erase, fire.text, keys_.state().held_modifiers())) {
         report_problem(kBlockedMessage);
         return;
     }

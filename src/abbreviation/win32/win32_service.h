@@ -1,10 +1,14 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "abbreviation/matcher.h"
 #include "abbreviation/service.h"
@@ -19,7 +23,12 @@ class HookThread;
 // replacements and calls the reports.
 class Win32AbbreviationService final : public AbbreviationService {
 public:
-    Win32AbbreviationService();
+    // Types one replacement into the focused program; false when Windows inserted fewer events than
+    // asked. Tests hand in their own.
+    using Typist = std::function<bool(std::size_t erase, std::u32string_view text,
+                                      const std::vector<WORD>& held_modifiers)>;
+
+    explicit Win32AbbreviationService(Typist typist = nullptr);
     ~Win32AbbreviationService() override;
 
     bool start(std::string& error) override;
@@ -34,6 +43,7 @@ private:
     void perform(const Fire& fire);
     void report_problem(const std::string& description);
 
+    Typist typist_;
     Matcher matcher_;
     std::mutex problem_mutex_;
     Problem problem_;

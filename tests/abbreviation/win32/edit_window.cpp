@@ -25,11 +25,12 @@ EditWindow::EditWindow() {
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.lpszClassName = kClassName;
     RegisterClassW(&window_class);
-    window_ = CreateWindowExW(0, kClassName, L"Brevix test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 500, 300,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, kClassName, L"Brevix test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 500,
+                              300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (window_ == nullptr) return;
-    edit_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
-                            0, 0, 480, 260, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+    edit_ = CreateWindowExW(0, L"EDIT", L"",
+                            WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0, 480,
+                            260, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
     SetActiveWindow(window_);

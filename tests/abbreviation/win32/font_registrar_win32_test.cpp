@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "app/font_registrar.h"
@@ -14,7 +15,7 @@ bool family_is_installed(const wchar_t* family) {
     HDC dc = GetDC(nullptr);
     LOGFONTW wanted{};
     wanted.lfCharSet = DEFAULT_CHARSET;
-    wcsncpy(wanted.lfFaceName, family, LF_FACESIZE - 1);
+    std::wstring_view(family).copy(wanted.lfFaceName, LF_FACESIZE - 1);
     bool found = false;
     EnumFontFamiliesExW(
         dc, &wanted,
@@ -29,8 +30,8 @@ bool family_is_installed(const wchar_t* family) {
 
 std::wstring wide(const std::string& utf8) {
     std::wstring out(utf8.size(), L'\0');
-    out.resize(static_cast<std::size_t>(
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
+    out.resize(static_cast<std::size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
     return out;
 }
 
@@ -54,7 +55,9 @@ TEST(FontRegistrarWin32, ReadsTheUtf8PathOfAFolderWithAccents) {
 
     char temp_utf8[MAX_PATH * 3];
     ASSERT_GT(WideCharToMultiByte(CP_UTF8, 0, temp, -1, temp_utf8, sizeof(temp_utf8), nullptr, nullptr), 0);
-    EXPECT_GT(make_font_registrar()->add_private_font(std::string(temp_utf8) + folder_utf8 + "\\Teko-Light.ttf"), 0);
+    EXPECT_GT(
+        make_font_registrar()->add_private_font(std::string(temp_utf8) + folder_utf8 + "\\Teko-Light.ttf"),
+        0);
 
     RemoveFontResourceExW(copy.c_str(), FR_PRIVATE, nullptr);
     DeleteFileW(copy.c_str());
@@ -83,7 +86,9 @@ public:
         CloseHandle(received_);
         CloseHandle(release_);
     }
-    bool received(DWORD timeout_ms) const { return WaitForSingleObject(received_, timeout_ms) == WAIT_OBJECT_0; }
+    bool received(DWORD timeout_ms) const {
+        return WaitForSingleObject(received_, timeout_ms) == WAIT_OBJECT_0;
+    }
 
 private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -104,8 +109,8 @@ private:
         window_class.hInstance = GetModuleHandleW(nullptr);
         window_class.lpszClassName = L"BrevixHungWindow";
         RegisterClassW(&window_class);
-        HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                      nullptr, window_class.hInstance, nullptr);
+        HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, window_class.hInstance, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetEvent(ready_);
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);

@@ -20,7 +20,8 @@ std::vector<Event> events(const std::vector<INPUT>& batch) {
         EXPECT_EQ(input.type, static_cast<DWORD>(INPUT_KEYBOARD));
         EXPECT_EQ(input.ki.dwExtraInfo, kInjectionTag);
         const bool unicode = (input.ki.dwFlags & KEYEVENTF_UNICODE) != 0;
-        out.push_back({input.ki.wVk, unicode ? input.ki.wScan : WORD{0}, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0});
+        out.push_back(
+            {input.ki.wVk, unicode ? input.ki.wScan : WORD{0}, (input.ki.dwFlags & KEYEVENTF_KEYUP) != 0});
     }
     return out;
 }
@@ -28,12 +29,12 @@ std::vector<Event> events(const std::vector<INPUT>& batch) {
 TEST(InputBatch, ReleasesModifiersErasesTypesAndRestores) {
     const auto batch = build_input_batch(2, U"a\U0001F600\n\t", {VK_LSHIFT, VK_RMENU});
     const std::vector<Event> expected = {
-        {VK_LSHIFT, 0, true},    {VK_RMENU, 0, true},                            // released first
-        {VK_BACK, 0, false},     {VK_BACK, 0, true},     {VK_BACK, 0, false}, {VK_BACK, 0, true},
-        {0, u'a', false},        {0, u'a', true},                                // one unit
-        {0, 0xD83D, false},      {0, 0xD83D, true},      {0, 0xDE00, false},  {0, 0xDE00, true},
-        {VK_RETURN, 0, false},   {VK_RETURN, 0, true},   {VK_TAB, 0, false},  {VK_TAB, 0, true},
-        {VK_LSHIFT, 0, false},   {VK_RMENU, 0, false},                           // restored last
+        {VK_LSHIFT, 0, true},  {VK_RMENU, 0, true},  // released first
+        {VK_BACK, 0, false},   {VK_BACK, 0, true},   {VK_BACK, 0, false}, {VK_BACK, 0, true},
+        {0, u'a', false},      {0, u'a', true},  // one unit
+        {0, 0xD83D, false},    {0, 0xD83D, true},    {0, 0xDE00, false},  {0, 0xDE00, true},
+        {VK_RETURN, 0, false}, {VK_RETURN, 0, true}, {VK_TAB, 0, false},  {VK_TAB, 0, true},
+        {VK_LSHIFT, 0, false}, {VK_RMENU, 0, false},  // restored last
     };
     EXPECT_EQ(events(batch), expected);
     EXPECT_NE(batch[1].ki.dwFlags & KEYEVENTF_EXTENDEDKEY, 0u) << "Right Alt is an extended key";

@@ -16,7 +16,8 @@ KeyEvent key(UINT vk, HKL layout, bool up = false) {
     event.vk = vk;
     event.scan = MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, layout);
     event.flags = up ? LLKHF_UP : 0;
-    if (vk == VK_RMENU || vk == VK_RCONTROL || vk == VK_LEFT || vk == VK_DELETE) event.flags |= LLKHF_EXTENDED;
+    if (vk == VK_RMENU || vk == VK_RCONTROL || vk == VK_LEFT || vk == VK_DELETE)
+        event.flags |= LLKHF_EXTENDED;
     return event;
 }
 
@@ -56,9 +57,9 @@ TEST_F(KeyReaderTest, TranslatesWithShiftAndCapsLock) {
         std::u32string text;
     };
     const Case plain[] = {
-        {{}, 'A', U"a"},         {{VK_LSHIFT}, 'A', U"A"}, {{VK_RSHIFT}, '1', U"!"},
-        {{}, VK_OEM_2, U"/"},    {{VK_LSHIFT}, VK_OEM_2, U"?"},
-        {{}, VK_SPACE, U" "},    {{}, VK_TAB, U"\t"},      {{}, VK_RETURN, U"\n"},
+        {{}, 'A', U"a"},      {{VK_LSHIFT}, 'A', U"A"},      {{VK_RSHIFT}, '1', U"!"},
+        {{}, VK_OEM_2, U"/"}, {{VK_LSHIFT}, VK_OEM_2, U"?"}, {{}, VK_SPACE, U" "},
+        {{}, VK_TAB, U"\t"},  {{}, VK_RETURN, U"\n"},
     };
     for (const auto& c : plain) {
         const KeyMeaning meaning = chord(*reader_, us_, c.modifiers, c.vk);
@@ -72,7 +73,8 @@ TEST_F(KeyReaderTest, TranslatesWithShiftAndCapsLock) {
         {{VK_LSHIFT}, 'A', U"a"},
         {{}, '1', U"1"},
     };
-    for (const auto& c : caps) EXPECT_EQ(chord(*reader_, us_, c.modifiers, c.vk).text, c.text) << "vk " << c.vk;
+    for (const auto& c : caps)
+        EXPECT_EQ(chord(*reader_, us_, c.modifiers, c.vk).text, c.text) << "vk " << c.vk;
     // Holding Caps Lock down (auto-repeat) must not toggle it again.
     reader_->read(key(VK_CAPITAL, us_), us_);
     reader_->read(key(VK_CAPITAL, us_), us_);
@@ -95,7 +97,8 @@ TEST_F(KeyReaderTest, ChordsNavigationAndEscapeResetTheWord) {
         {{}, VK_F5, Kind::kNothing},        {{}, VK_LSHIFT, Kind::kNothing},
         {{}, VK_LCONTROL, Kind::kNothing},  {{VK_LCONTROL, VK_LMENU}, 'A', Kind::kReset},
     };
-    for (const auto& c : cases) EXPECT_EQ(chord(*reader_, us_, c.modifiers, c.vk).kind, c.kind) << "vk " << c.vk;
+    for (const auto& c : cases)
+        EXPECT_EQ(chord(*reader_, us_, c.modifiers, c.vk).kind, c.kind) << "vk " << c.vk;
     // After the chords every modifier is up again, so plain keys type.
     EXPECT_EQ(chord(*reader_, us_, {}, 'B').text, U"b");
 }

@@ -13,7 +13,8 @@ bool type_as_user(const std::string& text, std::string& error) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         error = "cannot start xdotool (error " + std::to_string(GetLastError()) + ")";
         return false;
     }

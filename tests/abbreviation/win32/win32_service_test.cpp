@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,15 @@ protected:
         std::string error;
         ASSERT_TRUE(service_.start(error)) << error;
         ASSERT_TRUE(service_.start(error)) << "a second start succeeds at once";
-        service_.register_abbreviation(U"addr", [] { return std::u32string(U"12 Main St\nSpringfield"); },
-                                       [this] {
-                                           report_thread_ = GetCurrentThreadId();
-                                           ++expansions_;
-                                       });
+        service_.register_abbreviation(
+            U"addr", [] { return std::u32string(U"12 Main St\nSpringfield"); },
+            [this] {
+                report_thread_ = GetCurrentThreadId();
+                ++expansions_;
+            });
         // Whatever the reader has seen so far ends here, so it cannot be taken for a typed word.
-        service_.register_abbreviation(U"zq", [] { return std::u32string(U"done"); }, nullptr);
+        service_.register_abbreviation(
+            U"zq", [] { return std::u32string(U"done"); }, nullptr);
     }
 
     EditWindow window_;
@@ -93,6 +96,54 @@ TEST_F(ServiceTest, ClickAndRemovalStopExpansion) {
     send_keys(U"addr zq ", 0);
     EXPECT_TRUE(window_.wait_for_text(U"addr done addr zq "));
     EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST_F(ServiceTest, NewFocusStartsANewWord) {
+    send_keys(U"ad", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"ad"));
+    EditWindow other;
+    ASSERT_TRUE(other.ready());
+    send_keys(U"dr zq ", 0);
+    EXPECT_TRUE(other.wait_for_text(U"dr done "));
+    EXPECT_EQ(window_.text(), U"ad");
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {
+    EditWindow window;
+    ASSERT_TRUE(window.ready());
+    std::atomic<int> attempts{0};
+    std::atomic<int> expansions{0};
+    std::mutex mutex;
+    std::string problem;
+    HANDLE reported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Win32AbbreviationService service(
+        [&](std::size_t erase, std::u32string_view text, const std::vector<WORD>&) {
+            EXPECT_EQ(erase, 5u);
+            EXPECT_EQ(text, U"12 Main St ");
+            ++attempts;
+            return false;
+        });
+    service.set_problem_report([&](const std::string& description) {
+        std::lock_guard lock(mutex);
+        problem = description;
+        SetEvent(reported);
+    });
+    std::string error;
+    ASSERT_TRUE(service.start(error)) << error;
+    service.register_abbreviation(
+        U"addr", [] { return std::u32string(U"12 Main St"); }, [&] { ++expansions; });
+
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window.wait_for_text(U"addr "));
+    ASSERT_EQ(WaitForSingleObject(reported, 5000), WAIT_OBJECT_0);
+    CloseHandle(reported);
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_EQ(expansions.load(), 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(
+        problem.rfind("Brevix cannot type into this program: it runs with higher rights than Brevix", 0), 0u)
+        << problem;
 }
 
 TEST_F(ServiceTest, UserTypingExpandsWithLineBreak) {
