@@ -62,7 +62,7 @@ TEST_F(HookProcsTest, PostsButtonPressesButNotMoves) {
     mouse_hook(HC_ACTION, WM_MOUSEMOVE, reinterpret_cast<LPARAM>(&event));
     mouse_hook(HC_ACTION, WM_LBUTTONUP, reinterpret_cast<LPARAM>(&event));
     EXPECT_FALSE(take_posted().has_value());
-    for (WPARAM press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_NCLBUTTONDOWN}) {
+    for (UINT press : {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_NCLBUTTONDOWN}) {
         mouse_hook(HC_ACTION, press, reinterpret_cast<LPARAM>(&event));
         const auto posted = take_posted();
         ASSERT_TRUE(posted.has_value());
