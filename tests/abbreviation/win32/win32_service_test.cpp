@@ -45,6 +45,12 @@ void click(HWND window) {
     ASSERT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
 }
 
+// The report comes after SendInput returns, so the text can be there a moment before the count.
+bool count_reaches(const std::atomic<int>& count, int expected) {
+    for (int waited = 0; waited < 5000 && count.load() != expected; waited += 10) EditWindow::pump(10);
+    return count.load() == expected;
+}
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,7 +78,7 @@ protected:
 TEST_F(ServiceTest, ForeignInjectedInputExpandsAndReportsOnItsOwnThread) {
     send_keys(U"addr ", 0);
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
-    EXPECT_EQ(expansions_.load(), 1);
+    EXPECT_TRUE(count_reaches(expansions_, 1));
     EXPECT_NE(report_thread_.load(), 0u);
     EXPECT_NE(report_thread_.load(), GetCurrentThreadId());
 }
@@ -150,7 +156,7 @@ TEST_F(ServiceTest, UserTypingExpandsWithLineBreak) {
     std::string error;
     ASSERT_TRUE(testing::type_as_user("addr ", error)) << error;
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
-    EXPECT_EQ(expansions_.load(), 1);
+    EXPECT_TRUE(count_reaches(expansions_, 1));
 }
 
 }  // namespace
