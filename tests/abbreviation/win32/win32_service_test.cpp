@@ -152,11 +152,29 @@ TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {
         << problem;
 }
 
+// Counts key presses by where they came from; called while this thread pumps its messages.
+std::atomic<int> g_user_presses{0};
+std::atomic<int> g_foreign_injected_presses{0};
+
+LRESULT CALLBACK count_presses(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+    if (code == HC_ACTION && (event->flags & LLKHF_UP) == 0 && event->dwExtraInfo != kInjectionTag) {
+        ++((event->flags & LLKHF_INJECTED) != 0 ? g_foreign_injected_presses : g_user_presses);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 TEST_F(ServiceTest, UserTypingExpandsWithLineBreak) {
+    HHOOK counter = SetWindowsHookExW(WH_KEYBOARD_LL, count_presses, GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(counter, nullptr);
     std::string error;
     ASSERT_TRUE(testing::type_as_user("addr ", error)) << error;
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
     EXPECT_TRUE(count_reaches(expansions_, 1));
+    UnhookWindowsHookEx(counter);
+    // The keys came as from a keyboard, not as injected input.
+    EXPECT_EQ(g_user_presses.load(), 5);
+    EXPECT_EQ(g_foreign_injected_presses.load(), 0);
 }
 
 }  // namespace
