@@ -1,0 +1,57 @@
+#include "hook_procs.h"
+
+#include "injection_tag.h"
+
+namespace brevix::win32 {
+
+namespace {
+
+// Low-level hooks carry no user data; each hook thread keeps its reader here.
+thread_local DWORD t_reader_thread = 0;
+
+}  // namespace
+
+void set_hook_reader(DWORD reader_thread) {
+    t_reader_thread = reader_thread;
+}
+
+LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION) {
+        const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+        if (event->dwExtraInfo != kInjectionTag) {
+            const WPARAM packed = (static_cast<WPARAM>(event->flags & 0xFF) << 16) | (event->vkCode & 0xFFFF);
+            PostThreadMessageW(t_reader_thread, kKeyMessage, packed, static_cast<LPARAM>(event->scanCode));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION) {
+        switch (wparam) {
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+            case WM_MBUTTONDOWN:
+            case WM_XBUTTONDOWN:
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+            case WM_NCXBUTTONDOWN:
+                PostThreadMessageW(t_reader_thread, kClickMessage, 0, 0);
+                break;
+            default:
+                break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+KeyEvent unpack_key(WPARAM wparam, LPARAM lparam) {
+    KeyEvent event;
+    event.vk = static_cast<std::uint32_t>(wparam & 0xFFFF);
+    event.flags = static_cast<std::uint32_t>((wparam >> 16) & 0xFF);
+    event.scan = static_cast<std::uint32_t>(lparam);
+    return event;
+}
+
+}  // namespace brevix::win32

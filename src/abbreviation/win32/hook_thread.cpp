@@ -1,0 +1,63 @@
+#include "hook_thread.h"
+
+#include "hook_procs.h"
+
+namespace brevix::win32 {
+
+namespace {
+
+std::string hook_error(const char* what) {
+    return std::string("Brevix cannot watch the ") + what + ": Windows refused the hook (error " +
+           std::to_string(GetLastError()) + ").";
+}
+
+}  // namespace
+
+HookThread::HookThread(DWORD reader_thread) : reader_thread_(reader_thread) {}
+
+HookThread::~HookThread() {
+    if (!thread_.joinable()) return;
+    PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+    thread_.join();
+}
+
+bool HookThread::start(std::string& error) {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (ready == nullptr) {
+        error = "Brevix cannot watch the keyboard: no event object (error " + std::to_string(GetLastError()) +
+                ").";
+        return false;
+    }
+    bool ok = false;
+    thread_ = std::thread([this, &error, &ok, ready] { run(error, ok, ready); });
+    WaitForSingleObject(ready, INFINITE);
+    CloseHandle(ready);
+    if (!ok) thread_.join();
+    return ok;
+}
+
+void HookThread::run(std::string& error, bool& ok, HANDLE ready) {
+    set_hook_reader(reader_thread_);
+    MSG msg;
+    // Creates this thread's message queue before anyone posts WM_QUIT to it.
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    thread_id_ = GetCurrentThreadId();
+    const HINSTANCE module = GetModuleHandleW(nullptr);
+    HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, module, 0);
+    HHOOK mouse = keyboard != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, module, 0) : nullptr;
+    if (keyboard == nullptr || mouse == nullptr) {
+        error = hook_error(keyboard == nullptr ? "keyboard" : "mouse");
+        if (keyboard != nullptr) UnhookWindowsHookEx(keyboard);
+        SetEvent(ready);
+        return;
+    }
+    ok = true;
+    SetEvent(ready);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&msg);
+    }
+    UnhookWindowsHookEx(mouse);
+    UnhookWindowsHookEx(keyboard);
+}
+
+}  // namespace brevix::win32

@@ -1,0 +1,80 @@
+#include "input_batch.h"
+
+#include "injection_tag.h"
+
+namespace brevix::win32 {
+
+namespace {
+
+bool is_extended(WORD vk) {
+    switch (vk) {
+        case VK_RCONTROL:
+        case VK_RMENU:
+        case VK_LWIN:
+        case VK_RWIN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+INPUT key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = (up ? KEYEVENTF_KEYUP : 0) | (is_extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    input.ki.dwExtraInfo = kInjectionTag;
+    return input;
+}
+
+INPUT unit(char16_t value, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wScan = value;
+    input.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+    input.ki.dwExtraInfo = kInjectionTag;
+    return input;
+}
+
+void press(std::vector<INPUT>& out, WORD vk) {
+    out.push_back(key(vk, false));
+    out.push_back(key(vk, true));
+}
+
+void type_unit(std::vector<INPUT>& out, char16_t value) {
+    out.push_back(unit(value, false));
+    out.push_back(unit(value, true));
+}
+
+}  // namespace
+
+std::vector<INPUT> build_input_batch(std::size_t erase, std::u32string_view text,
+                                     const std::vector<WORD>& held_modifiers) {
+    std::vector<INPUT> out;
+    out.reserve(2 * held_modifiers.size() + 2 * erase + 4 * text.size());
+    for (WORD vk : held_modifiers) out.push_back(key(vk, true));
+    for (std::size_t i = 0; i < erase; ++i) press(out, VK_BACK);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t ch = text[i];
+        if (ch == U'\r') {
+            // "\r\n" is one line break.
+            if (i + 1 < text.size() && text[i + 1] == U'\n') continue;
+            press(out, VK_RETURN);
+        } else if (ch == U'\n') {
+            press(out, VK_RETURN);
+        } else if (ch == U'\t') {
+            press(out, VK_TAB);
+        } else if (ch >= 0x10000 && ch <= 0x10FFFF) {
+            const char32_t v = ch - 0x10000;
+            type_unit(out, static_cast<char16_t>(0xD800 + (v >> 10)));
+            type_unit(out, static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+        } else if (ch < 0x10000 && !(ch >= 0xD800 && ch <= 0xDFFF)) {
+            type_unit(out, static_cast<char16_t>(ch));
+        }
+    }
+    for (WORD vk : held_modifiers) out.push_back(key(vk, false));
+    return out;
+}
+
+}  // namespace brevix::win32

@@ -1,0 +1,12 @@
+#include <memory>
+
+#include "abbreviation/service.h"
+#include "win32_service.h"
+
+namespace brevix {
+
+std::unique_ptr<AbbreviationService> make_abbreviation_service() {
+    return std::make_unique<win32::Win32AbbreviationService>();
+}
+
+}  // namespace brevix

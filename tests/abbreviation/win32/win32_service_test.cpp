@@ -1,0 +1,181 @@
+#include "win32_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "edit_window.h"
+#include "injection_tag.h"
+#include "user_keyboard.h"
+
+namespace brevix::win32 {
+namespace {
+
+using testing::EditWindow;
+
+// Sends `text` (letters, digits, space) as virtual-key presses, as another program would.
+void send_keys(const std::u32string& text, ULONG_PTR extra_info) {
+    std::vector<INPUT> batch;
+    for (char32_t ch : text) {
+        const WORD vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(ch)) & 0xFF);
+        for (bool up : {false, true}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            input.ki.dwExtraInfo = extra_info;
+            batch.push_back(input);
+        }
+    }
+    ASSERT_EQ(SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)), batch.size());
+}
+
+void click(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
+}
+
+// The report comes after SendInput returns, so the text can be there a moment before the count.
+bool count_reaches(const std::atomic<int>& count, int expected) {
+    for (int waited = 0; waited < 5000 && count.load() != expected; waited += 10) EditWindow::pump(10);
+    return count.load() == expected;
+}
+
+class ServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(window_.ready());
+        std::string error;
+        ASSERT_TRUE(service_.start(error)) << error;
+        ASSERT_TRUE(service_.start(error)) << "a second start succeeds at once";
+        service_.register_abbreviation(
+            U"addr", [] { return std::u32string(U"12 Main St\nSpringfield"); },
+            [this] {
+                report_thread_ = GetCurrentThreadId();
+                ++expansions_;
+            });
+        // Whatever the reader has seen so far ends here, so it cannot be taken for a typed word.
+        service_.register_abbreviation(
+            U"zq", [] { return std::u32string(U"done"); }, nullptr);
+    }
+
+    EditWindow window_;
+    Win32AbbreviationService service_;
+    std::atomic<int> expansions_{0};
+    std::atomic<DWORD> report_thread_{0};
+};
+
+TEST_F(ServiceTest, ForeignInjectedInputExpandsAndReportsOnItsOwnThread) {
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
+    EXPECT_NE(report_thread_.load(), 0u);
+    EXPECT_NE(report_thread_.load(), GetCurrentThreadId());
+}
+
+TEST_F(ServiceTest, OwnTaggedInputIsNotReadAsTyping) {
+    send_keys(U"addr", kInjectionTag);
+    // The word was not seen, so this space ends nothing; the sentinel shows the reader got this far.
+    send_keys(U" zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done "));
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST_F(ServiceTest, ClickAndRemovalStopExpansion) {
+    send_keys(U"ad", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"ad"));
+    click(window_.edit());
+    send_keys(U"dr zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done "));
+
+    service_.remove_all();
+    send_keys(U"addr zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr done addr zq "));
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST_F(ServiceTest, NewFocusStartsANewWord) {
+    send_keys(U"ad", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"ad"));
+    EditWindow other;
+    ASSERT_TRUE(other.ready());
+    send_keys(U"dr zq ", 0);
+    EXPECT_TRUE(other.wait_for_text(U"dr done "));
+    EXPECT_EQ(window_.text(), U"ad");
+    EXPECT_EQ(expansions_.load(), 0);
+}
+
+TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {
+    EditWindow window;
+    ASSERT_TRUE(window.ready());
+    std::atomic<int> attempts{0};
+    std::atomic<int> expansions{0};
+    std::mutex mutex;
+    std::string problem;
+    HANDLE reported = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    Win32AbbreviationService service(
+        [&](std::size_t erase, std::u32string_view text, const std::vector<WORD>&) {
+            EXPECT_EQ(erase, 5u);
+            EXPECT_EQ(text, U"12 Main St ");
+            ++attempts;
+            return false;
+        });
+    service.set_problem_report([&](const std::string& description) {
+        std::lock_guard lock(mutex);
+        problem = description;
+        SetEvent(reported);
+    });
+    std::string error;
+    ASSERT_TRUE(service.start(error)) << error;
+    service.register_abbreviation(
+        U"addr", [] { return std::u32string(U"12 Main St"); }, [&] { ++expansions; });
+
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window.wait_for_text(U"addr "));
+    ASSERT_EQ(WaitForSingleObject(reported, 5000), WAIT_OBJECT_0);
+    CloseHandle(reported);
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_EQ(expansions.load(), 0);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(
+        problem.rfind("Brevix cannot type into this program: it runs with higher rights than Brevix", 0), 0u)
+        << problem;
+}
+
+// Counts key presses by where they came from; called while this thread pumps its messages.
+std::atomic<int> g_user_presses{0};
+std::atomic<int> g_foreign_injected_presses{0};
+
+LRESULT CALLBACK count_presses(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+    if (code == HC_ACTION && (event->flags & LLKHF_UP) == 0 && event->dwExtraInfo != kInjectionTag) {
+        ++((event->flags & LLKHF_INJECTED) != 0 ? g_foreign_injected_presses : g_user_presses);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST_F(ServiceTest, UserTypingExpandsWithLineBreak) {
+    HHOOK counter = SetWindowsHookExW(WH_KEYBOARD_LL, count_presses, GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(counter, nullptr);
+    std::string error;
+    ASSERT_TRUE(testing::type_as_user("addr ", error)) << error;
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
+    UnhookWindowsHookEx(counter);
+    // The keys came as from a keyboard, not as injected input.
+    EXPECT_EQ(g_user_presses.load(), 5);
+    EXPECT_EQ(g_foreign_injected_presses.load(), 0);
+}
+
+}  // namespace
+}  // namespace brevix::win32
