@@ -53,7 +53,6 @@ void run(benchmark::State& state, bool accented, bool paint) {
         }
     }
     state.SetComplexityN(state.range(0));
-    state.counters["rows"] = static_cast<double>(window.app->list_frame->model()->rowCount());
 }
 
 void BM_SearchKeystroke(benchmark::State& state) {
