@@ -1,5 +1,6 @@
 #include "ui/shortcut_list.h"
 
+#include <QStringMatcher>
 #include <QStringView>
 
 namespace brevix {
@@ -13,17 +14,38 @@ bool is_ascii(QStringView s) {
     return true;
 }
 
-// Lower-cases only when needed: for ASCII text, a case-insensitive search gives the same answer as
-// lower-casing first, without building a new string for every row on every keystroke.
-bool lower_contains(const QString& haystack, const QString& query, bool query_ascii) {
-    if (is_ascii(haystack)) return query_ascii && haystack.contains(query, Qt::CaseInsensitive);
-    return haystack.toLower().contains(query);
-}
+// One query matched against many texts; the search tables are built once per query.
+class Search {
+public:
+    explicit Search(const QString& query)
+        : empty_(query.isEmpty()),
+          ascii_(is_ascii(query)),
+          exact_(query, Qt::CaseSensitive),
+          folded_(query, Qt::CaseInsensitive) {}
 
-bool matches(const QString& shortcut, const QString& text, const QString& query, bool query_ascii) {
-    return query.isEmpty() || lower_contains(shortcut, query, query_ascii) ||
-           lower_contains(text, query, query_ascii);
-}
+    bool matches(const QString& shortcut, const QString& text) const {
+        return empty_ || contains(shortcut) || contains(text);
+    }
+
+private:
+    // The answer is that of lower-casing the text and searching it, without building a new string
+    // per row and keystroke where that can be avoided. A case-insensitive search compares case-folded
+    // characters: for ASCII text it gives the same answer; for other text it finds every position where
+    // the lower-cased text matches, so a miss settles it. U+0130 is the one character whose lower case
+    // is longer than itself, which would shift the positions.
+    bool contains(const QString& haystack) const {
+        if (is_ascii(haystack)) return ascii_ && folded_.indexIn(haystack) >= 0;
+        if (!haystack.contains(kCapitalIWithDot) && folded_.indexIn(haystack) < 0) return false;
+        return exact_.indexIn(haystack.toLower()) >= 0;
+    }
+
+    static constexpr QChar kCapitalIWithDot{0x0130};
+
+    bool empty_;
+    bool ascii_;
+    QStringMatcher exact_;
+    QStringMatcher folded_;
+};
 
 }  // namespace
 
@@ -32,16 +54,16 @@ QString search_query(const QString& search_text) {
 }
 
 bool shortcut_matches(const QString& shortcut, const QString& text, const QString& query) {
-    return matches(shortcut, text, query, is_ascii(query));
+    return Search(query).matches(shortcut, text);
 }
 
 std::vector<std::size_t> filter_shortcuts(const Category& shortcuts, const QString& query) {
     std::vector<std::size_t> listed;
     listed.reserve(shortcuts.size());
-    const bool query_ascii = is_ascii(query);
+    const Search search(query);
     for (std::size_t i = 0; i < shortcuts.size(); ++i) {
         const auto& [shortcut, text] = shortcuts.at_position(i);
-        if (matches(shortcut, text, query, query_ascii)) listed.push_back(i);
+        if (search.matches(shortcut, text)) listed.push_back(i);
     }
     return listed;
 }

@@ -351,6 +351,11 @@ TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
     EXPECT_EQ(app->val_entry->width(), val0 + 100);
     EXPECT_EQ(search_entry()->width(), search0 + 100);
     EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+
+    // No minimum size: the window can be made smaller than its contents.
+    app->resize(200, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(app->size(), QSize(200, 150));
 }
 
 TEST_F(WindowTest, DonateOpensTheDonationPage) {

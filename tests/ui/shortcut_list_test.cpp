@@ -15,6 +15,10 @@
 namespace brevix {
 namespace {
 
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
 TEST(Preview, CutsAtSeventyCodePointsThenMarksLineBreaks) {
     const QString emoji = QStringLiteral("\U0001f600");
     struct Case {
@@ -79,6 +83,56 @@ TEST(Search, MatchesEitherTextAnywhereInAnyCase) {
             c.listed ? std::vector<std::size_t>{1} : std::vector<std::size_t>{};
         if (query.isEmpty()) continue;
         EXPECT_EQ(filter_shortcuts(category, query), expected) << c.search;
+    }
+}
+
+// The search skips lower-casing where a case-insensitive search already rules a text out; that is
+// sound only while every character's lower case folds like the character itself.
+TEST(Search, LowerCaseFoldsLikeTheCharacterForEveryCodePoint) {
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (c >= 0xd800 && c <= 0xdfff) continue;
+        const QString original = QStringView(QChar::fromUcs4(c)).toString();
+        const QString lower = original.toLower();
+        if (lower.size() != original.size()) {
+            EXPECT_EQ(static_cast<std::uint32_t>(c), 0x130u) << "lower case of a different length";
+            continue;
+        }
+        const QList<uint> lower_code_points = lower.toUcs4();
+        ASSERT_EQ(lower_code_points.size(), 1) << std::hex << static_cast<std::uint32_t>(c);
+        const char32_t l = lower_code_points.front();
+        ASSERT_EQ(QChar::toCaseFolded(l), QChar::toCaseFolded(c))
+            << std::hex << static_cast<std::uint32_t>(c);
+    }
+}
+
+TEST(Search, AgreesWithLowerCasingOnAwkwardCharacters) {
+    const QStringList texts = {
+        q("Stra\u00dfe"),
+        q("STRA\u1e9eE"),
+        q("\u0130stanbul"),
+        q("I\u0307x"),
+        q("\u0131rmak"),
+        q("5 \u212a"),
+        q("\u2126 ohm"),
+        q("\u039f\u0394\u039f\u03a3"),
+        q("\u03bf\u03b4\u03bf\u03c2"),
+        q("\u017fs"),
+        q("\u13a0\uab70"),
+        q("\U00010400\U00010428"),
+        q("\u01c5 \u01c4"),
+        q("\ufb00"),
+        q("plain"),
+    };
+    const QStringList queries = {q("s"),      q("ss"),     q("\u00df"),     q("i"),      q("i\u0307"),
+                                 q("\u0130"), q("\u0131"), q("k"),          q("\u03c9"), q("\u03c3"),
+                                 q("\u03c2"), q("\uab70"), q("\U00010428"), q("\u01c6"), q("ff"),
+                                 q("\ufb00"), q("stan"),   q("x")};
+    for (const QString& text : texts) {
+        for (const QString& typed : queries) {
+            const QString query = search_query(typed);
+            EXPECT_EQ(shortcut_matches(QStringLiteral("-"), text, query), text.toLower().contains(query))
+                << text.toStdString() << " / " << typed.toStdString();
+        }
     }
 }
 
