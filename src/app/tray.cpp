@@ -23,8 +23,12 @@ QImage tray_image() {
     QPainter painter(&image);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xff, 0xff, 0xff));
-    // The disc reaches both corners of its box, so it is one pixel wider than the corners' distance.
-    painter.drawEllipse(QRectF(kDiscBounds.topLeft(), kDiscBounds.bottomRight() + QPointF(1, 1)));
+
+    // The disc covers the pixels of both corners, as the box's pixels 8 to 56 inclusive. Qt's fill
+    // rule drops the top row of the exact box [8, 57), so it grows by a hair on every side.
+    constexpr qreal kHair = 0.01;
+    painter.drawEllipse(QRectF(kDiscBounds.topLeft(), kDiscBounds.bottomRight() + QPointF(1, 1))
+                            .adjusted(-kHair, -kHair, kHair, kHair));
     painter.setPen(QColor(0x00, 0x00, 0x00));
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     painter.drawText(QRect(kLetterTopLeft, QSize(kImageSide, kImageSide)), Qt::AlignLeft | Qt::AlignTop,
