@@ -100,6 +100,7 @@ TEST(ParseBackupFile, DescribesWhatIsWrongAndKeepsNothing) {
         {"unclosed object", "{\n  \"A\": {\n    \"k\": \"v\"\n  }\n",
          "The file is not valid JSON at line 5, column 1: syntax error while parsing object"},
         {"bad literal", "{\"A\": {\"k\": tru}}", "The file is not valid JSON at line 1, column 16: syntax error while parsing value - invalid literal"},
+        {"a number beyond a double", "{\"A\": {\"k\": 1e400}}", "The file is not valid JSON: number overflow"},
         {"trailing text", "{} x", "The file is not valid JSON at line 1, column 4:"},
         {"ill-formed UTF-8", "{\"A\": {\"k\": \"\xff\"}}", "The file is not valid JSON at line 1, column 14:"},
         {"later category holds a number", R"({"A": {"x": "y"}, "B": 5})",
