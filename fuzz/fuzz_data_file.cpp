@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (static_cast<unsigned char>(c) > 0x7e || (c < 0x20 && c != '\n')) std::abort();
     }
     const brevix::ParsedData again = brevix::parse_data_file(written);
-    if (!again.ok || !(again.snippets == parsed.snippets) || again.expansions != parsed.expansions) std::abort();
+    if (!again.ok || !(again.snippets == parsed.snippets) || again.expansions != parsed.expansions)
+        std::abort();
     return 0;
 }

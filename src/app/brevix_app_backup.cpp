@@ -36,7 +36,8 @@ void BrevixApp::export_snippets() {
                         QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(e.what())));
         return;
     }
-    dialogs_->information(this, QStringLiteral("Brevix"), QStringLiteral("Shortcuts exported to:\n%1").arg(path));
+    dialogs_->information(this, QStringLiteral("Brevix"),
+                          QStringLiteral("Shortcuts exported to:\n%1").arg(path));
 }
 
 void BrevixApp::import_snippets() {
@@ -45,12 +46,14 @@ void BrevixApp::import_snippets() {
     const ParsedBackup parsed = read_backup_file(path);
     switch (parsed.kind) {
         case ParsedBackup::Kind::Invalid:
-            dialogs_->error(this, QStringLiteral("Brevix"), QStringLiteral("Failed to import:\n%1").arg(parsed.error));
+            dialogs_->error(this, QStringLiteral("Brevix"),
+                            QStringLiteral("Failed to import:\n%1").arg(parsed.error));
             return;
         case ParsedBackup::Kind::DataFile:
-            if (!dialogs_->question(this, QStringLiteral("Brevix"),
-                                    QStringLiteral("This is a Brevix data file, not a backup.\n\nImport the "
-                                                   "shortcuts it holds? Your expansion count stays as it is.")))
+            if (!dialogs_->question(
+                    this, QStringLiteral("Brevix"),
+                    QStringLiteral("This is a Brevix data file, not a backup.\n\nImport the "
+                                   "shortcuts it holds? Your expansion count stays as it is.")))
                 return;
             break;
         case ParsedBackup::Kind::Backup:

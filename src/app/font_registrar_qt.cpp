@@ -24,6 +24,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<FontRegistrar> make_font_registrar() { return std::make_unique<QtFontRegistrar>(); }
+std::unique_ptr<FontRegistrar> make_font_registrar() {
+    return std::make_unique<QtFontRegistrar>();
+}
 
 }  // namespace brevix

@@ -20,7 +20,9 @@ bool holds_a_font_file(const QDir& dir) {
     return false;
 }
 
-void write_line(std::ostream& out, const std::string& line) { out << line << '\n' << std::flush; }
+void write_line(std::ostream& out, const std::string& line) {
+    out << line << '\n' << std::flush;
+}
 
 }  // namespace
 
@@ -35,7 +37,8 @@ QString base_dir_for(const QString& program_dir) {
 }
 
 QString get_base_dir() {
-    const QString program_dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    const QString program_dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (program_dir.isEmpty()) throw std::runtime_error("the program's own folder could not be determined");
     return base_dir_for(program_dir);
 }

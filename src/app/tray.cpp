@@ -52,14 +52,17 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app) {
 
     // Tray actions only post: the window may be deleted by what they start, and must not be while
     // the menu that triggered it is still delivering the signal.
-    QObject::connect(show_action, &QAction::triggered, icon, [&app] { app.post([&app] { app.show_again(); }); });
+    QObject::connect(show_action, &QAction::triggered, icon,
+                     [&app] { app.post([&app] { app.show_again(); }); });
     QObject::connect(quit_action, &QAction::triggered, icon, [&app, icon] {
         icon->hide();
         app.post([&app] { app.force_quit(); });
     });
-    QObject::connect(icon, &QSystemTrayIcon::activated, icon, [show_action](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) show_action->trigger();
-    });
+    QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                     [show_action](QSystemTrayIcon::ActivationReason why) {
+                         if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                             show_action->trigger();
+                     });
     return icon;
 }
 

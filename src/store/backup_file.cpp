@@ -13,7 +13,9 @@ namespace {
 constexpr qsizetype kLongestQuotedName = 60;
 constexpr qsizetype kLongestReaderDetail = 200;
 
-QString from_utf8(const std::string& text) { return QString::fromStdString(text); }
+QString from_utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QString quoted(const QString& name) {
     if (name.size() <= kLongestQuotedName) return u'"' + name + u'"';
@@ -50,8 +52,9 @@ std::optional<Category> shortcuts_of(const Json& value, const QString& category_
     Category category;
     for (const auto& [shortcut, text] : members_of(value)) {
         if (!text->is_string()) {
-            error = QStringLiteral("The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
-                                   "was expected.")
+            error = QStringLiteral(
+                        "The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
+                        "was expected.")
                         .arg(quoted(shortcut), quoted(category_name), kind_of(*text));
             return std::nullopt;
         }
@@ -64,8 +67,9 @@ std::optional<CategoryMap> categories_of(const Json& value, QString& error) {
     CategoryMap map;
     for (const auto& [name, shortcuts] : members_of(value)) {
         if (!shortcuts->is_object()) {
-            error = QStringLiteral("The category %1 holds %2; an object of shortcuts and their texts was "
-                                   "expected.")
+            error = QStringLiteral(
+                        "The category %1 holds %2; an object of shortcuts and their texts was "
+                        "expected.")
                         .arg(quoted(name), kind_of(*shortcuts));
             return std::nullopt;
         }
@@ -121,7 +125,8 @@ ParsedBackup parse_backup_file(const QByteArray& bytes) {
         return out;
     }
     if (!root.is_object()) {
-        out.error = QStringLiteral("The file holds %1; a backup holds an object of categories.").arg(kind_of(root));
+        out.error =
+            QStringLiteral("The file holds %1; a backup holds an object of categories.").arg(kind_of(root));
         return out;
     }
 

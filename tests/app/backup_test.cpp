@@ -58,7 +58,8 @@ struct Harness {
     QString file(const QString& name) const { return dir.filePath(name); }
 };
 
-const CategoryMap kSome = map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}}, {"Work", {{"mtg", "(date)"}}}});
+const CategoryMap kSome =
+    map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}}, {"Work", {{"mtg", "(date)"}}}});
 
 TEST(Export, WritesTheMapAloneAndSaysWhere) {
     Harness h(map_of({{"General", {{"addr", "(date)"}}}, {"Imported", {}}}));
@@ -66,9 +67,11 @@ TEST(Export, WritesTheMapAloneAndSaysWhere) {
     h.dialogs->paths.push_back(path);
     h.app->export_snippets();
 
-    EXPECT_EQ(read_all(path), QByteArray("{\n  \"General\": {\n    \"addr\": \"(date)\"\n  },\n  \"Imported\": {}\n}"));
-    EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"save", "Export Shortcuts", {}},
-                                                    {"information", "Brevix", "Shortcuts exported to:\n" + path}}));
+    EXPECT_EQ(read_all(path),
+              QByteArray("{\n  \"General\": {\n    \"addr\": \"(date)\"\n  },\n  \"Imported\": {}\n}"));
+    EXPECT_EQ(h.dialogs->shown,
+              (std::vector<Shown>{{"save", "Export Shortcuts", {}},
+                                  {"information", "Brevix", "Shortcuts exported to:\n" + path}}));
     EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)"));
     EXPECT_EQ(h.dialogs->last_initial_name, QStringLiteral("brevix_backup.json"));
     EXPECT_EQ(h.dialogs->last_default_suffix, QStringLiteral("json"));
@@ -107,7 +110,8 @@ TEST(Export, RefusesToOverwriteTheDataFile) {
     EXPECT_EQ(read_all(h.data_path()), QByteArray("{\"snippets\": {}, \"expansions\": 5}"));
     ASSERT_EQ(h.dialogs->shown.size(), 2u);
     EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
-    EXPECT_TRUE(h.dialogs->shown[1].text.contains("Brevix's own data file")) << h.dialogs->shown[1].text.toStdString();
+    EXPECT_TRUE(h.dialogs->shown[1].text.contains("Brevix's own data file"))
+        << h.dialogs->shown[1].text.toStdString();
 }
 
 TEST(Import, MergesEachKindOfFileOrChangesNothing) {
@@ -132,23 +136,39 @@ TEST(Import, MergesEachKindOfFileOrChangesNothing) {
          map_of({{"Imported", {{"a", "old"}, {"keep", "k"}}}, {"General", {}}}),
          map_of({{"Imported", {{"a", "fresh"}, {"keep", "k"}, {"new", "n"}}}, {"General", {}}}), success},
         {"a shortcut differing in case", R"({"General": {"Addr": "X Y"}})", kSome,
-         map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}, {"Addr", "X Y"}}}, {"Work", {{"mtg", "(date)"}}}}),
+         map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}, {"Addr", "X Y"}}},
+                 {"Work", {{"mtg", "(date)"}}}}),
          success},
         {"a first category that is empty", R"({"New": {}, "Work": {"mtg": "now", "x": "y"}})", kSome,
          map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
                  {"Work", {{"mtg", "now"}, {"x", "y"}}},
                  {"New", {}}}),
          success},
-        {"a list", "[1]", kSome, kSome,
-         {"error", "Brevix", "Failed to import:\nThe file holds a list; a backup holds an object of categories."}},
-        {"null", "null", kSome, kSome,
-         {"error", "Brevix", "Failed to import:\nThe file holds null; a backup holds an object of categories."}},
-        {"broken JSON", "{\n  \"A\": {\"k\" \"v\"}\n}", kSome, kSome,
-         {"error", "Brevix", "Failed to import:\nThe file is not valid JSON at line 2, column 15: syntax error"}},
-        {"a later category holding a number", R"({"Work": {"mtg": "changed"}, "New": {"a": "b"}, "Bad": 3})", kSome,
+        {"a list",
+         "[1]",
+         kSome,
          kSome,
          {"error", "Brevix",
-          "Failed to import:\nThe category \"Bad\" holds a number; an object of shortcuts and their texts was "
+          "Failed to import:\nThe file holds a list; a backup holds an object of categories."}},
+        {"null",
+         "null",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe file holds null; a backup holds an object of categories."}},
+        {"broken JSON",
+         "{\n  \"A\": {\"k\" \"v\"}\n}",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe file is not valid JSON at line 2, column 15: syntax error"}},
+        {"a later category holding a number",
+         R"({"Work": {"mtg": "changed"}, "New": {"a": "b"}, "Bad": 3})",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe category \"Bad\" holds a number; an object of shortcuts and their texts "
+          "was "
           "expected. Nothing was imported."}},
     };
     for (const auto& c : cases) {
@@ -218,7 +238,8 @@ TEST(Import, ADataFileIsImportedOnlyWhenTheUserSaysSo) {
             EXPECT_TRUE(h.app->snippets == map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
                                                    {"Work", {{"mtg", "moved"}}},
                                                    {"Other", {{"o", "p"}}}}));
-            EXPECT_EQ(h.dialogs->shown.back(), (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
+            EXPECT_EQ(h.dialogs->shown.back(),
+                      (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
             EXPECT_EQ(h.app->expansion_count, 5u) << "the file's count is not imported";
         } else {
             EXPECT_TRUE(h.app->snippets == kSome);

@@ -50,31 +50,66 @@ TEST(LoadCustomFonts, ReportsEachFileAndAnnouncesUnlessSomethingThrows) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"both present", true, true, {1, 1}, false,
+        {"both present",
+         true,
+         true,
+         {1, 1},
+         false,
          "Font Teko-Light.ttf: OK at {T}\nFont Outfit-ExtraLight.ttf: OK at {O}\n",
          {"add {T}", "add {O}", "announce"}},
-        {"only the second present", false, true, {2}, false,
-         "Font not found: {T}\nFont Outfit-ExtraLight.ttf: OK at {O}\n", {"add {O}", "announce"}},
-        {"only the first present", true, false, {1}, false,
-         "Font Teko-Light.ttf: OK at {T}\nFont not found: {O}\n", {"add {T}", "announce"}},
+        {"only the second present",
+         false,
+         true,
+         {2},
+         false,
+         "Font not found: {T}\nFont Outfit-ExtraLight.ttf: OK at {O}\n",
+         {"add {O}", "announce"}},
+        {"only the first present",
+         true,
+         false,
+         {1},
+         false,
+         "Font Teko-Light.ttf: OK at {T}\nFont not found: {O}\n",
+         {"add {T}", "announce"}},
         {"none present", false, false, {}, false, "Font not found: {T}\nFont not found: {O}\n", {"announce"}},
-        {"a registration that fails", true, true, {0, 1}, false,
+        {"a registration that fails",
+         true,
+         true,
+         {0, 1},
+         false,
          "Font Teko-Light.ttf: FAILED at {T}\nFont Outfit-ExtraLight.ttf: OK at {O}\n",
          {"add {T}", "add {O}", "announce"}},
-        {"a registrar that throws at the first existing file", false, true, {-1}, false,
-         "Font not found: {T}\nFont load error: no private fonts here\n", {"add {O}"}},
-        {"a registrar that throws stops the sequence", true, true, {-1}, false,
-         "Font load error: no private fonts here\n", {"add {T}"}},
-        {"none present and the broadcast throws", false, false, {}, true,
-         "Font not found: {T}\nFont not found: {O}\nFont load error: no broadcast here\n", {"announce"}},
+        {"a registrar that throws at the first existing file",
+         false,
+         true,
+         {-1},
+         false,
+         "Font not found: {T}\nFont load error: no private fonts here\n",
+         {"add {O}"}},
+        {"a registrar that throws stops the sequence",
+         true,
+         true,
+         {-1},
+         false,
+         "Font load error: no private fonts here\n",
+         {"add {T}"}},
+        {"none present and the broadcast throws",
+         false,
+         false,
+         {},
+         true,
+         "Font not found: {T}\nFont not found: {O}\nFont load error: no broadcast here\n",
+         {"announce"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         const std::string teko = QDir::toNativeSeparators(dir.filePath("Teko-Light.ttf")).toStdString();
-        const std::string outfit = QDir::toNativeSeparators(dir.filePath("Outfit-ExtraLight.ttf")).toStdString();
+        const std::string outfit =
+            QDir::toNativeSeparators(dir.filePath("Outfit-ExtraLight.ttf")).toStdString();
         const auto fill = [&](std::string text) {
             for (const auto& [mark, path] : {std::pair{"{T}", teko}, std::pair{"{O}", outfit}}) {
-                for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, 3, path);
+                for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                    text.replace(at, 3, path);
             }
             return text;
         };
@@ -105,7 +140,8 @@ TEST(BaseDir, IsTheProgramsFolderOrShareBrevixBesideAnInstalledBin) {
 
     EXPECT_EQ(base_dir_for(root.filePath("build")), root.filePath("build"));
     EXPECT_EQ(base_dir_for(root.filePath("prefix/bin")), root.filePath("prefix/share/brevix"));
-    EXPECT_EQ(base_dir_for(root.filePath("empty/bin")), root.filePath("empty/bin")) << "nothing better to offer";
+    EXPECT_EQ(base_dir_for(root.filePath("empty/bin")), root.filePath("empty/bin"))
+        << "nothing better to offer";
 }
 
 TEST(QtFontRegistrar, RegistersTheShippedFilesUnderTheFamiliesTheWindowAsksFor) {
@@ -113,7 +149,8 @@ TEST(QtFontRegistrar, RegistersTheShippedFilesUnderTheFamiliesTheWindowAsksFor) 
     std::ostringstream out;
     load_custom_fonts(QStringLiteral(BREVIX_FONT_DIR), *registrar, out);
 
-    EXPECT_EQ(out.str(), "Font Teko-Light.ttf: OK at " BREVIX_FONT_DIR "/Teko-Light.ttf\n"
+    EXPECT_EQ(out.str(), "Font Teko-Light.ttf: OK at " BREVIX_FONT_DIR
+                         "/Teko-Light.ttf\n"
                          "Font Outfit-ExtraLight.ttf: OK at " BREVIX_FONT_DIR "/Outfit-ExtraLight.ttf\n");
     EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Teko Light")));
     EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Outfit ExtraLight")));

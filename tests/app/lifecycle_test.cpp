@@ -24,9 +24,8 @@ class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         BrevixAppDeps deps;
-        deps.service = std::make_unique<testing::RecordingService>(calls, [this] {
-            calls.push_back(app && app->isVisible() ? "window shown" : "window gone");
-        });
+        deps.service = std::make_unique<testing::RecordingService>(
+            calls, [this] { calls.push_back(app && app->isVisible() ? "window shown" : "window gone"); });
         deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
         deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
         app = new BrevixApp(std::move(deps));
@@ -129,7 +128,8 @@ TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
     QSystemTrayIcon* icon = app->tray_icon;
     const auto show_entry = [icon] { icon->contextMenu()->actions()[0]->trigger(); };
     const auto click = [icon] { emit icon->activated(QSystemTrayIcon::Trigger); };
-    for (const std::function<void()>& gesture : {std::function<void()>(show_entry), std::function<void()>(click)}) {
+    for (const std::function<void()>& gesture :
+         {std::function<void()>(show_entry), std::function<void()>(click)}) {
         app->on_closing();
         ASSERT_TRUE(app->isHidden());
         gesture();
@@ -173,8 +173,8 @@ TEST(TrayImage, IsAWhiteDiscOnBlackWithABlackLetterFromItsTopLeft) {
     EXPECT_FALSE(image.hasAlphaChannel());
     const auto white = [&](int x, int y) { return image.pixelColor(x, y) == QColor(0xff, 0xff, 0xff); };
     const auto black = [&](int x, int y) { return image.pixelColor(x, y) == QColor(0x00, 0x00, 0x00); };
-    for (const QPoint p : {QPoint(0, 0), QPoint(63, 63), QPoint(8, 8), QPoint(56, 8), QPoint(7, 32), QPoint(57, 32),
-                           QPoint(32, 7), QPoint(32, 57)}) {
+    for (const QPoint p : {QPoint(0, 0), QPoint(63, 63), QPoint(8, 8), QPoint(56, 8), QPoint(7, 32),
+                           QPoint(57, 32), QPoint(32, 7), QPoint(32, 57)}) {
         EXPECT_TRUE(black(p.x(), p.y())) << p.x() << "," << p.y();
     }
     for (const QPoint p : {QPoint(8, 32), QPoint(56, 32), QPoint(32, 8), QPoint(32, 56), QPoint(12, 32),
