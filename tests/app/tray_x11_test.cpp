@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,8 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
 pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test that crashes must not leave its X server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -91,8 +94,8 @@ int main(int argc, char** argv) {
 
     int fds[2];
     if (pipe(fds) != 0) return 2;
-    const pid_t xvfb = brevix::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-                                      "-nolisten", "tcp", "-noreset"},
+    const pid_t xvfb = brevix::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "640x480x24", "-nolisten", "tcp", "-noreset"},
                                      fds[1]);
     close(fds[1]);
     std::string number;
