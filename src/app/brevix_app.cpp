@@ -120,16 +120,15 @@ void BrevixApp::minimize_to_tray() {
 }
 
 void BrevixApp::show_again() {
-    if (isMinimized()) {
-        showNormal();
-    } else {
-        show();
-    }
+    // Clearing only the minimised flag brings a maximised window back maximised.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
 }
 
 void BrevixApp::force_quit() {
+    if (quitting_) return;
     service_->remove_all();
     quitting_ = true;
     hide();

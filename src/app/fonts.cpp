@@ -1,13 +1,78 @@
 #include "app/fonts.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <array>
+#include <iostream>
+#include <stdexcept>
 
 namespace brevix {
 
-QString get_base_dir() {
-    return QCoreApplication::applicationDirPath();
+namespace {
+
+constexpr std::array<const char*, 2> kFontFiles = {"Teko-Light.ttf", "Outfit-ExtraLight.ttf"};
+
+bool holds_a_font_file(const QDir& dir) {
+    for (const char* name : kFontFiles) {
+        if (QFileInfo::exists(dir.filePath(QString::fromLatin1(name)))) return true;
+    }
+    return false;
 }
 
-void load_custom_fonts() {}
+void write_line(std::ostream& out, const std::string& line) {
+    out << line << '\n' << std::flush;
+}
+
+}  // namespace
+
+QString base_dir_for(const QString& program_dir) {
+    const QDir beside(program_dir);
+    if (holds_a_font_file(beside)) return program_dir;
+    const QDir installed(beside.filePath(QStringLiteral("../share/brevix")));
+    if (QFileInfo(beside.absolutePath()).fileName() == QLatin1String("bin") && holds_a_font_file(installed)) {
+        return QDir::cleanPath(installed.absolutePath());
+    }
+    return program_dir;
+}
+
+QString get_base_dir() {
+    const QString program_dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (program_dir.isEmpty()) throw std::runtime_error("the program's own folder could not be determined");
+    return base_dir_for(program_dir);
+}
+
+void load_custom_fonts(const QString& base_dir, FontRegistrar& registrar, std::ostream& out) {
+    try {
+        for (const char* name : kFontFiles) {
+            const QString path = QDir::toNativeSeparators(QDir(base_dir).filePath(QString::fromLatin1(name)));
+            if (!QFileInfo::exists(path)) {
+                write_line(out, "Font not found: " + path.toStdString());
+                continue;
+            }
+            const int added = registrar.add_private_font(path.toStdString());
+            write_line(out, std::string("Font ") + name + ": " + (added != 0 ? "OK" : "FAILED") + " at " +
+                                path.toStdString());
+        }
+        registrar.announce_font_change();
+    } catch (const std::exception& e) {
+        write_line(out, std::string("Font load error: ") + e.what());
+    } catch (...) {
+        write_line(out, "Font load error: unknown error");
+    }
+}
+
+void load_custom_fonts() {
+    try {
+        const QString base_dir = get_base_dir();
+        const auto registrar = make_font_registrar();
+        load_custom_fonts(base_dir, *registrar, std::cout);
+    } catch (const std::exception& e) {
+        write_line(std::cout, std::string("Font load error: ") + e.what());
+    } catch (...) {
+        write_line(std::cout, "Font load error: unknown error");
+    }
+}
 
 }  // namespace brevix

@@ -1,11 +1,20 @@
 #pragma once
 #include <QString>
+#include <ostream>
+
+#include "app/font_registrar.h"
 
 namespace brevix {
 
-// The folder the font files are looked up in.
+// The folder the font files are looked up in: the program's own folder, or share/brevix beside an
+// installed bin/ when the fonts are there. Throws std::runtime_error when the program's folder is unknown.
 QString get_base_dir();
+// The same choice for a program whose folder is `program_dir`.
+QString base_dir_for(const QString& program_dir);
+
 // Registers the two font files for this process and reports each outcome on standard output.
 void load_custom_fonts();
+// The same with the folder, the registration and the output handed in; never throws.
+void load_custom_fonts(const QString& base_dir, FontRegistrar& registrar, std::ostream& out);
 
 }  // namespace brevix

@@ -1,9 +1,76 @@
 #include "app/tray.h"
 
+#include <QFontDatabase>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include "app/brevix_app.h"
+
 namespace brevix {
 
-QSystemTrayIcon* create_tray_icon(BrevixApp&) {
-    return nullptr;
+namespace {
+
+constexpr int kImageSide = 64;
+const QRect kDiscBounds(QPoint(8, 8), QPoint(56, 56));
+const QPoint kLetterTopLeft(22, 18);
+
+}  // namespace
+
+QImage tray_image() {
+    QImage image(kImageSide, kImageSide, QImage::Format_RGB32);
+    image.fill(QColor(0x00, 0x00, 0x00));
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xff, 0xff, 0xff));
+
+    // The disc covers the pixels of both corners, as the box's pixels 8 to 56 inclusive. Qt's fill
+    // rule drops the top row of the exact box [8, 57), so it grows by a hair on every side.
+    constexpr qreal kHair = 0.01;
+    painter.drawEllipse(QRectF(kDiscBounds.topLeft(), kDiscBounds.bottomRight() + QPointF(1, 1))
+                            .adjusted(-kHair, -kHair, kHair, kHair));
+    painter.setPen(QColor(0x00, 0x00, 0x00));
+    painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    painter.drawText(QRect(kLetterTopLeft, QSize(kImageSide, kImageSide)), Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("B"));
+    return image;
+}
+
+QSystemTrayIcon* make_tray_icon(BrevixApp& app) {
+    auto* icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(tray_image())), &app);
+    icon->setToolTip(QStringLiteral("Brevix"));
+
+    // A popup parented to the window goes with it; the tray icon does not own its menu.
+    auto* menu = new QMenu(&app);
+    QAction* show_action = menu->addAction(QStringLiteral("Show Brevix"));
+    QFont bold = show_action->font();
+    bold.setBold(true);
+    show_action->setFont(bold);
+    menu->setDefaultAction(show_action);
+    QAction* quit_action = menu->addAction(QStringLiteral("Quit"));
+    icon->setContextMenu(menu);
+
+    // Tray actions only post: the window may be deleted by what they start, and must not be while
+    // the menu that triggered it is still delivering the signal.
+    QObject::connect(show_action, &QAction::triggered, icon,
+                     [&app] { app.post([&app] { app.show_again(); }); });
+    QObject::connect(quit_action, &QAction::triggered, icon, [&app, icon] {
+        icon->hide();
+        app.post([&app] { app.force_quit(); });
+    });
+    QObject::connect(icon, &QSystemTrayIcon::activated, icon,
+                     [show_action](QSystemTrayIcon::ActivationReason why) {
+                         if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                             show_action->trigger();
+                     });
+    return icon;
+}
+
+QSystemTrayIcon* create_tray_icon(BrevixApp& app) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
+    QSystemTrayIcon* icon = make_tray_icon(app);
+    icon->show();
+    return icon;
 }
 
 }  // namespace brevix

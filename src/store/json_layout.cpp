@@ -38,8 +38,11 @@ public:
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
+    // The reader reports a number too large for a double ("1e400") here too, as out_of_range.
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        throw static_cast<const nlohmann::detail::parse_error&>(e);
+        if (const auto* syntax = dynamic_cast<const nlohmann::detail::parse_error*>(&e)) throw *syntax;
+        if (const auto* range = dynamic_cast<const nlohmann::detail::out_of_range*>(&e)) throw *range;
+        throw nlohmann::detail::other_error::create(501, e.what(), nullptr);
     }
 
 private:

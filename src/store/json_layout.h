@@ -27,7 +27,8 @@ bool is_flat_map(const Json& value);
 // The value of the last member named `key` (JSON readers keep the last of duplicates), or null.
 const Json* last_member(const Json& object, std::string_view key);
 
-// Parses a whole file's bytes, skipping a UTF-8 byte-order mark. Throws nlohmann::json::parse_error.
+// Parses a whole file's bytes, skipping a UTF-8 byte-order mark. Throws nlohmann::json::parse_error,
+// or out_of_range for a number beyond a double's range.
 Json parse_json_file_text(const QByteArray& bytes);
 
 }  // namespace brevix

@@ -1,0 +1,22 @@
+#include <cstdint>
+#include <cstdlib>
+
+#include "store/data_file.h"
+
+// Whatever the bytes, parsing returns; what it accepts is written and read back unchanged.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const brevix::ParsedData parsed = brevix::parse_data_file(bytes);
+    if (!parsed.ok) {
+        if (parsed.error.isEmpty()) std::abort();
+        return 0;
+    }
+    const QByteArray written = brevix::data_file_bytes(parsed.snippets, parsed.expansions);
+    for (const char c : written) {
+        if (static_cast<unsigned char>(c) > 0x7e || (c < 0x20 && c != '\n')) std::abort();
+    }
+    const brevix::ParsedData again = brevix::parse_data_file(written);
+    if (!again.ok || !(again.snippets == parsed.snippets) || again.expansions != parsed.expansions)
+        std::abort();
+    return 0;
+}

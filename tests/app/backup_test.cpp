@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/brevix_app.h"
+#include "qt_print.h"
+#include "recording_service.h"
+#include "scripted_dialogs.h"
+#include "store/backup_file.h"
+
+namespace brevix {
+namespace {
+
+using Shown = testing::ScriptedDialogs::Shown;
+
+CategoryMap map_of(std::initializer_list<std::pair<QString, std::vector<std::pair<QString, QString>>>> cats) {
+    CategoryMap map;
+    for (const auto& [name, shortcuts] : cats) {
+        Category& c = map[name];
+        for (const auto& [k, v] : shortcuts) c.insert_or_assign(k, v);
+    }
+    return map;
+}
+
+QByteArray read_all(const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void write_all(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A window with scripted dialogs, a recording service and its data file in a folder of its own.
+struct Harness {
+    QTemporaryDir dir;
+    std::vector<std::string> calls;
+    testing::ScriptedDialogs* dialogs = nullptr;
+    std::unique_ptr<BrevixApp> app;
+
+    explicit Harness(const CategoryMap& snippets = default_category_map(), QString data_file = {}) {
+        BrevixAppDeps deps;
+        deps.service = std::make_unique<testing::RecordingService>(calls);
+        auto scripted = std::make_unique<testing::ScriptedDialogs>();
+        dialogs = scripted.get();
+        deps.dialogs = std::move(scripted);
+        deps.data_file = data_file.isEmpty() ? data_path() : data_file;
+        app = std::make_unique<BrevixApp>(std::move(deps));
+        app->snippets = snippets;
+        app->expansion_count = 5;
+    }
+    QString data_path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+};
+
+const CategoryMap kSome =
+    map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}}, {"Work", {{"mtg", "(date)"}}}});
+
+TEST(Export, WritesTheMapAloneAndSaysWhere) {
+    Harness h(map_of({{"General", {{"addr", "(date)"}}}, {"Imported", {}}}));
+    const QString path = h.file(QStringLiteral("brevix_backup.json"));
+    h.dialogs->paths.push_back(path);
+    h.app->export_snippets();
+
+    EXPECT_EQ(read_all(path),
+              QByteArray("{\n  \"General\": {\n    \"addr\": \"(date)\"\n  },\n  \"Imported\": {}\n}"));
+    EXPECT_EQ(h.dialogs->shown,
+              (std::vector<Shown>{{"save", "Export Shortcuts", {}},
+                                  {"information", "Brevix", "Shortcuts exported to:\n" + path}}));
+    EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)"));
+    EXPECT_EQ(h.dialogs->last_initial_name, QStringLiteral("brevix_backup.json"));
+    EXPECT_EQ(h.dialogs->last_default_suffix, QStringLiteral("json"));
+    EXPECT_FALSE(QFile::exists(h.data_path())) << "exporting is no change of the store";
+}
+
+TEST(Export, CancelledDoesNothing) {
+    Harness h(kSome);
+    h.app->export_snippets();
+    EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"save", "Export Shortcuts", {}}}));
+    EXPECT_TRUE(QDir(h.dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST(Export, FailureIsReportedAndLeavesNoFile) {
+    Harness h(kSome);
+    write_all(h.file(QStringLiteral("plain")), "x");
+    const QString path = h.file(QStringLiteral("plain/backup.json"));
+    h.dialogs->paths.push_back(path);
+    h.app->export_snippets();
+
+    ASSERT_EQ(h.dialogs->shown.size(), 2u);
+    EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
+    EXPECT_EQ(h.dialogs->shown[1].title, QStringLiteral("Brevix"));
+    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Failed to export:\nCannot write " + path))
+        << h.dialogs->shown[1].text.toStdString();
+    EXPECT_EQ(QDir(h.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("plain")});
+}
+
+TEST(Export, RefusesToOverwriteTheDataFile) {
+    Harness h(kSome);
+    write_all(h.data_path(), "{\"snippets\": {}, \"expansions\": 5}");
+    h.dialogs->paths.push_back(h.data_path());
+    h.app->export_snippets();
+
+    EXPECT_EQ(read_all(h.data_path()), QByteArray("{\"snippets\": {}, \"expansions\": 5}"));
+    ASSERT_EQ(h.dialogs->shown.size(), 2u);
+    EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
+    EXPECT_TRUE(h.dialogs->shown[1].text.contains("Brevix's own data file"))
+        << h.dialogs->shown[1].text.toStdString();
+}
+
+TEST(Import, MergesEachKindOfFileOrChangesNothing) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        CategoryMap before;
+        CategoryMap after;
+        // The last box shown; errors are matched by their beginning.
+        Shown last;
+    };
+    const Shown success{"information", "Brevix", "Shortcuts imported successfully!"};
+    const Case cases[] = {
+        {"empty object", "{}", kSome, kSome, success},
+        {"the default map", "{\n  \"General\": {}\n}", kSome, kSome, success},
+        {"flat backup into a missing Imported", R"({"b": "two", "a": "one"})", kSome,
+         map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
+                 {"Work", {{"mtg", "(date)"}}},
+                 {"Imported", {{"b", "two"}, {"a", "one"}}}}),
+         success},
+        {"flat backup into an existing Imported", R"({"new": "n", "a": "fresh"})",
+         map_of({{"Imported", {{"a", "old"}, {"keep", "k"}}}, {"General", {}}}),
+         map_of({{"Imported", {{"a", "fresh"}, {"keep", "k"}, {"new", "n"}}}, {"General", {}}}), success},
+        {"a shortcut differing in case", R"({"General": {"Addr": "X Y"}})", kSome,
+         map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}, {"Addr", "X Y"}}},
+                 {"Work", {{"mtg", "(date)"}}}}),
+         success},
+        {"a first category that is empty", R"({"New": {}, "Work": {"mtg": "now", "x": "y"}})", kSome,
+         map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
+                 {"Work", {{"mtg", "now"}, {"x", "y"}}},
+                 {"New", {}}}),
+         success},
+        {"a list",
+         "[1]",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe file holds a list; a backup holds an object of categories."}},
+        {"null",
+         "null",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe file holds null; a backup holds an object of categories."}},
+        {"broken JSON",
+         "{\n  \"A\": {\"k\" \"v\"}\n}",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe file is not valid JSON at line 2, column 15: syntax error"}},
+        {"a later category holding a number",
+         R"({"Work": {"mtg": "changed"}, "New": {"a": "b"}, "Bad": 3})",
+         kSome,
+         kSome,
+         {"error", "Brevix",
+          "Failed to import:\nThe category \"Bad\" holds a number; an object of shortcuts and their texts "
+          "was "
+          "expected. Nothing was imported."}},
+    };
+    for (const auto& c : cases) {
+        Harness h(c.before);
+        const QString path = h.file(QStringLiteral("backup.json"));
+        write_all(path, c.file);
+        h.dialogs->paths.push_back(path);
+        h.app->import_snippets();
+
+        EXPECT_TRUE(h.app->snippets == c.after) << c.name;
+        ASSERT_FALSE(h.dialogs->shown.empty()) << c.name;
+        EXPECT_EQ(h.dialogs->shown.front(), (Shown{"open", "Import Shortcuts", {}})) << c.name;
+        EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)")) << c.name;
+        const Shown& last = h.dialogs->shown.back();
+        EXPECT_EQ(last.kind, c.last.kind) << c.name;
+        EXPECT_EQ(last.title, c.last.title) << c.name;
+        EXPECT_TRUE(last.text.startsWith(c.last.text)) << c.name << ": " << last.text.toStdString();
+        EXPECT_EQ(h.dialogs->shown.size(), 2u) << c.name;
+        if (c.last.kind == QLatin1String("information")) {
+            EXPECT_EQ(read_all(h.data_path()), data_file_bytes(c.after, 5)) << c.name;
+        } else {
+            EXPECT_FALSE(QFile::exists(h.data_path())) << c.name;
+        }
+        EXPECT_EQ(h.app->expansion_count, 5u) << c.name;
+    }
+}
+
+TEST(Import, CancelledOrUnreadableChangesNothing) {
+    Harness h(kSome);
+    h.app->import_snippets();
+    EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"open", "Import Shortcuts", {}}}));
+
+    const QString missing = h.file(QStringLiteral("gone.json"));
+    h.dialogs->paths.push_back(missing);
+    h.app->import_snippets();
+    ASSERT_EQ(h.dialogs->shown.size(), 3u);
+    EXPECT_TRUE(h.dialogs->shown[2].text.startsWith("Failed to import:\nCannot read " + missing + ": "));
+    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_FALSE(QFile::exists(h.data_path()));
+}
+
+TEST(Import, ExportThenImportLeavesTheMapAsItWas) {
+    Harness h(kSome);
+    const QString path = h.file(QStringLiteral("round.json"));
+    h.dialogs->paths = {path, path};
+    h.app->export_snippets();
+    h.app->import_snippets();
+
+    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_EQ(h.dialogs->shown.back(), (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
+    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
+}
+
+TEST(Import, ADataFileIsImportedOnlyWhenTheUserSaysSo) {
+    for (const bool yes : {false, true}) {
+        Harness h(kSome);
+        const QString path = h.file(QStringLiteral("copy.json"));
+        write_all(path, data_file_bytes(map_of({{"Work", {{"mtg", "moved"}}}, {"Other", {{"o", "p"}}}}), 99));
+        h.dialogs->paths.push_back(path);
+        h.dialogs->answers.push_back(yes);
+        h.app->import_snippets();
+
+        ASSERT_GE(h.dialogs->shown.size(), 2u);
+        EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("question"));
+        EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("This is a Brevix data file, not a backup."));
+        if (yes) {
+            EXPECT_TRUE(h.app->snippets == map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
+                                                   {"Work", {{"mtg", "moved"}}},
+                                                   {"Other", {{"o", "p"}}}}));
+            EXPECT_EQ(h.dialogs->shown.back(),
+                      (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
+            EXPECT_EQ(h.app->expansion_count, 5u) << "the file's count is not imported";
+        } else {
+            EXPECT_TRUE(h.app->snippets == kSome);
+            EXPECT_EQ(h.dialogs->shown.size(), 2u);
+            EXPECT_FALSE(QFile::exists(h.data_path()));
+        }
+    }
+}
+
+TEST(Import, RegistersTheImportedShortcutsAtOnceWhenExpansionIsOn) {
+    Harness h(kSome);
+    h.app->toggle_active();
+    ASSERT_TRUE(h.app->active);
+    h.calls.clear();
+    const QString path = h.file(QStringLiteral("b.json"));
+    write_all(path, R"({"Work": {"fresh": "text"}})");
+    h.dialogs->paths.push_back(path);
+    h.app->import_snippets();
+
+    EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "register fresh"), h.calls.end());
+    EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "register addr"), h.calls.end());
+}
+
+TEST(Import, AFailedSaveKeepsTheMergeInMemoryAndStops) {
+    QTemporaryDir elsewhere;
+    Harness h(kSome, elsewhere.filePath(QStringLiteral("missing/.brevix_data.json")));
+    const QString path = h.file(QStringLiteral("b.json"));
+    write_all(path, R"({"Work": {"fresh": "text"}})");
+    h.dialogs->paths.push_back(path);
+    h.app->import_snippets();
+
+    EXPECT_NE(h.app->snippets.find(QStringLiteral("Work"))->find(QStringLiteral("fresh")), nullptr);
+    ASSERT_EQ(h.dialogs->shown.size(), 2u);
+    EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
+    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Your change could not be saved:"));
+}
+
+}  // namespace
+}  // namespace brevix

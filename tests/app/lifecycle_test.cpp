@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/brevix_app.h"
+#include "app/tray.h"
+#include "qt_print.h"
+#include "recording_service.h"
+#include "scripted_dialogs.h"
+
+namespace brevix {
+namespace {
+
+// A shown window with a recording service; `calls` also notes whether the window was still on
+// screen at each remove_all.
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BrevixAppDeps deps;
+        deps.service = std::make_unique<testing::RecordingService>(
+            calls, [this] { calls.push_back(app && app->isVisible() ? "window shown" : "window gone"); });
+        deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
+        deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
+        app = new BrevixApp(std::move(deps));
+        app->snippets[QStringLiteral("Work")].insert_or_assign(QStringLiteral("sig"), QStringLiteral("Ann"));
+        app->show();
+    }
+    void TearDown() override { delete app.data(); }
+
+    void with_tray() { app->tray_icon = make_tray_icon(*app); }
+
+    // Runs the event loop until the program ends; false when it had to be stopped.
+    static bool runs_to_the_end() {
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        return QApplication::exec() == 0;
+    }
+
+    // What the user left in the window, to compare after it comes back.
+    struct State {
+        QString category, search, key, text;
+        bool active;
+        bool operator==(const State&) const = default;
+    };
+    State state() const {
+        return {app->current_category, app->search_var->text(), app->key_entry->text(),
+                app->val_entry->toPlainText(), app->active};
+    }
+    void leave_some_state() {
+        app->current_category = QStringLiteral("Work");
+        app->search_var->set_text(QStringLiteral("si"));
+        app->key_entry->setText(QStringLiteral("half"));
+        app->val_entry->setPlainText(QStringLiteral("typed"));
+        app->toggle_active();
+        ASSERT_TRUE(app->active);
+        calls.clear();
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::string> calls;
+    QPointer<BrevixApp> app;
+};
+
+TEST_F(Lifecycle, WithATrayClosingAndMinimisingHideAndTheWindowComesBackAsItWas) {
+    with_tray();
+    leave_some_state();
+    const State before = state();
+    for (const auto leave : {+[](BrevixApp& a) { a.close(); }, +[](BrevixApp& a) { a.minimize_to_tray(); }}) {
+        leave(*app);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(app);
+        EXPECT_TRUE(app->isHidden());
+        EXPECT_FALSE(app->isMinimized());
+        EXPECT_TRUE(calls.empty()) << "expansion goes on while hidden";
+
+        app->show_again();
+        EXPECT_TRUE(app->isVisible());
+        EXPECT_EQ(state(), before);
+    }
+}
+
+TEST_F(Lifecycle, WithoutATrayMinimisingGoesToTheTaskbarAndComesBackMaximisedIfItWas) {
+    app->showMaximized();
+    app->minimize_to_tray();
+    EXPECT_TRUE(app->isMinimized());
+    EXPECT_FALSE(app->isHidden());
+    app->show_again();
+    EXPECT_FALSE(app->isMinimized());
+    EXPECT_TRUE(app->isMaximized());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Lifecycle, WithoutATrayClosingEndsTheProgramAfterRemovingEveryRegistration) {
+    leave_some_state();
+    QTimer::singleShot(0, app, [this] { app->close(); });
+    EXPECT_TRUE(runs_to_the_end());
+    EXPECT_FALSE(app) << "the window is destroyed";
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "remove_all");
+    EXPECT_EQ(calls[1], "window shown");
+}
+
+TEST_F(Lifecycle, TrayMenuHasShowAsItsBoldDefaultThenQuit) {
+    with_tray();
+    QSystemTrayIcon* icon = app->tray_icon;
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Brevix"));
+    EXPECT_FALSE(icon->icon().isNull());
+    ASSERT_NE(icon->contextMenu(), nullptr);
+    const QList<QAction*> actions = icon->contextMenu()->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Brevix"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(icon->contextMenu()->defaultAction(), actions[0]);
+    EXPECT_TRUE(actions[0]->font().bold());
+    EXPECT_FALSE(actions[1]->font().bold());
+}
+
+TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
+    with_tray();
+    leave_some_state();
+    const State before = state();
+    QSystemTrayIcon* icon = app->tray_icon;
+    const auto show_entry = [icon] { icon->contextMenu()->actions()[0]->trigger(); };
+    const auto click = [icon] { emit icon->activated(QSystemTrayIcon::Trigger); };
+    for (const std::function<void()>& gesture :
+         {std::function<void()>(show_entry), std::function<void()>(click)}) {
+        app->on_closing();
+        ASSERT_TRUE(app->isHidden());
+        gesture();
+        EXPECT_TRUE(app->isHidden()) << "tray actions only post";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(app->isVisible());
+        EXPECT_EQ(state(), before);
+    }
+    // Shown already: it stays shown.
+    show_entry();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app->isVisible());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Lifecycle, QuitTakesTheIconAwayThenRemovesRegistrationsBeforeTheWindowGoes) {
+    with_tray();
+    leave_some_state();
+    QSystemTrayIcon* icon = app->tray_icon;
+    icon->show();
+    QTimer::singleShot(0, icon, [this, icon] {
+        icon->contextMenu()->actions()[1]->trigger();
+        EXPECT_FALSE(icon->isVisible()) << "the icon goes first";
+        EXPECT_TRUE(calls.empty()) << "the rest is posted";
+    });
+    EXPECT_TRUE(runs_to_the_end());
+    EXPECT_FALSE(app);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "remove_all");
+    EXPECT_EQ(calls[1], "window shown");
+}
+
+TEST_F(Lifecycle, NoTrayIconWhereThereIsNoTray) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the offscreen platform has no tray";
+    EXPECT_EQ(create_tray_icon(*app), nullptr);
+}
+
+TEST(TrayImage, IsAWhiteDiscOnBlackWithABlackLetterFromItsTopLeft) {
+    const QImage image = tray_image();
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    EXPECT_FALSE(image.hasAlphaChannel());
+    const auto white = [&](int x, int y) { return image.pixelColor(x, y) == QColor(0xff, 0xff, 0xff); };
+    const auto black = [&](int x, int y) { return image.pixelColor(x, y) == QColor(0x00, 0x00, 0x00); };
+    for (const QPoint p : {QPoint(0, 0), QPoint(63, 63), QPoint(8, 8), QPoint(56, 8), QPoint(7, 32),
+                           QPoint(57, 32), QPoint(32, 7), QPoint(32, 57)}) {
+        EXPECT_TRUE(black(p.x(), p.y())) << p.x() << "," << p.y();
+    }
+    for (const QPoint p : {QPoint(8, 32), QPoint(56, 32), QPoint(32, 8), QPoint(32, 56), QPoint(12, 32),
+                           QPoint(32, 14), QPoint(50, 40)}) {
+        EXPECT_TRUE(white(p.x(), p.y())) << p.x() << "," << p.y();
+    }
+    // The letter's ink lies below and right of its top left, and there is some.
+    int ink = 0;
+    for (int y = 10; y < 54; ++y) {
+        for (int x = 10; x < 54; ++x) {
+            if (qGray(image.pixel(x, y)) >= 128) continue;
+            const int dx = x - 32, dy = y - 32;
+            if (dx * dx + dy * dy > 20 * 20) continue;
+            ++ink;
+            EXPECT_GE(x, 22) << x << "," << y;
+            EXPECT_GE(y, 18) << x << "," << y;
+        }
+    }
+    EXPECT_GT(ink, 10);
+}
+
+}  // namespace
+}  // namespace brevix

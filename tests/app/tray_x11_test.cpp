@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+#include <string>
+
+#include "app/brevix_app.h"
+#include "app/tray.h"
+#include "recording_service.h"
+#include "scripted_dialogs.h"
+
+namespace brevix {
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        usleep(10000);
+    }
+    return true;
+}
+
+TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
+    ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+        << "wmdocker did not offer a tray";
+    QTemporaryDir dir;
+    std::vector<std::string> calls;
+    BrevixAppDeps deps;
+    QPointer<BrevixApp> app;
+    deps.service = std::make_unique<testing::RecordingService>(
+        calls, [&] { calls.push_back(app && app->isVisible() ? "window shown" : "window gone"); });
+    deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
+    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
+    app = new BrevixApp(std::move(deps));
+    app->tray_icon = create_tray_icon(*app);
+    ASSERT_NE(app->tray_icon, nullptr);
+    EXPECT_TRUE(app->tray_icon->isVisible());
+    app->show();
+
+    app->close();
+    EXPECT_TRUE(app->isHidden()) << "with a tray, closing hides";
+    QSystemTrayIcon* icon = app->tray_icon;
+    QTimer::singleShot(0, icon, [icon] { icon->contextMenu()->actions()[1]->trigger(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(app);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "remove_all");
+}
+
+pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test that crashes must not leave its X server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (int fd = 3; fd < 256; ++fd) {
+            if (fd != keep_fd) close(fd);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace brevix
+
+// This program brings its own X server and tray host, and stops both at the end.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+    int fds[2];
+    if (pipe(fds) != 0) return 2;
+    const pid_t xvfb = brevix::spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "640x480x24", "-nolisten", "tcp", "-noreset"},
+                                     fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        brevix::stop(xvfb);
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 2;
+    }
+    const std::string display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const pid_t tray = brevix::spawn({"wmdocker", "-display", display});
+
+    int status;
+    {
+        QApplication app(argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    brevix::stop(tray);
+    brevix::stop(xvfb);
+    return status;
+}
