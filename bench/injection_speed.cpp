@@ -59,13 +59,16 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
         std::atomic<int> reports = 0;
         // The replacement is evaluated when the ending key is seen: the clock starts there.
         std::atomic<Clock::time_point> fired_at{};
-        service->register_abbreviation(U"long", [&] {
-            fired_at = Clock::now();
-            return text + U"\n";
-        }, [&] {
-            ++reports;
-            sent_after.push_back(std::chrono::duration<double>(Clock::now() - fired_at.load()).count());
-        });
+        service->register_abbreviation(
+            U"long",
+            [&] {
+                fired_at = Clock::now();
+                return text + U"\n";
+            },
+            [&] {
+                ++reports;
+                sent_after.push_back(std::chrono::duration<double>(Clock::now() - fired_at.load()).count());
+            });
         auto target = XtermTarget::open(session, error);
         if (!target) {
             std::fprintf(stderr, "target: %s\n", error.c_str());
@@ -73,7 +76,11 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
         }
         session.type("long");
         const double seconds = time_until_arrived(
-            *target, expected, [&] { session.xdotool({"key", "--delay", "0", "space"}); }, &fired_at);
+            *target, expected,
+            [&] {
+                session.xdotool({"key", "--delay", "0", "space"});
+            },
+            &fired_at);
         seconds < 0 ? ++lost : (service_times.push_back(seconds), 0);
         service.reset();
 
@@ -95,7 +102,8 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
     if (xdotool_times.empty()) {
         std::printf("text never arrived whole\n");
     } else {
-        std::printf("%8.0f chars/s (%zu of %d whole)\n", 1000 / median(xdotool_times), xdotool_times.size(), kRuns);
+        std::printf("%8.0f chars/s (%zu of %d whole)\n", 1000 / median(xdotool_times), xdotool_times.size(),
+                    kRuns);
     }
 }
 
@@ -114,7 +122,8 @@ int main() {
         return 1;
     }
     measure(*session, "ASCII on the keymap",
-            sample_text(U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`"));
+            sample_text(
+                U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`"));
     measure(*session, "with é € — (spare keys)",
             sample_text(U"The quick brown fox jumps over the lazy dog 0123456789 é€—"));
     return 0;

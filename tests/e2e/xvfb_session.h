@@ -22,7 +22,8 @@ std::string missing_session_tools();
 class XvfbSession final {
 public:
     // `server_options` are added to Xvfb's command line (say {"-extension", "RECORD"}).
-    static std::unique_ptr<XvfbSession> start(std::string& error, const std::vector<std::string>& server_options = {});
+    static std::unique_ptr<XvfbSession> start(std::string& error,
+                                              const std::vector<std::string>& server_options = {});
     ~XvfbSession();
 
     XvfbSession(const XvfbSession&) = delete;
