@@ -117,7 +117,7 @@ TEST_F(ExpansionEndToEnd, ClickBetweenKeysStartsANewWord) {
 }
 
 TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheText) {
-    add(U"hq", U"head office 1");
+    add(U"hq", U"1 head office");
     ASSERT_TRUE(session().xdotool({"keydown", "Shift_L", "key", "h", "keyup", "Shift_L"}));
     ASSERT_TRUE(session().type("q "));
     ASSERT_TRUE(reports_reach(1));
@@ -126,7 +126,7 @@ TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheTex
     ASSERT_TRUE(reports_reach(2));
     ASSERT_TRUE(session().xdotool({"keyup", "Shift_L"}));
     ASSERT_TRUE(session().type("ok\n"));
-    EXPECT_EQ(target_->finish(), "Head office 1 HEAD OFFICE 1 ok\n");
+    EXPECT_EQ(target_->finish(), "1 head office 1 HEAD OFFICE ok\n");
 }
 
 TEST_F(ExpansionEndToEnd, CapsLockGivesTheCapitalFormAndStaysLocked) {

@@ -162,6 +162,10 @@ bool XvfbSession::click(const std::string& window, int x, int y) const {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool XvfbSession::click_at(int x, int y) const {
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 std::unique_ptr<XtermTarget> XtermTarget::open(const XvfbSession& session, std::string& error) {
     static std::atomic<int> counter = 0;
     const std::string name = "brevix-target-" + std::to_string(getpid()) + "-" + std::to_string(++counter);

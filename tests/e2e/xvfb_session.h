@@ -45,6 +45,8 @@ public:
     bool type(const std::string& text, int delay_ms = 10) const;
     bool key(const std::vector<std::string>& keys) const;
     bool click(const std::string& window, int x, int y) const;
+    // A left click at a point of the screen (a window placed at (0,0) shares its coordinates).
+    bool click_at(int x, int y) const;
 
 private:
     XvfbSession() = default;

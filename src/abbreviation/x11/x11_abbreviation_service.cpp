@@ -148,6 +148,8 @@ void X11AbbreviationService::run() {
             ignore_until_.reset();
             matcher_.reset();
         }
+        // Keep the control connection drained while nothing is typed, or mapping events pile up.
+        if (!event) read_control_events();
         if (!event && pending_ && !ignore_until_ && !key_is_down(pending_->keycode)) {
             Fire fire = std::move(pending_->fire);
             pending_.reset();
