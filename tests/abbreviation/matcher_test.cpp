@@ -181,7 +181,7 @@ TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {
         for (int i = 0; i < 20000; ++i) {
             matcher.clear();
             matcher.add(U"addr", fixed(U"123 Main St"), [] {});
-            matcher.add(U"w" + std::u32string(1, U'a' + i % 26), fixed(U"other"), [] {});
+            matcher.add(std::u32string{U'w', static_cast<char32_t>(U'a' + i % 26)}, fixed(U"other"), [] {});
         }
         done = true;
     });

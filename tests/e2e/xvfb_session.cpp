@@ -86,7 +86,7 @@ std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error,
         error = "Xvfb did not start (see " + session->directory_ + "/xvfb.log)";
         return nullptr;
     }
-    session->display_ = ":" + number.substr(0, number.find('\n'));
+    session->display_ = std::string(":").append(number, 0, number.find('\n'));
 
     if (const char* previous = std::getenv("DISPLAY")) {
         session->had_display_ = true;
