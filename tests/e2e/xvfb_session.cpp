@@ -121,6 +121,10 @@ XvfbSession::~XvfbSession() {
 
 std::unique_ptr<ChildProcess> XvfbSession::launch(const std::vector<std::string>& argv,
                                                   std::vector<std::string> environment) const {
+    // Programs under test never see the real home folder unless the caller picks one.
+    bool has_home = false;
+    for (const auto& entry : environment) has_home = has_home || entry.rfind("HOME=", 0) == 0;
+    if (!has_home) environment.push_back("HOME=" + directory_);
     environment.push_back("DISPLAY=" + display_);
     return ChildProcess::spawn(argv, {environment, directory_ + "/programs.log", -1});
 }
@@ -129,7 +133,7 @@ bool XvfbSession::xdotool(const std::vector<std::string>& arguments,
                           std::chrono::milliseconds timeout) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = run_program(argv, {"DISPLAY=" + display_}, timeout);
+    const auto result = run_program(argv, {"DISPLAY=" + display_, "HOME=" + directory_}, timeout);
     return result && result->status == 0;
 }
 

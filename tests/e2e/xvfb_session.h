@@ -33,7 +33,8 @@ public:
     // A folder for this session's files, removed with it.
     const std::string& directory() const { return directory_; }
 
-    // Starts a program with DISPLAY set; its output goes to a log in the session folder.
+    // Starts a program with DISPLAY set, and HOME set to the session folder unless `environment` holds
+    // a HOME; its output goes to a log in the session folder.
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string>& argv,
                                          std::vector<std::string> environment = {}) const;
     // Runs xdotool with these arguments to its end; false when it fails or hangs.
