@@ -1,5 +1,5 @@
-// Times how fast an expansion of 1,000 characters reaches an xterm under Xvfb, next to
-// `xdotool type --delay 0` of the same text. Prints characters per second until the target has it all.
+// Times how fast an expansion of 1,000 characters reaches an xterm under Xvfb, from the ending key
+// until the target has it all, next to `xdotool type --delay 0` of the same text (from its start).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,13 +25,15 @@ std::u32string sample_text(const std::u32string& alphabet) {
     return text;
 }
 
-// Starts `send` and waits until the target's file holds `expected`; returns the seconds taken, or a
-// negative number when the text did not arrive whole.
+// Starts `send` and waits until the target's file holds `expected`; returns the seconds taken from
+// `start` (by default the moment `send` begins), or a negative number when the text did not arrive whole.
 template <typename Send>
-double time_until_arrived(XtermTarget& target, const std::string& expected, Send send) {
-    const auto start = Clock::now();
+double time_until_arrived(XtermTarget& target, const std::string& expected, Send send,
+                          const std::atomic<Clock::time_point>* start_at = nullptr) {
+    const auto spawned = Clock::now();
     send();
     const bool arrived = wait_until([&] { return target.output().size() >= expected.size(); }, 20s);
+    const auto start = start_at ? start_at->load() : spawned;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return arrived && target.finish().substr(0, expected.size()) == expected ? seconds : -1.0;
 }
@@ -45,6 +47,7 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
     const std::string expected = to_utf8(text) + "\n";
     std::vector<double> service_times;
     std::vector<double> xdotool_times;
+    std::vector<double> sent_after;
     int lost = 0;
     for (int run = 0; run < kRuns; ++run) {
         auto service = make_abbreviation_service();
@@ -54,14 +57,30 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
             return;
         }
         std::atomic<int> reports = 0;
-        service->register_abbreviation(U"long", [&] { return text + U"\n"; }, [&] { ++reports; });
+        // The replacement is evaluated when the ending key is seen: the clock starts there.
+        std::atomic<Clock::time_point> fired_at{};
+        service->register_abbreviation(
+            U"long",
+            [&] {
+                fired_at = Clock::now();
+                return text + U"\n";
+            },
+            [&] {
+                ++reports;
+                sent_after.push_back(std::chrono::duration<double>(Clock::now() - fired_at.load()).count());
+            });
         auto target = XtermTarget::open(session, error);
         if (!target) {
             std::fprintf(stderr, "target: %s\n", error.c_str());
             return;
         }
         session.type("long");
-        const double seconds = time_until_arrived(*target, expected, [&] { session.key({"space"}); });
+        const double seconds = time_until_arrived(
+            *target, expected,
+            [&] {
+                session.xdotool({"key", "--delay", "0", "space"});
+            },
+            &fired_at);
         seconds < 0 ? ++lost : (service_times.push_back(seconds), 0);
         service.reset();
 
@@ -76,13 +95,15 @@ void measure(const XvfbSession& session, const char* label, const std::u32string
     if (service_times.empty()) {
         std::printf("text never arrived whole");
     } else {
-        std::printf("%8.0f chars/s (median of %zu, %d lost)", 1000 / median(service_times), service_times.size(), lost);
+        std::printf("%8.0f chars/s (median of %zu, %d lost; sent in %.1f ms)", 1000 / median(service_times),
+                    service_times.size(), lost, 1000 * median(sent_after));
     }
     std::printf("   xdotool --delay 0: ");
     if (xdotool_times.empty()) {
         std::printf("text never arrived whole\n");
     } else {
-        std::printf("%8.0f chars/s (%zu of %d whole)\n", 1000 / median(xdotool_times), xdotool_times.size(), kRuns);
+        std::printf("%8.0f chars/s (%zu of %d whole)\n", 1000 / median(xdotool_times), xdotool_times.size(),
+                    kRuns);
     }
 }
 
@@ -101,7 +122,8 @@ int main() {
         return 1;
     }
     measure(*session, "ASCII on the keymap",
-            sample_text(U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`"));
+            sample_text(
+                U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`"));
     measure(*session, "with é € — (spare keys)",
             sample_text(U"The quick brown fox jumps over the lazy dog 0123456789 é€—"));
     return 0;

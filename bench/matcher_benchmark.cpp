@@ -19,7 +19,8 @@ std::u32string shortcut_number(std::size_t i) {
 // Ordinary prose with, now and then, a registered shortcut in it.
 std::u32string typed_text() {
     std::u32string text;
-    for (int i = 0; i < 40; ++i) text += U"the quick brown fox jumps over " + shortcut_number(7) + U" lazy dog sbcdef sfghij\n";
+    for (int i = 0; i < 40; ++i)
+        text += U"the quick brown fox jumps over " + shortcut_number(7) + U" lazy dog sbcdef sfghij\n";
     return text;
 }
 
@@ -47,7 +48,8 @@ private:
 void BM_MatcherPerKey(benchmark::State& state) {
     Matcher matcher;
     for (std::int64_t i = 0; i < state.range(0); ++i) {
-        matcher.add(shortcut_number(static_cast<std::size_t>(i)), [] { return std::u32string(U"expanded"); }, {});
+        matcher.add(shortcut_number(static_cast<std::size_t>(i)), [] { return std::u32string(U"expanded"); },
+                    {});
     }
     const std::u32string text = typed_text();
     for (auto _ : state) {
@@ -59,7 +61,8 @@ BENCHMARK(BM_MatcherPerKey)->Arg(10)->Arg(1000)->Arg(100000);
 
 void BM_ScanPerKey(benchmark::State& state) {
     ScanningMatcher matcher;
-    for (std::int64_t i = 0; i < state.range(0); ++i) matcher.add(shortcut_number(static_cast<std::size_t>(i)));
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        matcher.add(shortcut_number(static_cast<std::size_t>(i)));
     const std::u32string text = typed_text();
     for (auto _ : state) {
         for (char32_t ch : text) benchmark::DoNotOptimize(matcher.type(ch));

@@ -4,7 +4,9 @@ namespace brevix {
 
 namespace {
 
-bool in(char32_t ch, char32_t first, char32_t last) { return ch >= first && ch <= last; }
+bool in(char32_t ch, char32_t first, char32_t last) {
+    return ch >= first && ch <= last;
+}
 
 // Blocks where upper and lower case alternate: upper on even code points when `upper_even`.
 bool alternating_upper(char32_t ch, char32_t first, char32_t last, bool upper_even) {
@@ -21,7 +23,7 @@ struct AlternatingBlock {
 };
 
 constexpr AlternatingBlock kAlternating[] = {
-    {0x0100, 0x012F, true}, {0x0132, 0x0137, true}, {0x0139, 0x0148, false}, {0x014A, 0x0177, true},
+    {0x0100, 0x012F, true},  {0x0132, 0x0137, true}, {0x0139, 0x0148, false}, {0x014A, 0x0177, true},
     {0x0179, 0x017E, false}, {0x0460, 0x0481, true}, {0x048A, 0x04BF, true},
 };
 

@@ -11,12 +11,14 @@ namespace {
 constexpr std::size_t kMaxHistory = 1024;
 constexpr std::size_t kKeptHistory = 512;
 
-bool is_ending_key(char32_t ch) { return ch == U' ' || ch == U'\t' || ch == U'\n'; }
+bool is_ending_key(char32_t ch) {
+    return ch == U' ' || ch == U'\t' || ch == U'\n';
+}
 
 bool is_white_space(char32_t ch) {
     return is_ending_key(ch) || ch == U'\r' || ch == U'\v' || ch == U'\f' || ch == 0x00A0 ||
-           (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F ||
-           ch == 0x205F || ch == 0x3000;
+           (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F ||
+           ch == 0x3000;
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ bool Matcher::is_current(const Fire& fire) const {
 std::optional<Matcher::Found> Matcher::find(const std::u32string& word) const {
     std::lock_guard lock(entries_mutex_);
     if (word.size() > max_length_) return std::nullopt;
-    if (auto it = entries_.find(word); it != entries_.end()) return Found{it->second, Form::kExact, generation_};
+    if (auto it = entries_.find(word); it != entries_.end())
+        return Found{it->second, Form::kExact, generation_};
     const std::u32string lower = to_lower_text(word);
     if (lower == word) return std::nullopt;
     auto it = entries_.find(lower);

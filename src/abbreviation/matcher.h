@@ -27,7 +27,8 @@ struct Fire {
 class Matcher final {
 public:
     // The first registration of a shortcut wins; later ones with the same shortcut are ignored.
-    void add(std::u32string shortcut, AbbreviationService::Replacement text, AbbreviationService::Report report);
+    void add(std::u32string shortcut, AbbreviationService::Replacement text,
+             AbbreviationService::Report report);
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending

@@ -30,9 +30,11 @@ TEST(FakeAbbreviationService, SimulatedExpansionUsesTheFirstRegistrationAndRepor
     FakeAbbreviationService fake;
     int calls = 0;
     std::thread::id reported_on;
-    fake.register_abbreviation(U"dup", [&] { return U"call " + std::u32string(1, U'0' + ++calls); },
-                               [&] { reported_on = std::this_thread::get_id(); });
-    fake.register_abbreviation(U"dup", [] { return U"later"; }, [] { FAIL() << "the second registration reported"; });
+    fake.register_abbreviation(
+        U"dup", [&] { return U"call " + std::u32string(1, U'0' + ++calls); },
+        [&] { reported_on = std::this_thread::get_id(); });
+    fake.register_abbreviation(
+        U"dup", [] { return U"later"; }, [] { FAIL() << "the second registration reported"; });
 
     EXPECT_EQ(fake.simulate_expansion(U"dup"), U"call 1");
     EXPECT_EQ(reported_on, std::this_thread::get_id());

@@ -37,11 +37,20 @@ AbbreviationService::Replacement fixed(std::u32string text) {
 
 void add_table_registrations(Matcher& matcher) {
     const std::pair<std::u32string, std::u32string> registrations[] = {
-        {U"addr", U"123 Main St"},   {U"btw", U"by the way"},     {U"Mixed", U"exact only"},
-        {U"dup", U"first"},          {U"dup", U"second"},         {U"e.g.", U"for example"},
-        {U"sig;", U"Best regards"},  {U"café", U"coffee"},        {U"ärger", U"ärgerlich"},
-        {U"омг", U"о мой бог"},      {U"x", U"— ok"},             {U"straße", U"street"},
-        {U"€", U"euro"},             {U"ab", U"ab ab"},
+        {U"addr", U"123 Main St"},
+        {U"btw", U"by the way"},
+        {U"Mixed", U"exact only"},
+        {U"dup", U"first"},
+        {U"dup", U"second"},
+        {U"e.g.", U"for example"},
+        {U"sig;", U"Best regards"},
+        {U"café", U"coffee"},
+        {U"ärger", U"ärgerlich"},
+        {U"омг", U"о мой бог"},
+        {U"x", U"— ok"},
+        {U"straße", U"street"},
+        {U"€", U"euro"},
+        {U"ab", U"ab ab"},
     };
     for (const auto& [shortcut, text] : registrations) matcher.add(shortcut, fixed(text), [] {});
 }
@@ -77,8 +86,12 @@ TEST(Matcher, TypedSequencesEraseAndTypeAsTheRulesSay) {
         // Backspace into the typed replacement edits it.
         {U"ab \b ", {{3, U"ab ab "}, {3, U"ab ab "}}},
         // A break starts a new word and forgets a half-typed one.
-        {U"x\x01" U"addr ", {{5, U"123 Main St "}}},
-        {U"ad\x01" U"dr ", {}},
+        {U"x\x01"
+         U"addr ",
+         {{5, U"123 Main St "}}},
+        {U"ad\x01"
+         U"dr ",
+         {}},
         {U"addr\x01 ", {}},
         // Case forms of lower-case shortcuts; an exact registration is matched exactly.
         {U"Btw ", {{4, U"By the way "}}},
@@ -123,7 +136,8 @@ TEST(Matcher, EvaluatesTheReplacementAtEachFiringAndHandsTheFirstReport) {
     int evaluations = 0;
     int first_reports = 0;
     int second_reports = 0;
-    matcher.add(U"now", [&] { return std::u32string(1, U'0' + ++evaluations); }, [&] { ++first_reports; });
+    matcher.add(
+        U"now", [&] { return std::u32string(1, U'0' + ++evaluations); }, [&] { ++first_reports; });
     matcher.add(U"now", fixed(U"late"), [&] { ++second_reports; });
     EXPECT_EQ(evaluations, 0);
 
@@ -167,7 +181,7 @@ TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {
         for (int i = 0; i < 20000; ++i) {
             matcher.clear();
             matcher.add(U"addr", fixed(U"123 Main St"), [] {});
-            matcher.add(U"w" + std::u32string(1, U'a' + i % 26), fixed(U"other"), [] {});
+            matcher.add(std::u32string{U'w', static_cast<char32_t>(U'a' + i % 26)}, fixed(U"other"), [] {});
         }
         done = true;
     });

@@ -65,7 +65,8 @@ pid_t spawn_with(const std::vector<std::string>& argv, const std::vector<std::st
     auto arg_pointers = pointers(args);
     auto env_pointers = pointers(env);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0].c_str(), &actions, &attributes, arg_pointers.data(), env_pointers.data()) != 0) {
+    if (posix_spawnp(&pid, args[0].c_str(), &actions, &attributes, arg_pointers.data(),
+                     env_pointers.data()) != 0) {
         pid = -1;
     }
     posix_spawnattr_destroy(&attributes);
@@ -87,7 +88,8 @@ std::optional<int> wait_for(pid_t pid, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::vector<std::string>& argv, const Options& options) {
+std::unique_ptr<ChildProcess> ChildProcess::spawn(const std::vector<std::string>& argv,
+                                                  const Options& options) {
     const pid_t pid = spawn_with(argv, options.environment, -1, options.log_path, options.pass_fd);
     if (pid < 0) return nullptr;
     return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
@@ -107,9 +109,12 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
     return status_;
 }
 
-bool ChildProcess::running() { return !wait(std::chrono::milliseconds(0)); }
+bool ChildProcess::running() {
+    return !wait(std::chrono::milliseconds(0));
+}
 
-std::optional<RunResult> run_program(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+std::optional<RunResult> run_program(const std::vector<std::string>& argv,
+                                     const std::vector<std::string>& environment,
                                      std::chrono::milliseconds timeout) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
@@ -123,7 +128,8 @@ std::optional<RunResult> run_program(const std::vector<std::string>& argv, const
     const auto deadline = Clock::now() + timeout;
     bool timed_out = false;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             timed_out = true;
             break;

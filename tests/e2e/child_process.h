@@ -16,7 +16,7 @@ public:
     struct Options {
         std::vector<std::string> environment;  // "NAME=value" entries added to or replacing ours
         std::string log_path;
-        int pass_fd = -1;                      // handed to the child as descriptor 3
+        int pass_fd = -1;  // handed to the child as descriptor 3
     };
 
     static std::unique_ptr<ChildProcess> spawn(const std::vector<std::string>& argv, const Options& options);
@@ -41,7 +41,8 @@ struct RunResult {
     int status = -1;
     std::string output;
 };
-std::optional<RunResult> run_program(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+std::optional<RunResult> run_program(const std::vector<std::string>& argv,
+                                     const std::vector<std::string>& environment,
                                      std::chrono::milliseconds timeout);
 
 bool program_on_path(const std::string& name);

@@ -46,13 +46,15 @@ protected:
     }
 
     void add(const std::u32string& shortcut, const std::u32string& text, std::atomic<int>& reports) {
-        service_->register_abbreviation(shortcut, [text] { return text; }, [&reports] { ++reports; });
+        service_->register_abbreviation(
+            shortcut, [text] { return text; }, [&reports] { ++reports; });
     }
     void add(const std::u32string& shortcut, const std::u32string& text) { add(shortcut, text, reports_); }
 
     ::testing::AssertionResult reports_reach(int count, std::atomic<int>& reports) {
         if (wait_until([&] { return reports.load() >= count; }, 10s)) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "expected " << count << " expansion report(s), got " << reports;
+        return ::testing::AssertionFailure()
+               << "expected " << count << " expansion report(s), got " << reports;
     }
     ::testing::AssertionResult reports_reach(int count) { return reports_reach(count, reports_); }
 
@@ -115,7 +117,7 @@ TEST_F(ExpansionEndToEnd, ClickBetweenKeysStartsANewWord) {
 }
 
 TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheText) {
-    add(U"hq", U"head office 1");
+    add(U"hq", U"1 head office");
     ASSERT_TRUE(session().xdotool({"keydown", "Shift_L", "key", "h", "keyup", "Shift_L"}));
     ASSERT_TRUE(session().type("q "));
     ASSERT_TRUE(reports_reach(1));
@@ -124,7 +126,7 @@ TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheTex
     ASSERT_TRUE(reports_reach(2));
     ASSERT_TRUE(session().xdotool({"keyup", "Shift_L"}));
     ASSERT_TRUE(session().type("ok\n"));
-    EXPECT_EQ(target_->finish(), "Head office 1 HEAD OFFICE 1 ok\n");
+    EXPECT_EQ(target_->finish(), "1 head office 1 HEAD OFFICE ok\n");
 }
 
 TEST_F(ExpansionEndToEnd, CapsLockGivesTheCapitalFormAndStaysLocked) {
@@ -141,16 +143,21 @@ TEST_F(ExpansionEndToEnd, CapsLockGivesTheCapitalFormAndStaysLocked) {
 TEST_F(ExpansionEndToEnd, FollowsALayoutSwitchedWhileRunning) {
     add(U"grüße", U"Grüße, Zoë");
     add(U"zy", U"yz");
-    const auto switched = run_program({"setxkbmap", "-layout", "de"}, {"DISPLAY=" + session().display()}, 10s);
+    add(U"m@x", U"{€} ~ @");
+    const auto switched =
+        run_program({"setxkbmap", "-layout", "de"}, {"DISPLAY=" + session().display()}, 10s);
     ASSERT_TRUE(switched && switched->status == 0) << "setxkbmap failed";
     ASSERT_TRUE(session().type("grüße "));
     ASSERT_TRUE(reports_reach(1));
     ASSERT_TRUE(session().type("zy "));
     ASSERT_TRUE(reports_reach(2));
+    // "@" is AltGr+Q on this layout, and the text's "{", "€" and "@" are on level 3 too.
+    ASSERT_TRUE(session().type("m@x "));
+    ASSERT_TRUE(reports_reach(3));
     ASSERT_TRUE(session().key({"Return"}));
     const std::string output = target_->finish();
     run_program({"setxkbmap", "-layout", "us"}, {"DISPLAY=" + session().display()}, 10s);
-    EXPECT_EQ(output, "Grüße, Zoë yz \n");
+    EXPECT_EQ(output, "Grüße, Zoë yz {€} ~ @ \n");
 }
 
 TEST_F(ExpansionEndToEnd, LongTextArrivesWholeAndInOrder) {

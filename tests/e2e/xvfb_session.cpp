@@ -25,8 +25,8 @@ std::string read_line_from(int fd, std::chrono::milliseconds timeout) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (line.find('\n') == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -57,10 +57,12 @@ std::string missing_session_tools() {
         missing += tool;
     }
     if (missing.empty()) return {};
-    return "Not installed: " + missing + " (the Debian packages xvfb, xdotool and xterm); skipping tests under X.";
+    return "Not installed: " + missing +
+           " (the Debian packages xvfb, xdotool and xterm); skipping tests under X.";
 }
 
-std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error, const std::vector<std::string>& server_options) {
+std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error,
+                                                const std::vector<std::string>& server_options) {
     std::unique_ptr<XvfbSession> session(new XvfbSession);
     session->directory_ = make_directory();
     if (session->directory_.empty()) {
@@ -73,7 +75,8 @@ std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error, const std::v
         return nullptr;
     }
     // -noreset: otherwise the server resets when its last client leaves and the next one may fail.
-    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv{"Xvfb",        "-displayfd", "3",   "-screen", "0",
+                                  "1280x800x24", "-nolisten",  "tcp", "-noreset"};
     argv.insert(argv.end(), server_options.begin(), server_options.end());
     session->server_ = ChildProcess::spawn(argv, {{}, session->directory_ + "/xvfb.log", fds[1]});
     close(fds[1]);
@@ -83,7 +86,7 @@ std::unique_ptr<XvfbSession> XvfbSession::start(std::string& error, const std::v
         error = "Xvfb did not start (see " + session->directory_ + "/xvfb.log)";
         return nullptr;
     }
-    session->display_ = ":" + number.substr(0, number.find('\n'));
+    session->display_ = std::string(":").append(number, 0, number.find('\n'));
 
     if (const char* previous = std::getenv("DISPLAY")) {
         session->had_display_ = true;
@@ -118,20 +121,26 @@ XvfbSession::~XvfbSession() {
 
 std::unique_ptr<ChildProcess> XvfbSession::launch(const std::vector<std::string>& argv,
                                                   std::vector<std::string> environment) const {
+    // Programs under test never see the real home folder unless the caller picks one.
+    bool has_home = false;
+    for (const auto& entry : environment) has_home = has_home || entry.rfind("HOME=", 0) == 0;
+    if (!has_home) environment.push_back("HOME=" + directory_);
     environment.push_back("DISPLAY=" + display_);
     return ChildProcess::spawn(argv, {environment, directory_ + "/programs.log", -1});
 }
 
-bool XvfbSession::xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds timeout) const {
+bool XvfbSession::xdotool(const std::vector<std::string>& arguments,
+                          std::chrono::milliseconds timeout) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = run_program(argv, {"DISPLAY=" + display_}, timeout);
+    const auto result = run_program(argv, {"DISPLAY=" + display_, "HOME=" + directory_}, timeout);
     return result && result->status == 0;
 }
 
 std::string XvfbSession::find_window(const std::string& name, std::chrono::milliseconds timeout) const {
-    const auto result = run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
-                                    {"DISPLAY=" + display_}, timeout);
+    const auto result =
+        run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
+                    {"DISPLAY=" + display_}, timeout);
     if (!result || result->status != 0) return {};
     std::istringstream lines(result->output);
     std::string window;
@@ -139,7 +148,9 @@ std::string XvfbSession::find_window(const std::string& name, std::chrono::milli
     return window;
 }
 
-bool XvfbSession::focus(const std::string& window) const { return xdotool({"windowfocus", "--sync", window}); }
+bool XvfbSession::focus(const std::string& window) const {
+    return xdotool({"windowfocus", "--sync", window});
+}
 
 bool XvfbSession::type(const std::string& text, int delay_ms) const {
     return xdotool({"type", "--delay", std::to_string(delay_ms), "--", text}, 60s);
@@ -155,13 +166,17 @@ bool XvfbSession::click(const std::string& window, int x, int y) const {
     return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
+bool XvfbSession::click_at(int x, int y) const {
+    return xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
 std::unique_ptr<XtermTarget> XtermTarget::open(const XvfbSession& session, std::string& error) {
     static std::atomic<int> counter = 0;
     const std::string name = "brevix-target-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     std::unique_ptr<XtermTarget> target(new XtermTarget(session));
     target->output_path_ = session.directory() + "/" + name + ".txt";
-    target->xterm_ = session.launch({"xterm", "-T", name, "-n", name, "-geometry", "100x30+0+0", "-e", "sh", "-c",
-                                     "exec cat > \"$0\"", target->output_path_},
+    target->xterm_ = session.launch({"xterm", "-T", name, "-n", name, "-geometry", "100x30+0+0", "-e", "sh",
+                                     "-c", "exec cat > \"$0\"", target->output_path_},
                                     {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
     if (!target->xterm_) {
         error = "xterm did not start";

@@ -22,7 +22,8 @@ std::string missing_session_tools();
 class XvfbSession final {
 public:
     // `server_options` are added to Xvfb's command line (say {"-extension", "RECORD"}).
-    static std::unique_ptr<XvfbSession> start(std::string& error, const std::vector<std::string>& server_options = {});
+    static std::unique_ptr<XvfbSession> start(std::string& error,
+                                              const std::vector<std::string>& server_options = {});
     ~XvfbSession();
 
     XvfbSession(const XvfbSession&) = delete;
@@ -32,7 +33,8 @@ public:
     // A folder for this session's files, removed with it.
     const std::string& directory() const { return directory_; }
 
-    // Starts a program with DISPLAY set; its output goes to a log in the session folder.
+    // Starts a program with DISPLAY set, and HOME set to the session folder unless `environment` holds
+    // a HOME; its output goes to a log in the session folder.
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string>& argv,
                                          std::vector<std::string> environment = {}) const;
     // Runs xdotool with these arguments to its end; false when it fails or hangs.
@@ -44,6 +46,8 @@ public:
     bool type(const std::string& text, int delay_ms = 10) const;
     bool key(const std::vector<std::string>& keys) const;
     bool click(const std::string& window, int x, int y) const;
+    // A left click at a point of the screen (a window placed at (0,0) shares its coordinates).
+    bool click_at(int x, int y) const;
 
 private:
     XvfbSession() = default;

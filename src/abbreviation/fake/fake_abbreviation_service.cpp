@@ -22,12 +22,16 @@ void FakeAbbreviationService::remove_all() {
     registrations_.clear();
 }
 
-void FakeAbbreviationService::set_problem_report(Problem report) { problem_report_ = std::move(report); }
+void FakeAbbreviationService::set_problem_report(Problem report) {
+    problem_report_ = std::move(report);
+}
 
-void FakeAbbreviationService::fail_start_with(std::string reason) { start_failure_ = std::move(reason); }
+void FakeAbbreviationService::fail_start_with(std::string reason) {
+    start_failure_ = std::move(reason);
+}
 
 std::optional<std::u32string> FakeAbbreviationService::simulate_expansion(const std::u32string& shortcut,
-                                                                         ReportThread thread) {
+                                                                          ReportThread thread) {
     for (const auto& registration : registrations_) {
         if (registration.shortcut != shortcut) continue;
         std::u32string text = registration.text ? registration.text() : std::u32string();

@@ -24,7 +24,9 @@ bool is_modifier_keysym(xkb_keysym_t sym) {
            sym == XKB_KEY_Num_Lock || sym == XKB_KEY_Scroll_Lock;
 }
 
-bool is_keypad_keysym(xkb_keysym_t sym) { return sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_Equal; }
+bool is_keypad_keysym(xkb_keysym_t sym) {
+    return sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_Equal;
+}
 
 std::optional<char32_t> decode_single_utf8(const char* text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
@@ -140,8 +142,11 @@ KeyMeaning KeyboardLayout::translate(std::uint8_t keycode, std::uint16_t state) 
 
     if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(compose_)) {
-            case XKB_COMPOSE_COMPOSING: return {};
-            case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return {};
+            case XKB_COMPOSE_COMPOSING:
+                return {};
+            case XKB_COMPOSE_CANCELLED:
+                xkb_compose_state_reset(compose_);
+                return {};
             case XKB_COMPOSE_COMPOSED: {
                 char text[64] = {};
                 xkb_compose_state_get_utf8(compose_, text, sizeof text);
@@ -149,7 +154,8 @@ KeyMeaning KeyboardLayout::translate(std::uint8_t keycode, std::uint16_t state) 
                 if (auto ch = decode_single_utf8(text)) return {KeyMeaning::Kind::kText, *ch};
                 return {KeyMeaning::Kind::kBreak};
             }
-            case XKB_COMPOSE_NOTHING: break;
+            case XKB_COMPOSE_NOTHING:
+                break;
         }
     }
     const char32_t ch = xkb_state_key_get_utf32(state_, keycode);
@@ -203,7 +209,9 @@ void KeyboardLayout::build_strokes(unsigned group) {
                 const unsigned mask = masks[i];
                 if (mask & ~kLevelModifiers) continue;
                 const KeyStroke stroke{static_cast<std::uint8_t>(keycode), mask};
-                auto better = [&](const KeyStroke& old) { return std::popcount(mask) < std::popcount(old.modifiers); };
+                auto better = [&](const KeyStroke& old) {
+                    return std::popcount(mask) < std::popcount(old.modifiers);
+                };
                 auto [it, inserted] = strokes.by_keysym.try_emplace(sym, stroke);
                 if (!inserted && better(it->second)) it->second = stroke;
                 const char32_t ch = xkb_keysym_to_utf32(sym);

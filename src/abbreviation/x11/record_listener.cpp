@@ -4,8 +4,8 @@
 
 namespace brevix::x11 {
 
-std::unique_ptr<RecordListener> RecordListener::start(const std::string& display_name,
-                                                      InputEventQueue& queue, std::string& error) {
+std::unique_ptr<RecordListener> RecordListener::start(const std::string& display_name, InputEventQueue& queue,
+                                                      std::string& error) {
     Display* control = XOpenDisplay(display_name.c_str());
     Display* data = control ? XOpenDisplay(display_name.c_str()) : nullptr;
     if (!control || !data) {
@@ -40,7 +40,8 @@ std::unique_ptr<RecordListener> RecordListener::start(const std::string& display
     std::unique_ptr<RecordListener> listener(new RecordListener(control, data, context, queue));
     listener->thread_ = std::thread([raw = listener.get()] { raw->run(); });
     std::unique_lock lock(listener->started_mutex_);
-    if (!listener->started_changed_.wait_for(lock, std::chrono::seconds(5), [&] { return listener->started_; })) {
+    if (!listener->started_changed_.wait_for(lock, std::chrono::seconds(5),
+                                             [&] { return listener->started_; })) {
         lock.unlock();
         error = "The X server did not begin reporting key presses (RECORD).";
         return nullptr;
@@ -80,12 +81,21 @@ void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {
         InputEvent queued{InputEvent::Kind::kKeyPress};
         bool wanted = true;
         switch (event->u.u.type & 0x7f) {
-            case KeyPress: queued.kind = InputEvent::Kind::kKeyPress; break;
-            case KeyRelease: queued.kind = InputEvent::Kind::kKeyRelease; break;
-            case ButtonPress: queued.kind = InputEvent::Kind::kButtonPress; break;
+            case KeyPress:
+                queued.kind = InputEvent::Kind::kKeyPress;
+                break;
+            case KeyRelease:
+                queued.kind = InputEvent::Kind::kKeyRelease;
+                break;
+            case ButtonPress:
+                queued.kind = InputEvent::Kind::kButtonPress;
+                break;
             case FocusIn:
-            case FocusOut: queued.kind = InputEvent::Kind::kFocusChange; break;
-            default: wanted = false;
+            case FocusOut:
+                queued.kind = InputEvent::Kind::kFocusChange;
+                break;
+            default:
+                wanted = false;
         }
         if (wanted) {
             queued.keycode = event->u.u.detail;

@@ -41,7 +41,8 @@ void TextInjector::read_modifier_keys() {
             // Lock keys toggle on press; releasing and pressing them again would change the lock.
             if (bit == kLockBit || bit == kNumLockBit) continue;
             const bool down = keys[keycode / 8] & (1 << (keycode % 8));
-            if (down && std::find(held_modifiers_.begin(), held_modifiers_.end(), keycode) == held_modifiers_.end()) {
+            if (down &&
+                std::find(held_modifiers_.begin(), held_modifiers_.end(), keycode) == held_modifiers_.end()) {
                 held_modifiers_.push_back(keycode);
             }
         }
@@ -172,7 +173,9 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
                     set_modifiers(0);
                     tap(spares_[step.spare].keycode);
                     break;
-                case Step::Kind::kSkip: ++failed; break;
+                case Step::Kind::kSkip:
+                    ++failed;
+                    break;
             }
         }
         position = end;
@@ -200,7 +203,8 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
 std::optional<TextInjector::Clock::time_point> TextInjector::next_restore() const {
     std::optional<Clock::time_point> next;
     for (const auto& spare : spares_) {
-        if (spare.in_use && (!next || spare.last_used + kSettleDelay < *next)) next = spare.last_used + kSettleDelay;
+        if (spare.in_use && (!next || spare.last_used + kSettleDelay < *next))
+            next = spare.last_used + kSettleDelay;
     }
     return next;
 }

@@ -19,11 +19,15 @@ constexpr auto kIdleWake = std::chrono::milliseconds(500);
 
 // Xlib's default handler ends the process; a failed request here (say a keymap change refused while
 // another client grabs the server) must not take the program down.
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+int ignore_x_error(Display*, XErrorEvent*) {
+    return 0;
+}
 
 }  // namespace
 
-X11AbbreviationService::~X11AbbreviationService() { close(); }
+X11AbbreviationService::~X11AbbreviationService() {
+    close();
+}
 
 bool X11AbbreviationService::start(std::string& error) {
     std::lock_guard lock(start_mutex_);
@@ -46,7 +50,8 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     XSetErrorHandler(ignore_x_error);
     control_ = XOpenDisplay(display_name.c_str());
     if (!control_) {
-        error = "Cannot connect to the X display \"" + display_name + "\", so typed shortcuts cannot be watched.";
+        error =
+            "Cannot connect to the X display \"" + display_name + "\", so typed shortcuts cannot be watched.";
         return false;
     }
     int event_base = 0;
@@ -108,7 +113,9 @@ void X11AbbreviationService::register_abbreviation(std::u32string shortcut, Repl
     matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
 
-void X11AbbreviationService::remove_all() { matcher_.clear(); }
+void X11AbbreviationService::remove_all() {
+    matcher_.clear();
+}
 
 void X11AbbreviationService::set_problem_report(Problem report) {
     std::lock_guard lock(problem_mutex_);
@@ -141,6 +148,8 @@ void X11AbbreviationService::run() {
             ignore_until_.reset();
             matcher_.reset();
         }
+        // Keep the control connection drained while nothing is typed, or mapping events pile up.
+        if (!event) read_control_events();
         if (!event && pending_ && !ignore_until_ && !key_is_down(pending_->keycode)) {
             Fire fire = std::move(pending_->fire);
             pending_.reset();
@@ -176,7 +185,9 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             }
             break;
         }
-        case InputEvent::Kind::kKeyPress: handle_key_press(event); break;
+        case InputEvent::Kind::kKeyPress:
+            handle_key_press(event);
+            break;
     }
 }
 
@@ -195,9 +206,14 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
         case KeyMeaning::Kind::kText:
             if (auto fire = matcher_.type(meaning.ch)) pending_ = Pending{std::move(*fire), event.keycode};
             break;
-        case KeyMeaning::Kind::kBackspace: matcher_.backspace(); break;
-        case KeyMeaning::Kind::kBreak: matcher_.reset(); break;
-        case KeyMeaning::Kind::kNone: break;
+        case KeyMeaning::Kind::kBackspace:
+            matcher_.backspace();
+            break;
+        case KeyMeaning::Kind::kBreak:
+            matcher_.reset();
+            break;
+        case KeyMeaning::Kind::kNone:
+            break;
     }
 }
 
@@ -236,7 +252,8 @@ void X11AbbreviationService::read_control_events() {
     }
     if (layout_stale_) {
         layout_stale_ = false;
-        if (!layout_->refresh()) report_problem("The keyboard layout could not be read again after it changed.");
+        if (!layout_->refresh())
+            report_problem("The keyboard layout could not be read again after it changed.");
     }
 }
 
