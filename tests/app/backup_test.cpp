@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/brevix_app.h"
+#include "map_fixtures.h"
 #include "qt_print.h"
 #include "recording_service.h"
 #include "scripted_dialogs.h"
@@ -15,26 +16,11 @@ namespace {
 
 using Shown = testing::ScriptedDialogs::Shown;
 
-CategoryMap map_of(std::initializer_list<std::pair<QString, std::vector<std::pair<QString, QString>>>> cats) {
-    CategoryMap map;
-    for (const auto& [name, shortcuts] : cats) {
-        Category& c = map[name];
-        for (const auto& [k, v] : shortcuts) c.insert_or_assign(k, v);
-    }
-    return map;
-}
+using testing::map_of;
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
+using testing::read_all;
 
-void write_all(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testing::write_all;
 
 // A window with scripted dialogs, a recording service and its data file in a folder of its own.
 struct Harness {

@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "map_fixtures.h"
 #include "qt_print.h"
 #include "store/data_file.h"
 
@@ -12,14 +13,7 @@ namespace {
 
 using Kind = ParsedBackup::Kind;
 
-CategoryMap map_of(std::initializer_list<std::pair<QString, std::vector<std::pair<QString, QString>>>> cats) {
-    CategoryMap map;
-    for (const auto& [name, shortcuts] : cats) {
-        Category& c = map[name];
-        for (const auto& [k, v] : shortcuts) c.insert_or_assign(k, v);
-    }
-    return map;
-}
+using testing::map_of;
 
 TEST(BackupFileBytes, AreTheCategoryMapAloneInTheDataFileLayout) {
     struct Case {

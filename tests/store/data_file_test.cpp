@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <random>
 
+#include "map_fixtures.h"
 #include "qt_print.h"
 #include "store/data_file.h"
 #include "store/json_layout.h"
@@ -15,26 +16,11 @@
 namespace brevix {
 namespace {
 
-CategoryMap map_of(std::initializer_list<std::pair<QString, std::vector<std::pair<QString, QString>>>> cats) {
-    CategoryMap map;
-    for (const auto& [name, shortcuts] : cats) {
-        Category& c = map[name];
-        for (const auto& [k, v] : shortcuts) c.insert_or_assign(k, v);
-    }
-    return map;
-}
+using testing::map_of;
 
-QByteArray read_all(const QString& path) {
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
+using testing::read_all;
 
-void write_all(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
+using testing::write_all;
 
 class DataFileTest : public ::testing::Test {
 protected:
