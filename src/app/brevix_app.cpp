@@ -60,21 +60,25 @@ void BrevixApp::post(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-bool BrevixApp::_save() {
+bool BrevixApp::_save(SaveCause cause) {
     try {
         save_data(snippets, expansion_count, data_file_);
-        save_failure_shown_ = false;
+        count_save_failure_shown_ = false;
         return true;
     } catch (const SaveError& e) {
-        // One box until a save succeeds again: a burst of expansions must not stack up boxes.
-        if (!save_failure_shown_) {
-            save_failure_shown_ = true;
-            dialogs_->error(
-                this, QStringLiteral("Brevix"),
-                QStringLiteral("Your change could not be saved:\n%1\n\nIt is kept while Brevix runs "
-                               "and saved with the next change that succeeds.")
-                    .arg(QString::fromStdString(e.what())));
-        }
+        // A change the user made is always answered; a burst of expansions gets one box until a save
+        // succeeds again, rather than a stack of them.
+        if (cause == SaveCause::kExpansionCount && count_save_failure_shown_) return false;
+        if (cause == SaveCause::kExpansionCount) count_save_failure_shown_ = true;
+        // The import answers its failures with its own heading, as every other step of it does.
+        const QString heading = cause == SaveCause::kImport
+                                    ? QStringLiteral("Failed to import:")
+                                    : QStringLiteral("Your change could not be saved:");
+        dialogs_->error(
+            this, QStringLiteral("Brevix"),
+            QStringLiteral("%1\n%2\n\nIt is kept while Brevix runs and saved with the next change "
+                           "that succeeds.")
+                .arg(heading, QString::fromStdString(e.what())));
         return false;
     }
 }
@@ -88,8 +92,7 @@ void BrevixApp::_warn_unreadable_data() {
     if (!unreadable_copy_.isEmpty()) {
         text += QStringLiteral(" A copy of the file was kept at:\n%1").arg(unreadable_copy_);
     } else {
-        text +=
-            QStringLiteral(" No copy of it could be made: the file will be replaced at your first change.");
+        text += QStringLiteral(" No copy of it could be made.");
     }
     dialogs_->warning(this, QStringLiteral("Brevix"), text);
 }

@@ -117,7 +117,8 @@ protected:
 private:
     // Saves the map and the count; on failure tells the user and returns false, and the calling
     // operation stops there, as it would on any failed step.
-    bool _save();
+    enum class SaveCause { kUserChange, kImport, kExpansionCount };
+    bool _save(SaveCause cause = SaveCause::kUserChange);
 
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
@@ -127,7 +128,7 @@ private:
     QString unreadable_copy_;
     QString unreadable_reason_;
     bool quitting_ = false;
-    bool save_failure_shown_ = false;
+    bool count_save_failure_shown_ = false;
 };
 
 QString count_label_text(ExpansionCount count);

@@ -60,7 +60,7 @@ void BrevixApp::import_snippets() {
             break;
     }
     merge_backup(snippets, parsed.categories);
-    if (!_save()) return;
+    if (!_save(SaveCause::kImport)) return;
     _refresh_categories();
     _refresh_list();
     _restart_listener();

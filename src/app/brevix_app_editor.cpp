@@ -40,7 +40,7 @@ void BrevixApp::_clear_form() {
 }
 
 void BrevixApp::add_snippet() {
-    const SnippetInput input = read_snippet_input(key_entry->text(), val_entry->toPlainText());
+    const SnippetInput input = read_snippet_input(key_entry->text(), box_text(*val_entry));
     if (const std::optional<QString> problem = snippet_input_problem(input)) {
         dialogs().warning(this, QStringLiteral("Brevix"), *problem);
         return;

@@ -53,7 +53,7 @@ void BrevixApp::_restart_listener() {
 
 void BrevixApp::_count_expansion() {
     ++expansion_count;
-    if (!_save()) return;
+    if (!_save(SaveCause::kExpansionCount)) return;
     use_count_lbl->setText(count_label_text(expansion_count));
 }
 

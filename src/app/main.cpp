@@ -9,7 +9,9 @@
 
 int main(int argc, char* argv[]) {
     using namespace brevix;
-    QApplication qt_app(argc, argv);
+    // Brevix takes no command-line options; Qt's own (-stylesheet, -style, ...) would change its fixed look.
+    int qt_argc = argc > 0 ? 1 : 0;
+    QApplication qt_app(qt_argc, argv);
     DATA_FILE();
     apply_dark_appearance(qt_app);
     load_custom_fonts();

@@ -139,6 +139,11 @@ LoadedData load_data(const QString& path, const QDateTime& now) {
 }
 
 void write_file_atomically(const QString& path, const QByteArray& bytes) {
+    // Writing beside and renaming would replace a file its rights protect from writing.
+    const QFileInfo existing(path);
+    if (existing.exists() && !existing.isWritable()) {
+        throw SaveError(QStringLiteral("Cannot write %1: the file is read-only.").arg(path).toStdString());
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());

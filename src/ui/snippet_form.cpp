@@ -1,5 +1,8 @@
 #include "ui/snippet_form.h"
 
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
 #include "ui/theme.h"
 
 namespace brevix {
@@ -22,6 +25,13 @@ QStringList variable_button_texts() {
 
 int variable_button_width(const QString& text) {
     return theme::kVariablePxPerChar * static_cast<int>(text.size()) + theme::kVariableExtraPx;
+}
+
+QString box_text(const QPlainTextEdit& box) {
+    QString text = box.document()->toRawText();
+    // Paragraphs are where the text had line feeds.
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
 }
 
 }  // namespace brevix

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+class QPlainTextEdit;
+
 namespace brevix {
 
 // A shortcut and its expansion text as the editor stores them.
@@ -13,6 +15,10 @@ struct SnippetInput {
 
 // The shortcut trimmed and lower-cased, the text trimmed; line breaks inside the text stay.
 SnippetInput read_snippet_input(const QString& key_text, const QString& value_text);
+
+// The text box's text exactly as it holds it. toPlainText() would turn no-break spaces into spaces
+// and line separators into line feeds, so "Update" would change a text the user never touched.
+QString box_text(const QPlainTextEdit& box);
 // The warning for the first check that fails, in the order the user is told about them.
 std::optional<QString> snippet_input_problem(const SnippetInput& input);
 

@@ -88,13 +88,14 @@ void style_line_edit(QLineEdit* entry, const char* fill, const char* border, int
     const QString name = ensure_name(entry);
     entry->setFont(text_font(px));
     entry->setStyleSheet(
-        QStringLiteral("QLineEdit#%1 { background-color: %2; color: %3; %4 border-radius: %5px;"
-                       " padding: 0px %6px; }")
-            .arg(name, QLatin1String(fill), QLatin1String(theme::kWhite),
-                 border_rule(theme::kThinBorder, border))
+        QStringLiteral("QLineEdit#%1 { background-color: %2; %3 border-radius: %4px; padding: 0px %5px; }")
+            .arg(name, QLatin1String(fill), border_rule(theme::kThinBorder, border))
             .arg(radius)
             .arg(theme::kFieldTextIndent));
+    // A text colour in the sheet would make Qt draw the placeholder as that colour at half opacity;
+    // set both through the palette so the placeholder keeps its own grey.
     QPalette palette = entry->palette();
+    palette.setColor(QPalette::Text, QColor(theme::kWhite));
     palette.setColor(QPalette::PlaceholderText, QColor(theme::kDim));
     entry->setPalette(palette);
 }

@@ -260,7 +260,7 @@ TEST(Import, AFailedSaveKeepsTheMergeInMemoryAndStops) {
     EXPECT_NE(h.app->snippets.find(QStringLiteral("Work"))->find(QStringLiteral("fresh")), nullptr);
     ASSERT_EQ(h.dialogs->shown.size(), 2u);
     EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
-    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Your change could not be saved:"));
+    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Failed to import:\n"));
 }
 
 }  // namespace

@@ -142,6 +142,11 @@ TEST_F(ListenerTest, FailedSaveKeepsTheRaisedCountAndTheOldLabelThenTheNextSaveC
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("7 total expansions"));
     ASSERT_EQ(dialogs->shown.size(), 1u) << "one box for a run of failed saves";
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("error"));
+    // A change the user makes is answered even after that.
+    dialogs->texts.push_back(QStringLiteral("Later"));
+    app->add_category();
+    ASSERT_EQ(dialogs->shown.size(), 3u);
+    EXPECT_EQ(dialogs->shown[2].kind, QStringLiteral("error"));
 
     ASSERT_TRUE(QDir().rmdir(path()));
     service->simulate_expansion(U"sig");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ctime>
+#include <string>
 
 #include "expansion/variables.h"
 
@@ -59,10 +61,17 @@ TEST(ExpandVariables, EnglishNamesWhateverTheLocale) {
     std::setlocale(LC_ALL, "C");
 }
 
-TEST(ExpandVariables, ReadsTheClockOnce) {
-    const Moment now = local_moment_now();
-    EXPECT_GE(now.year, 2024);
-    EXPECT_EQ(expand_variables(U"x"), U"x");
+TEST(ExpandVariables, WithoutAMomentUsesTheLocalClock) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::u32string year = expand_variables(U"(year)");
+    // A test that starts on New Year's Eve and reads the clock just after midnight may see both years.
+    const int y = std::stoi(std::string(year.begin(), year.end()));
+    EXPECT_TRUE(y == tm.tm_year + 1900 || y == tm.tm_year + 1901) << y;
+    const std::u32string time = expand_variables(U"(time_24)");
+    ASSERT_EQ(time.size(), 5u);
+    EXPECT_EQ(time[2], U':');
 }
 
 }  // namespace

@@ -214,6 +214,14 @@ TEST_F(DataFileTest, SaveLeavesTheFileReadableByItsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    write_all(path(), "{}");
+    ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0444), 0);
+    EXPECT_THROW(save_data(default_category_map(), 1, path()), SaveError);
+    EXPECT_EQ(read_all(path()), QByteArray("{}"));
+}
+
 TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
     save_data(default_category_map(), 5, path());
     const QByteArray before = read_all(path());

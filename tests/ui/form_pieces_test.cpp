@@ -49,6 +49,20 @@ TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
     }
 }
 
+TEST(SnippetInput, TheTextBoxGivesBackExactlyWhatItWasGiven) {
+    const QString texts[] = {
+        QStringLiteral("one\ntwo"),
+        QString::fromUtf8("no\u00a0break and\u2028line separator"),
+        QStringLiteral("\n\nblank lines\n\n"),
+        QString::fromUtf8("tab\there \U0001F600"),
+    };
+    QPlainTextEdit box;
+    for (const QString& text : texts) {
+        box.setPlainText(text);
+        EXPECT_EQ(box_text(box), text);
+    }
+}
+
 TEST(VariableButtons, SevenPixelsPerCharacterPlusFour) {
     const QStringList texts = variable_button_texts();
     ASSERT_EQ(texts, (QStringList{QStringLiteral("(date)"), QStringLiteral("(time)"), QStringLiteral("(day)"),
