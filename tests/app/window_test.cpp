@@ -177,6 +177,11 @@ TEST_F(WindowTest, FirstLook) {
     EXPECT_TRUE(app->key_entry->text().isEmpty());
     EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
     EXPECT_EQ(search_entry()->placeholderText(), q("🔍  Search shortcuts..."));
+    for (QLineEdit* entry : {app->key_entry, search_entry()}) {
+        entry->ensurePolished();
+        EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
+        EXPECT_EQ(entry->palette().color(QPalette::Text), QColor(q("#ffffff")));
+    }
     EXPECT_EQ(app->use_count_lbl->text(), q("7 total expansions"));
     EXPECT_EQ(app->snippet_count->text(), QString());
 
@@ -556,8 +561,12 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     fill_form(q("a"), q("typed"));
     app->delete_selected();
     EXPECT_EQ(app->key_entry->text(), q("a"));
-    QTest::mouseClick(app->delete_btn, Qt::LeftButton);  // disabled: no effect
+    // A disabled button does nothing even while a shortcut is selected.
+    app->_select_row(q("a"), q("1"));
+    app->delete_btn->setEnabled(false);
+    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
     EXPECT_EQ(app->snippets.find(kGeneralCategory)->size(), 2u);
+    app->_clear_form();
 
     // The selected shortcut goes, whatever the entry shows by then.
     app->_select_row(q("a"), q("1"));
