@@ -33,6 +33,11 @@ void Matcher::add(std::u32string shortcut, AbbreviationService::Replacement text
     }
 }
 
+bool Matcher::has_entries() const {
+    std::lock_guard lock(entries_mutex_);
+    return !entries_.empty();
+}
+
 void Matcher::clear() {
     std::lock_guard lock(entries_mutex_);
     entries_.clear();
@@ -80,6 +85,13 @@ void Matcher::trim_history() {
 
 std::optional<Fire> Matcher::type(char32_t ch) {
     std::lock_guard lock(buffer_mutex_);
+    if (!has_entries()) {
+        // Nothing can fire, so nothing of what the user types is kept, not even for a moment.
+        history_.clear();
+        word_start_ = 0;
+        start_is_boundary_ = true;
+        return std::nullopt;
+    }
     if (!is_ending_key(ch)) {
         history_.push_back(ch);
         if (is_white_space(ch)) word_start_ = history_.size();

@@ -55,6 +55,7 @@ private:
         std::uint64_t generation;
     };
 
+    bool has_entries() const;
     std::optional<Found> find(const std::u32string& word) const;
     std::u32string current_word() const;
     void trim_history();

@@ -174,6 +174,15 @@ TEST(Matcher, ClearRemovesEveryRegistrationAndMarksEarlierFiresStale) {
     EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"again "}}));
 }
 
+TEST(Matcher, KeepsNothingOfWhatIsTypedWhileNothingIsRegistered) {
+    Matcher matcher;
+    feed(matcher, U"ad");
+    matcher.add(U"addr", fixed(U"123 Main St"), [] {});
+    // "ad" typed while switched off is gone: "dr" alone is no shortcut.
+    EXPECT_TRUE(feed(matcher, U"dr ").empty());
+    EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"123 Main St "}}));
+}
+
 TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {
     Matcher matcher;
     std::atomic<bool> done = false;
