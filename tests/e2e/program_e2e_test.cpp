@@ -15,7 +15,9 @@ namespace {
 constexpr int kToggleX = 24 + 155 / 2;
 constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 
-ExpansionCount saved_count(const QString& path) { return load_data(path).expansions; }
+ExpansionCount saved_count(const QString& path) {
+    return load_data(path).expansions;
+}
 
 // The real program, started as a user would, switched on with a click and typed into from another client.
 TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
@@ -31,8 +33,8 @@ TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"json({"snippets": {"General": {"addr": "123 Main St, (year)"}}, "expansions": 41})json");
     }
-    auto program = session->launch({BREVIX_PROGRAM},
-                                   {"HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
+    auto program = session->launch(
+        {BREVIX_PROGRAM}, {"HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
     ASSERT_NE(program, nullptr);
     const std::string window = session->find_window("Brevix", 20s);
     ASSERT_FALSE(window.empty()) << "the Brevix window did not appear";
