@@ -1,6 +1,6 @@
 // Types a shortcut and Space 1,000 times into an xterm, as the user would, with the real program switched
 // on under a private Xvfb, and checks that the saved count rises by exactly 1,000 and the target holds
-// exactly 1,000 replacements. Usage: burst_count [delay between keys in ms, default 30].
+// exactly 1,000 replacements. Usage: burst_count [xdotool --delay in ms, default 100].
 #include <QByteArray>
 #include <QFile>
 #include <chrono>
@@ -22,8 +22,9 @@ using namespace brevix::e2e;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kExpansions = 1000;
-// A fast typist's burst runs at about 30 ms from key to key; xdotool spends half of it holding the key.
-constexpr int kDefaultDelayMs = 30;
+// xdotool takes about half its --delay per key, held for half of that: 100 gives ~20 keys a second
+// (~240 words a minute), a fast typist's burst, with 25 ms from a key's release to the next press.
+constexpr int kDefaultDelayMs = 100;
 // An xterm line longer than the terminal's 4,096-byte line buffer would be cut, so Return now and then.
 constexpr int kExpansionsPerLine = 10;
 constexpr ExpansionCount kStartCount = 4321;
@@ -127,31 +128,38 @@ int main(int argc, char** argv) {
     if (!target) return fail(error);
 
     const std::string text = burst_text();
+    // xdotool runs beside this loop, so that the count is seen rising while the keys go in.
     const auto typing_limit =
         std::chrono::milliseconds(static_cast<long>(text.size()) * (delay_ms + 5)) + 60s;
     const auto started = Clock::now();
-    const bool typed =
-        session->xdotool({"type", "--delay", std::to_string(delay_ms), "--", text}, typing_limit);
-    const auto typed_at = Clock::now();
-    if (!typed) return fail("xdotool did not finish typing");
-
+    auto typist = session->launch({"xdotool", "type", "--delay", std::to_string(delay_ms), "--", text});
+    if (!typist) return fail("xdotool did not start");
     ExpansionCount after = *before;
     auto last_rise = started;
-    auto last_change_seen = typed_at;
-    while (Clock::now() - last_change_seen < kQuiet && Clock::now() - typed_at < kSettleTimeout) {
+    std::optional<Clock::time_point> typed_at;
+    for (;;) {
+        const auto now = Clock::now();
         if (const auto now_count = saved_count(data_file); now_count && *now_count != after) {
             after = *now_count;
-            last_rise = last_change_seen = Clock::now();
+            last_rise = now;
         }
+        if (!typed_at && !typist->running()) {
+            typed_at = now;
+            if (typist->wait(0ms) != 0) return fail("xdotool failed while typing");
+        }
+        if (!typed_at && now - started > typing_limit) return fail("xdotool did not finish typing");
+        if (typed_at && (now - std::max(last_rise, *typed_at) >= kQuiet || now - *typed_at > kSettleTimeout))
+            break;
         std::this_thread::sleep_for(10ms);
     }
     const std::string output = target->finish();
+    const bool program_alive = program->running();
 
     const long long rise = static_cast<long long>(after) - static_cast<long long>(*before);
     const std::size_t reached = occurrences(output, kReplacement);
     const std::size_t unexpanded = occurrences(output, kShortcut);
     const double elapsed = std::chrono::duration<double>(last_rise - started).count();
-    const double typing = std::chrono::duration<double>(typed_at - started).count();
+    const double typing = std::chrono::duration<double>(*typed_at - started).count();
     const int wrong_line = first_different_line(output, expected_output());
 
     std::printf("typed:            %d x \"%s \" (%zu keys, --delay %d ms)\n", kExpansions, kShortcut,
@@ -159,14 +167,17 @@ int main(int argc, char** argv) {
     std::printf("count before:     %llu\n", static_cast<unsigned long long>(*before));
     std::printf("count after:      %llu\n", static_cast<unsigned long long>(after));
     std::printf("rise:             %lld\n", rise);
-    std::printf("in the target:    %zu replacements, %zu shortcuts left unexpanded\n", reached, unexpanded);
+    std::printf("in the target:    %zu replacements, %zu whole shortcuts left as typed\n", reached,
+                unexpanded);
     std::printf("target text:      %s",
                 wrong_line ? "differs from the expected, first at line " : "as expected");
     if (wrong_line) std::printf("%d", wrong_line);
     std::printf("\n");
+    if (!program_alive)
+        std::printf("brevix:           ended during the run, status %d\n", program->wait(0ms).value_or(-1));
     std::printf("typing took:      %.2f s\n", typing);
-    std::printf("last count rise:  %.2f s after typing began (%.0f ms after it ended)\n", elapsed,
-                1000 * std::chrono::duration<double>(last_rise - typed_at).count());
+    std::printf("last count rise:  %.2f s after typing began (%+.0f ms from its end)\n", elapsed,
+                1000 * std::chrono::duration<double>(last_rise - *typed_at).count());
     std::printf("expansions/s:     %.1f\n", elapsed > 0 ? static_cast<double>(rise) / elapsed : 0.0);
     const bool exact = rise == kExpansions && reached == static_cast<std::size_t>(kExpansions);
     std::printf("%s\n", exact ? "PASS" : "FAIL");
