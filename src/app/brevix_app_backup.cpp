@@ -50,12 +50,13 @@ void BrevixApp::import_snippets() {
                             QStringLiteral("Failed to import:\n%1").arg(parsed.error));
             return;
         case ParsedBackup::Kind::DataFile:
-            if (!dialogs_->question(
-                    this, QStringLiteral("Brevix"),
-                    QStringLiteral("This is a Brevix data file, not a backup.\n\nImport the "
-                                   "shortcuts it holds? Your expansion count stays as it is.")))
-                return;
-            break;
+            // Read as a backup it would merge categories named "snippets" and "expansions".
+            dialogs_->error(
+                this, QStringLiteral("Brevix"),
+                QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
+                               "backup made with Export. Choose a file written by Export. Nothing "
+                               "was imported."));
+            return;
         case ParsedBackup::Kind::Backup:
             break;
     }

@@ -208,31 +208,20 @@ TEST(Import, ExportThenImportLeavesTheMapAsItWas) {
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
-TEST(Import, ADataFileIsImportedOnlyWhenTheUserSaysSo) {
-    for (const bool yes : {false, true}) {
-        Harness h(kSome);
-        const QString path = h.file(QStringLiteral("copy.json"));
-        write_all(path, data_file_bytes(map_of({{"Work", {{"mtg", "moved"}}}, {"Other", {{"o", "p"}}}}), 99));
-        h.dialogs->paths.push_back(path);
-        h.dialogs->answers.push_back(yes);
-        h.app->import_snippets();
+TEST(Import, ACopyOfTheDataFileIsRefusedAndChangesNothing) {
+    Harness h(kSome);
+    const QString path = h.file(QStringLiteral("copy.json"));
+    write_all(path, data_file_bytes(map_of({{"Work", {{"mtg", "moved"}}}, {"Other", {{"o", "p"}}}}), 99));
+    h.dialogs->paths.push_back(path);
+    h.app->import_snippets();
 
-        ASSERT_GE(h.dialogs->shown.size(), 2u);
-        EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("question"));
-        EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("This is a Brevix data file, not a backup."));
-        if (yes) {
-            EXPECT_TRUE(h.app->snippets == map_of({{"General", {{"addr", "Main St"}, {"sig", "Ann"}}},
-                                                   {"Work", {{"mtg", "moved"}}},
-                                                   {"Other", {{"o", "p"}}}}));
-            EXPECT_EQ(h.dialogs->shown.back(),
-                      (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
-            EXPECT_EQ(h.app->expansion_count, 5u) << "the file's count is not imported";
-        } else {
-            EXPECT_TRUE(h.app->snippets == kSome);
-            EXPECT_EQ(h.dialogs->shown.size(), 2u);
-            EXPECT_FALSE(QFile::exists(h.data_path()));
-        }
-    }
+    ASSERT_EQ(h.dialogs->shown.size(), 2u);
+    EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
+    EXPECT_TRUE(
+        h.dialogs->shown[1].text.startsWith("Failed to import:\nThis file is a copy of Brevix's data file"));
+    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_EQ(h.app->expansion_count, 5u);
+    EXPECT_FALSE(QFile::exists(h.data_path()));
 }
 
 TEST(Import, RegistersTheImportedShortcutsAtOnceWhenExpansionIsOn) {
