@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <optional>
 
+#include "store/file_layout.h"
 #include "store/json_layout.h"
 
 namespace brevix {
@@ -97,7 +98,9 @@ std::optional<CategoryMap> data_file_snippets(const Json& root) {
 }  // namespace
 
 QByteArray backup_file_bytes(const CategoryMap& map) {
-    return QByteArray::fromStdString(layout_json(category_map_to_json(map)));
+    FileLayoutWriter writer;
+    writer.category_map(map);
+    return writer.take();
 }
 
 QString describe_json_error(const std::exception& error) {

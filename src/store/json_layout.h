@@ -11,8 +11,9 @@ namespace brevix {
 
 using Json = nlohmann::ordered_json;
 
-// The layout every file Brevix writes uses: two-space indent, ASCII escapes, no line end after the
-// last brace. Line ends become CR LF on Windows when the text is written through a text-mode device.
+// The JSON library's own rendering of the files' layout (two-space indent, ASCII escapes, no line end
+// after the last brace). Files are written by FileLayoutWriter, which is much faster; tests hold the two
+// to the same bytes.
 std::string layout_json(const Json& value);
 
 Json category_map_to_json(const CategoryMap& map);
