@@ -22,6 +22,9 @@ public:
     virtual bool start(std::string& error) = 0;
     virtual void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) = 0;
     virtual void remove_all() = 0;
+    // Stops watching the keyboard and drops every registration; a later `start` watches anew.
+    // Backends that can release the keyboard override this; the default only drops registrations.
+    virtual void stop() { remove_all(); }
     // Called on the service's own thread; the default ignores problems.
     virtual void set_problem_report(Problem report) { (void)report; }
 };
