@@ -26,13 +26,11 @@ void write_line(std::ostream& out, const std::string& line) {
 
 }  // namespace
 
-QString base_dir_for(const QString& program_dir) {
+QString base_dir_for(const QString& program_dir, const QString& installed_font_dir) {
     const QDir beside(program_dir);
     if (holds_a_font_file(beside)) return program_dir;
-    const QDir installed(beside.filePath(QStringLiteral("../share/brevix")));
-    if (QFileInfo(beside.absolutePath()).fileName() == QLatin1String("bin") && holds_a_font_file(installed)) {
-        return QDir::cleanPath(installed.absolutePath());
-    }
+    const QDir installed(beside.filePath(installed_font_dir));
+    if (holds_a_font_file(installed)) return QDir::cleanPath(installed.absolutePath());
     return program_dir;
 }
 
@@ -40,7 +38,8 @@ QString get_base_dir() {
     const QString program_dir =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (program_dir.isEmpty()) throw std::runtime_error("the program's own folder could not be determined");
-    return base_dir_for(program_dir);
+    // The build computes this path from the install layout, so a relocated prefix keeps working.
+    return base_dir_for(program_dir, QStringLiteral(BREVIX_INSTALLED_FONT_DIR));
 }
 
 void load_custom_fonts(const QString& base_dir, FontRegistrar& registrar, std::ostream& out) {

@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "app/appearance.h"
+#include "app/application_icon.h"
 #include "app/brevix_app.h"
 #include "app/fonts.h"
 #include "app/tray.h"
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     // Brevix takes no command-line options; Qt's own (-stylesheet, -style, ...) would change its fixed look.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication qt_app(qt_argc, argv);
+    QGuiApplication::setDesktopFileName(kApplicationId);
+    QGuiApplication::setWindowIcon(application_icon());
     DATA_FILE();
     apply_dark_appearance(qt_app);
     load_custom_fonts();

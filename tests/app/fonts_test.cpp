@@ -129,19 +129,35 @@ TEST(LoadCustomFonts, ReportsEachFileAndAnnouncesUnlessSomethingThrows) {
     }
 }
 
-TEST(BaseDir, IsTheProgramsFolderOrShareBrevixBesideAnInstalledBin) {
+TEST(BaseDir, IsTheProgramsFolderOrTheInstalledFontFolderRelativeToIt) {
     QTemporaryDir root;
-    QDir(root.path()).mkpath("build");
-    QDir(root.path()).mkpath("prefix/bin");
-    QDir(root.path()).mkpath("prefix/share/brevix");
-    QDir(root.path()).mkpath("empty/bin");
+    for (const char* dir : {"build", "usr/bin", "usr/share/brevix/fonts", "opt/brevix/libexec",
+                            "opt/brevix/data/fonts", "empty/bin", "both/bin", "both/share/brevix/fonts"})
+        QDir(root.path()).mkpath(dir);
     touch(root.filePath("build/Teko-Light.ttf"));
-    touch(root.filePath("prefix/share/brevix/Outfit-ExtraLight.ttf"));
+    touch(root.filePath("usr/share/brevix/fonts/Outfit-ExtraLight.ttf"));
+    touch(root.filePath("opt/brevix/data/fonts/Teko-Light.ttf"));
+    touch(root.filePath("both/bin/Teko-Light.ttf"));
+    touch(root.filePath("both/share/brevix/fonts/Teko-Light.ttf"));
 
-    EXPECT_EQ(base_dir_for(root.filePath("build")), root.filePath("build"));
-    EXPECT_EQ(base_dir_for(root.filePath("prefix/bin")), root.filePath("prefix/share/brevix"));
-    EXPECT_EQ(base_dir_for(root.filePath("empty/bin")), root.filePath("empty/bin"))
-        << "nothing better to offer";
+    struct Case {
+        const char* program_dir;
+        const char* installed_font_dir;
+        const char* base_dir;
+    };
+    const Case cases[] = {
+        {"build", "../share/brevix/fonts", "build"},
+        {"usr/bin", "../share/brevix/fonts", "usr/share/brevix/fonts"},
+        {"opt/brevix/libexec", "../data/fonts", "opt/brevix/data/fonts"},
+        {"opt/brevix/libexec", "../share/brevix/fonts", "opt/brevix/libexec"},
+        {"empty/bin", "../share/brevix/fonts", "empty/bin"},
+        {"both/bin", "../share/brevix/fonts", "both/bin"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base_dir_for(root.filePath(c.program_dir), QString::fromLatin1(c.installed_font_dir)),
+                  root.filePath(c.base_dir))
+            << c.program_dir << " with " << c.installed_font_dir;
+    }
 }
 
 TEST(QtFontRegistrar, RegistersTheShippedFilesUnderTheFamiliesTheWindowAsksFor) {
