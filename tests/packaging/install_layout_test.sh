@@ -25,7 +25,7 @@ fail() {
 }
 
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+env -u DESTDIR cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
     bin/brevix
