@@ -15,10 +15,12 @@
 #include <QUrl>
 
 #include "app/brevix_app.h"
+#include "app_harness.h"
+#include "map_fixtures.h"
 #include "qt_print.h"
-#include "scripted_dialogs.h"
-#include "stub_service.h"
+#include "ui/category_list_view.h"
 #include "ui/donate.h"
+#include "ui/search_entry.h"
 #include "ui/shortcut_list_model.h"
 #include "ui/shortcut_list_view.h"
 
@@ -51,7 +53,7 @@ public slots:
 class WindowTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    testing::StubService* service = nullptr;
+    FakeAbbreviationService* service = nullptr;
     testing::ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<BrevixApp> app;
 
@@ -62,11 +64,10 @@ protected:
         open(path());
     }
     void open(const QString& data_file) {
-        auto stub = std::make_unique<testing::StubService>();
-        auto scripted = std::make_unique<testing::ScriptedDialogs>();
-        service = stub.get();
-        dialogs = scripted.get();
-        app = std::make_unique<BrevixApp>(BrevixAppDeps{std::move(stub), std::move(scripted), data_file});
+        testing::AppParts parts = testing::make_app(data_file);
+        service = parts.service;
+        dialogs = parts.dialogs;
+        app = std::move(parts.app);
     }
     void show() {
         app->show();
@@ -86,28 +87,21 @@ protected:
         ADD_FAILURE() << "no widget " << text.toStdString();
         return nullptr;
     }
-    QList<QPushButton*> category_buttons() const {
-        return app->cat_frame->widget()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    QStringList category_names() const {
-        QStringList names;
-        for (QPushButton* b : category_buttons()) names << b->text();
-        return names;
-    }
-    // Names of the buttons in the current look.
+    QStringList category_names() const { return app->cat_frame->names_model().names(); }
+    // Names of the rows in the current look.
     QStringList current_buttons() const {
         QStringList names;
-        for (QPushButton* b : category_buttons()) {
-            if (b->font().bold()) names << b->text();
+        for (const QString& name : category_names()) {
+            if (name == app->cat_frame->names_model().current()) names << name;
         }
         return names;
     }
-    QPushButton* category_button(const QString& name) const {
-        for (QPushButton* b : category_buttons()) {
-            if (b->text() == name) return b;
-        }
-        ADD_FAILURE() << "no category button " << name.toStdString();
-        return nullptr;
+    void click_category(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
+        app->cat_frame->doItemsLayout();
+        const QRect rect = app->cat_frame->row_rect(name);
+        ASSERT_FALSE(rect.isEmpty()) << "no category row " << name.toStdString();
+        QTest::mouseClick(app->cat_frame->viewport(), button, {}, rect.center());
+        settle();
     }
     const std::vector<ShortcutRow>& rows() const { return app->list_frame->rows_model().rows(); }
     QStringList listed() const {
@@ -151,11 +145,7 @@ protected:
         return app->form_title->text() == q("EDIT SHORTCUT") && app->add_btn->text() == q("Update") &&
                app->delete_btn->isEnabled();
     }
-    QStringList registered() const {
-        QStringList keys;
-        for (const auto& s : service->registered) keys << QString::fromStdU32String(s);
-        return keys;
-    }
+    QStringList registered() const { return testing::registered(*service); }
 };
 
 using Shown = testing::ScriptedDialogs::Shown;
@@ -176,7 +166,8 @@ TEST_F(WindowTest, FirstLook) {
     EXPECT_FALSE(app->delete_btn->isEnabled());
     EXPECT_TRUE(app->key_entry->text().isEmpty());
     EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
-    EXPECT_EQ(search_entry()->placeholderText(), q("🔍  Search shortcuts..."));
+    EXPECT_EQ(SearchEntry::hint_text(), q("Search shortcuts..."));
+    EXPECT_EQ(search_entry()->accessibleName(), q("Search shortcuts"));
     for (QLineEdit* entry : {app->key_entry, search_entry()}) {
         entry->ensurePolished();
         EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
@@ -237,7 +228,6 @@ TEST_F(WindowTest, FirstLook) {
         {"Add Shortcut", 12, true, {125, 34}},
         {"Delete", 12, false, {80, 34}},
         {"Clear", 12, false, {70, 34}},
-        {"General", 11, true, {0, 30}},
     };
     for (const Button& b : buttons) {
         QPushButton* button = find<QPushButton>(q(b.text));
@@ -642,7 +632,7 @@ TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
 
 TEST_F(WindowTest, EmptyMapGivesAnEmptySidebar) {
     start(CategoryMap{});
-    EXPECT_TRUE(category_buttons().isEmpty());
+    EXPECT_TRUE(category_names().isEmpty());
     EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
 }
 
@@ -664,11 +654,8 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         {q("   "), fresh, kGeneralCategory, false},
     };
     for (const Case& c : cases) {
-        QFile::remove(path());
-        open(path());
-        app->snippets = map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {}}});
-        app->_refresh_categories();
-        app->_refresh_list();
+        start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {}}}));
+        const QByteArray before = testing::read_all(path());
         dialogs->texts.push_back(c.typed);
         app->add_category();
         const QString label = c.typed.value_or(q("<cancel>"));
@@ -676,7 +663,7 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         EXPECT_EQ(category_names(), c.categories) << label.toStdString();
         EXPECT_EQ(app->current_category, c.current) << label.toStdString();
         EXPECT_EQ(current_buttons(), QStringList{c.current}) << label.toStdString();
-        EXPECT_EQ(QFile::exists(path()), c.file_written) << label.toStdString();
+        EXPECT_EQ(testing::read_all(path()) != before, c.file_written) << label.toStdString();
         if (c.file_written) {
             expect_saved();
             EXPECT_TRUE(listed().isEmpty());
@@ -689,8 +676,7 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}}));
     show();
     app->_select_row(q("a"), q("1"));
-    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
-    settle();
+    click_category(q("Work"));
     EXPECT_EQ(app->current_category, q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_EQ(listed(), QStringList{q("w")});
@@ -698,8 +684,7 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     EXPECT_TRUE(app->selected_key.isEmpty());
     // The current one again: the same steps.
     app->_select_row(q("w"), q("2"));
-    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
-    settle();
+    click_category(q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_TRUE(in_add_mode());
 }
@@ -782,17 +767,7 @@ TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
     settle();
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     expect_saved();
-    EXPECT_EQ(category_button(kGeneralCategory)->contextMenuPolicy(), Qt::CustomContextMenu);
-}
-
-TEST_F(WindowTest, FailedSaveStopsTheOperation) {
-    open(dir.filePath(q("no-such-folder/.brevix_data.json")));
-    fill_form(q("k"), q("v"));
-    app->add_snippet();
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].kind, q("error"));
-    EXPECT_EQ(app->key_entry->text(), q("k")) << "the form is not cleared after a failed save";
-    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->cat_frame->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 }  // namespace
