@@ -66,17 +66,30 @@ void BM_SearchKeystrokeLaidOutAndPainted(benchmark::State& state) {
     run(state, false, true);
 }
 
-// From the data file to a window that has shown its sidebar and list: loading, building and the first
-// paint, with `state.range(0)` categories of one shortcut each.
-void BM_StartWithManyCategories(benchmark::State& state) {
-    QTemporaryDir dir;
+// A data file of `count` categories with one shortcut each.
+QString many_categories_file(const QTemporaryDir& dir, qint64 count) {
     const QString path = dir.filePath(".brevix_data.json");
     CategoryMap map;
-    for (int i = 0; i < state.range(0); ++i) {
+    for (qint64 i = 0; i < count; ++i) {
         map[QStringLiteral("Category %1").arg(i)].insert_or_assign(QStringLiteral("s%1").arg(i),
                                                                    QStringLiteral("text %1").arg(i));
     }
     save_data(map, 0, path);
+    return path;
+}
+
+// Reading the same file alone, to tell the window's share of the start from the file's.
+void BM_LoadManyCategories(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = many_categories_file(dir, state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(load_data(path));
+}
+
+// From the data file to a window that has shown its sidebar and list: loading, building and the first
+// paint, with `state.range(0)` categories of one shortcut each.
+void BM_StartWithManyCategories(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = many_categories_file(dir, state.range(0));
     for (auto _ : state) {
         auto app = open_window(path);
         app->show();
@@ -107,6 +120,7 @@ void BM_SelectCategoryAmongMany(benchmark::State& state) {
     }
 }
 
+BENCHMARK(BM_LoadManyCategories)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartWithManyCategories)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectCategoryAmongMany)->Arg(1'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystroke)
