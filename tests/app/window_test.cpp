@@ -623,6 +623,30 @@ TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
     EXPECT_TRUE(registered().isEmpty());
 }
 
+TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
+    show();
+    app->cat_frame->doItemsLayout();
+    QWidget* viewport = app->cat_frame->viewport();
+    const auto pixel = [&](const QString& name, int x) {
+        const QRect row = app->cat_frame->row_rect(name);
+        const QPoint at = viewport->mapTo(app.get(), QPoint(row.left() + x, row.center().y()));
+        return app->grab().toImage().pixelColor(at);
+    };
+    // 30 px high, 2 px apart, the first 1 px from the top, spanning the list.
+    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).top(), 32);
+    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).width(), viewport->width());
+    EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#ffffff")));
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e"))) << "the sidebar's fill shows through";
+    QTest::mouseMove(viewport, app->cat_frame->row_rect(q("Work")).center());
+    settle();
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#888888")));
+    QTest::mouseMove(viewport, app->cat_frame->row_rect(kGeneralCategory).center());
+    settle();
+    EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#eeeeee")));
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e")));
+}
+
 TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
     open(path());  // no data file yet
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
