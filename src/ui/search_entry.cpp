@@ -12,6 +12,8 @@ namespace {
 
 // QLineEdit keeps this many pixels between its contents' edge and the text.
 constexpr int kLineEditTextMargin = 2;
+// The placeholder the search entry had when its magnifier was a font character.
+const QString kFormerPlaceholder = QStringLiteral("\U0001f50d  Search shortcuts...");
 
 }  // namespace
 
@@ -32,7 +34,9 @@ QRect SearchEntry::line_rect() const {
     initStyleOption(&panel);
     QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
     r = r.marginsRemoved(textMargins());
-    const int height = fontMetrics().height();
+    // As tall as QLineEdit made it for the placeholder this hint replaces, so the text stays in place.
+    const int height =
+        std::max(fontMetrics().boundingRect(kFormerPlaceholder).height(), fontMetrics().height());
     return QRect(r.x() + kLineEditTextMargin, r.y() + (r.height() - height + 1) / 2,
                  r.width() - 2 * kLineEditTextMargin, height);
 }
@@ -48,6 +52,7 @@ void SearchEntry::paintEvent(QPaintEvent* event) {
     if (!text().isEmpty()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const QRect line = line_rect();
     const QColor color = palette().color(QPalette::PlaceholderText);
     const QRectF icon = QRectF(icon_rect());
     // A ring and a handle towards the lower right.
@@ -60,11 +65,13 @@ void SearchEntry::paintEvent(QPaintEvent* event) {
     painter.drawLine(QPointF(circle.left() + circle.width() * from, circle.top() + circle.height() * from),
                      QPointF(icon.right() - 0.75, icon.bottom() - 0.75));
     painter.setPen(color);
-    const QRect line = line_rect();
-    const int text_left = icon_rect().right() + 1 + fontMetrics().horizontalAdvance(QStringLiteral("  "));
-    const QRect text_rect(text_left, line.y(), std::max(0, line.right() + 1 - text_left), line.height());
-    painter.drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter,
-                     fontMetrics().elidedText(hint_text(), Qt::ElideRight, text_rect.width()));
+    // The hint is laid out as the former placeholder was, magnifier character included, so its words
+    // stay exactly where they were; only the character is cut away, for the drawn magnifier.
+    const int glyph_end = line.x() + fontMetrics().horizontalAdvance(kFormerPlaceholder.left(2));
+    const int cut = std::max(glyph_end, icon_rect().right() + 1);
+    painter.setClipRect(QRect(cut, rect().top(), std::max(0, line.right() + 1 - cut), rect().height()));
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(kFormerPlaceholder, Qt::ElideRight, line.width()));
 }
 
 void SearchEntry::keyPressEvent(QKeyEvent* event) {
