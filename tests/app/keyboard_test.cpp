@@ -108,6 +108,17 @@ TEST_F(Keyboard, TheListIsWalkedWithArrowsEnterLoadsARowAndDeleteAsksFirst) {
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), app->list_frame);
     press(Qt::Key_Down);
+    // The keyboard's row is marked, while the list has the focus only.
+    const auto edge = [&] {
+        const QRect row = app->list_frame->visualRect(app->list_frame->currentIndex());
+        const QPoint at = app->list_frame->viewport()->mapTo(app, QPoint(row.left(), row.center().y()));
+        return app->grab().toImage().pixelColor(at);
+    };
+    const QColor marked = edge();
+    app->key_entry->setFocus();
+    EXPECT_NE(edge(), marked);
+    app->list_frame->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(edge(), marked);
     press(Qt::Key_Return);
     EXPECT_EQ(app->selected_key, QStringLiteral("sig"));
     EXPECT_EQ(app->key_entry->text(), QStringLiteral("sig"));

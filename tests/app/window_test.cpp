@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -645,6 +646,29 @@ TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
     settle();
     EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#eeeeee")));
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e")));
+}
+
+TEST_F(WindowTest, ARightClickOnACategoryRowOffersItsOwnMenu) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
+    show();
+    app->cat_frame->doItemsLayout();
+    QWidget* viewport = app->cat_frame->viewport();
+    const QPoint at = app->cat_frame->row_rect(q("Play")).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    ASSERT_EQ(menu->actions().size(), 2);
+    dialogs->answers.push_back(true);
+    menu->actions()[1]->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("question"), q("Delete Category"),
+                                                   q("Delete 'Play' and all its shortcuts?")}}));
+    EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Work")}));
 }
 
 TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
