@@ -2,38 +2,61 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
 #include <QSystemTrayIcon>
+#include <QVBoxLayout>
 
+#include "store/backup_file.h"
+#include "ui/category_list_view.h"
+#include "ui/category_names.h"
+#include "ui/category_sidebar.h"
+#include "ui/header_bar.h"
+#include "ui/placement.h"
+#include "ui/search_entry.h"
+#include "ui/shortcut_list_panel.h"
+#include "ui/shortcut_list_view.h"
+#include "ui/snippet_editor.h"
+#include "ui/switch_look.h"
 #include "ui/theme.h"
+#include "ui/toolbar.h"
+#include "ui/widget_makers.h"
 
 namespace brevix {
 
-QString count_label_text(ExpansionCount count) {
-    return QStringLiteral("%1 total expansions").arg(count);
+namespace {
+
+const QString kTitle = QStringLiteral("Brevix");
+const QString kJsonFilter = QStringLiteral("JSON files (*.json)");
+
+bool is_same_file(const QString& a, const QString& b) {
+    const QString canonical_a = QFileInfo(a).canonicalFilePath();
+    return !canonical_a.isEmpty() && canonical_a == QFileInfo(b).canonicalFilePath();
 }
+
+}  // namespace
 
 BrevixApp::BrevixApp(BrevixAppDeps deps)
     : QWidget(nullptr),
+      store_(new SnippetStore(deps.data_file, this)),
+      snippets(store_->snippets()),
+      expansion_count(store_->expansions()),
       service_(std::move(deps.service)),
       dialogs_(std::move(deps.dialogs)),
-      data_file_(std::move(deps.data_file)),
       clock_(std::move(deps.clock)) {
-    setWindowTitle(QStringLiteral("Brevix"));
+    setWindowTitle(kTitle);
     resize(theme::kWindowSize);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(theme::kWindowBackground));
     setPalette(palette);
     setAutoFillBackground(true);
-
-    LoadedData loaded = load_data(data_file_);
-    snippets = std::move(loaded.snippets);
-    expansion_count = loaded.expansions;
-    data_unreadable_ = loaded.unreadable;
-    unreadable_copy_ = loaded.unreadable_copy;
-    unreadable_reason_ = loaded.unreadable_reason;
 
     active = false;
     selected_key.clear();
@@ -45,14 +68,31 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
     connect(search_var, &ObservableText::changed, this, [this] { _refresh_list(); });
 
     _build_ui();
+
+    // The views and the registrations follow every change the store has saved and applied.
+    connect(store_, &SnippetStore::category_renamed, this, &BrevixApp::_follow_rename);
+    connect(store_, &SnippetStore::category_removed, this, [this] { current_category = kGeneralCategory; });
+    connect(store_, &SnippetStore::categories_changed, this, [this] {
+        _refresh_categories();
+        _refresh_list();
+    });
+    connect(store_, &SnippetStore::shortcuts_changed, this, [this] {
+        _refresh_list();
+        _restart_listener();
+    });
+    connect(store_, &SnippetStore::count_changed, this, [this](ExpansionCount count) {
+        count_save_failure_shown_ = false;
+        editor_->show_count(count);
+    });
+
     _refresh_categories();
     _refresh_list();
-    use_count_lbl->setText(count_label_text(expansion_count));
+    editor_->show_count(expansion_count);
 }
 
 BrevixApp::~BrevixApp() {
     // The service's threads may still post reports; stop them while this object is whole.
-    if (service_) service_->remove_all();
+    if (service_) service_->stop();
     service_.reset();
 }
 
@@ -60,41 +100,134 @@ void BrevixApp::post(std::function<void()> work) {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-bool BrevixApp::_save(SaveCause cause) {
-    try {
-        save_data(snippets, expansion_count, data_file_);
-        count_save_failure_shown_ = false;
-        return true;
-    } catch (const SaveError& e) {
-        // A change the user made is always answered; a burst of expansions gets one box until a save
-        // succeeds again, rather than a stack of them.
-        if (cause == SaveCause::kExpansionCount && count_save_failure_shown_) return false;
-        if (cause == SaveCause::kExpansionCount) count_save_failure_shown_ = true;
-        // The import answers its failures with its own heading, as every other step of it does.
-        const QString heading = cause == SaveCause::kImport
-                                    ? QStringLiteral("Failed to import:")
-                                    : QStringLiteral("Your change could not be saved:");
-        dialogs_->error(
-            this, QStringLiteral("Brevix"),
-            QStringLiteral("%1\n%2\n\nIt is kept while Brevix runs and saved with the next change "
-                           "that succeeds.")
-                .arg(heading, QString::fromStdString(e.what())));
-        return false;
-    }
+void BrevixApp::_build_ui() {
+    auto* window = column_layout(this);
+    // The window may be made smaller than its contents, which are then cut off.
+    window->setSizeConstraint(QLayout::SetNoConstraint);
+
+    header_ = new HeaderBar(this);
+    status_frame = header_->status_frame();
+    status_lbl = header_->status_lbl();
+    connect(header_, &HeaderBar::minimize_requested, this, &BrevixApp::minimize_to_tray);
+    window->addWidget(header_);
+
+    auto* divider = make_frame(this, theme::kLine);
+    divider->setFixedHeight(theme::kDividerHeight);
+    window->addWidget(divider);
+
+    toolbar_ = new Toolbar(this);
+    toggle_btn = toolbar_->toggle_btn();
+    connect(toolbar_, &Toolbar::toggle_requested, this, &BrevixApp::toggle_active);
+    connect(toolbar_, &Toolbar::import_requested, this, &BrevixApp::import_snippets);
+    connect(toolbar_, &Toolbar::export_requested, this, &BrevixApp::export_snippets);
+    window->addWidget(toolbar_);
+
+    auto* content = bare_frame(this);
+    auto* content_grid = grid_layout(content);
+    content_grid->setContentsMargins(theme::kContentPad);
+    content_grid->setHorizontalSpacing(theme::kSidebarGap);
+    content_grid->setColumnStretch(1, 1);
+    content_grid->setRowStretch(0, 1);
+    sidebar_ = new CategorySidebar(content);
+    cat_frame = sidebar_->list();
+    // Choices rebuild the sidebar, which resets the row whose click or menu is being handled: they
+    // run once that event is over.
+    connect(sidebar_, &CategorySidebar::category_chosen, this,
+            [this](const QString& name) { post([this, name] { _select_category(name); }); });
+    connect(sidebar_, &CategorySidebar::add_requested, this, &BrevixApp::add_category);
+    connect(sidebar_, &CategorySidebar::rename_requested, this,
+            [this](const QString& name) { post([this, name] { rename_category(name); }); });
+    connect(sidebar_, &CategorySidebar::delete_requested, this,
+            [this](const QString& name) { post([this, name] { delete_category(name); }); });
+    content_grid->addWidget(sidebar_, 0, 0);
+
+    list_panel_ = new ShortcutListPanel(content);
+    list_frame = list_panel_->list();
+    snippet_count = list_panel_->count_label();
+    connect(list_panel_, &ShortcutListPanel::search_changed, search_var, &ObservableText::set_text);
+    connect(list_panel_, &ShortcutListPanel::row_chosen, this,
+            [this](const QString& shortcut, const QString& text) {
+                // The row's own list is rebuilt by the selection, so it runs once the click is over.
+                post([this, shortcut, text] { _select_row(shortcut, text); });
+            });
+    connect(list_panel_, &ShortcutListPanel::delete_requested, this,
+            [this](const QString& shortcut, const QString& text) {
+                post([this, shortcut, text] { _delete_row(shortcut, text); });
+            });
+    content_grid->addWidget(list_panel_, 0, 1);
+    window->addWidget(content, 1);
+
+    editor_ = new SnippetEditor(this);
+    form_title = editor_->form_title();
+    key_entry = editor_->key_entry();
+    val_entry = editor_->val_entry();
+    add_btn = editor_->add_btn();
+    delete_btn = editor_->delete_btn();
+    clear_btn = editor_->clear_btn();
+    use_count_lbl = editor_->use_count_lbl();
+    connect(editor_, &SnippetEditor::submit_requested, this, &BrevixApp::add_snippet);
+    connect(editor_, &SnippetEditor::delete_requested, this, &BrevixApp::delete_selected);
+    connect(editor_, &SnippetEditor::clear_requested, this, &BrevixApp::_clear_form);
+    connect(editor_, &SnippetEditor::variable_chosen, this, &BrevixApp::_insert_variable);
+    window->addLayout(padded(editor_, theme::kFormPad));
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        list_panel_->search_entry()->setFocus(Qt::ShortcutFocusReason);
+        list_panel_->search_entry()->selectAll();
+    });
+
+    _set_tab_order();
+    _apply_switch_look();
+}
+
+void BrevixApp::_set_tab_order() {
+    QList<QWidget*> chain{header_->minimize_btn(), toggle_btn};
+    for (QPushButton* button : toolbar_->other_buttons()) chain << button;
+    chain << cat_frame << sidebar_->new_category_btn() << list_panel_->search_entry() << list_frame
+          << key_entry;
+    for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
+    // The editor orders its own fields after the Shortcut entry.
+}
+
+void BrevixApp::_apply_switch_look() {
+    const SwitchLook look = switch_look(active);
+    toolbar_->show_switch(look);
+    header_->show_switch(look);
+}
+
+bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
+    if (!result.failed()) return true;
+    dialogs_->error(this, kTitle,
+                    QStringLiteral("%1\n%2\n\nNothing was changed: the window and the file still show "
+                                   "what was saved before.")
+                        .arg(heading, result.error));
+    return false;
 }
 
 void BrevixApp::_warn_unreadable_data() {
-    if (!data_unreadable_) return;
-    data_unreadable_ = false;
-    QString text =
-        QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\nBrevix started with no shortcuts.")
-            .arg(data_file_, unreadable_reason_);
-    if (!unreadable_copy_.isEmpty()) {
-        text += QStringLiteral(" A copy of the file was kept at:\n%1").arg(unreadable_copy_);
-    } else {
-        text += QStringLiteral(" No copy of it could be made.");
+    const LoadedData& report = store_->load_report();
+    if (!report.unreadable || unreadable_told_) return;
+    unreadable_told_ = true;
+    const QString problem = QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\n")
+                                .arg(store_->path(), report.unreadable_reason);
+    if (!report.unreadable_copy.isEmpty()) {
+        dialogs_->warning(this, kTitle,
+                          problem + QStringLiteral("Brevix started with no shortcuts. A copy of the file was "
+                                                   "kept at:\n%1")
+                                        .arg(report.unreadable_copy));
+        return;
     }
-    dialogs_->warning(this, QStringLiteral("Brevix"), text);
+    // No copy could be made, so the first save would destroy whatever the file still holds.
+    const int choice = dialogs_->choose(
+        this, kTitle,
+        problem + QStringLiteral("Brevix could not keep a copy of it, so saving a change would replace it "
+                                 "and whatever it still holds would be lost.\n\n"
+                                 "Keep the file: Brevix runs with no shortcuts and saves nothing until it "
+                                 "quits, so you can repair or move the file first.\n"
+                                 "Replace it: Brevix starts afresh and your changes are saved over it."),
+        {QStringLiteral("Keep the File"), QStringLiteral("Replace It")});
+    store_->set_saving(choice == 1 ? SnippetStore::Saving::kOn : SnippetStore::Saving::kHeld);
 }
 
 void BrevixApp::closeEvent(QCloseEvent* event) {
@@ -132,11 +265,236 @@ void BrevixApp::show_again() {
 
 void BrevixApp::force_quit() {
     if (quitting_) return;
-    service_->remove_all();
+    service_->stop();
     quitting_ = true;
     hide();
     deleteLater();
     QCoreApplication::quit();
+}
+
+void BrevixApp::_refresh_categories() {
+    sidebar_->show_categories(snippets, current_category);
+}
+
+QMenu* BrevixApp::_make_cat_menu(const QString& name, QWidget* parent) {
+    return sidebar_->make_menu(name, parent);
+}
+
+void BrevixApp::_select_category(const QString& name) {
+    current_category = name;
+    _refresh_categories();
+    _refresh_list();
+    _clear_form();
+}
+
+void BrevixApp::add_category() {
+    const std::optional<QString> name = category_name_from_input(
+        dialogs_->get_text(this, QStringLiteral("New Category"), QStringLiteral("Category name:")));
+    if (!name) return;
+    if (!_saved(store_->add_category(*name), QStringLiteral("The category could not be added:"))) return;
+    current_category = *name;
+    _refresh_categories();
+    _refresh_list();
+}
+
+void BrevixApp::delete_category(const QString& name) {
+    if (!snippets.contains(name)) return;
+    if (name == kGeneralCategory) {
+        dialogs_->warning(this, kTitle, QStringLiteral("Cannot delete the General category."));
+        return;
+    }
+    if (!dialogs_->question(this, QStringLiteral("Delete Category"),
+                            QStringLiteral("Delete '%1' and all its shortcuts?").arg(name))) {
+        return;
+    }
+    // On success the store's signals make "General" current, rebuild the views and re-register.
+    _saved(store_->delete_category(name), QStringLiteral("The category could not be deleted:"));
+}
+
+void BrevixApp::rename_category(const QString& name) {
+    if (!snippets.contains(name)) return;
+    const std::optional<QString> input =
+        dialogs_->get_text(this, QStringLiteral("Rename Category"), QStringLiteral("New name:"), name);
+    if (!input) return;
+    const QString new_name = input->trimmed();
+    if (const std::optional<QString> problem = rename_problem(snippets, name, new_name)) {
+        dialogs_->warning(this, kTitle, *problem);
+        return;
+    }
+    _saved(store_->rename_category(name, new_name), QStringLiteral("The category could not be renamed:"));
+}
+
+void BrevixApp::_follow_rename(const QString& from, const QString& to) {
+    // The view and the editor keep pointing at the same category under its new name.
+    if (current_category == from) current_category = to;
+    if (selected_category == from) selected_category = to;
+}
+
+void BrevixApp::_refresh_list() {
+    list_panel_->show_shortcuts(snippets, current_category, search_var->text(), selected_key,
+                                current_category == selected_category);
+}
+
+void BrevixApp::_insert_variable(const QString& variable) {
+    editor_->insert_variable(variable);
+}
+
+void BrevixApp::_select_row(const QString& shortcut, const QString& expansion) {
+    selected_key = shortcut;
+    selected_category = current_category;
+    _refresh_list();
+    editor_->fill(shortcut, expansion);
+    editor_->show_edit_mode();
+}
+
+void BrevixApp::_clear_form() {
+    editor_->clear_fields();
+    selected_key.clear();
+    selected_category.clear();
+    editor_->show_add_mode();
+}
+
+void BrevixApp::add_snippet() {
+    const SnippetInput input = editor_->input();
+    if (const std::optional<QString> problem = snippet_input_problem(input)) {
+        dialogs_->warning(this, kTitle, *problem);
+        return;
+    }
+    // On failure the form keeps what was typed, so nothing the user wrote is lost.
+    if (!_saved(store_->set_shortcut(current_category, input.shortcut, input.text),
+                QStringLiteral("The shortcut could not be saved:"))) {
+        return;
+    }
+    _clear_form();
+}
+
+void BrevixApp::delete_selected() {
+    if (selected_key.isEmpty()) return;
+    const QString category_name = selected_category.isEmpty() ? current_category : selected_category;
+    if (!_saved(store_->delete_shortcut(category_name, selected_key),
+                QStringLiteral("The shortcut could not be deleted:"))) {
+        return;
+    }
+    _clear_form();
+}
+
+void BrevixApp::_delete_row(const QString& shortcut, const QString& expansion) {
+    _select_row(shortcut, expansion);
+    // A key press is easier to make by mistake than a click on Delete, so it asks first.
+    if (!dialogs_->question(this, QStringLiteral("Delete Shortcut"),
+                            QStringLiteral("Delete the shortcut '%1'?").arg(shortcut))) {
+        return;
+    }
+    delete_selected();
+}
+
+void BrevixApp::export_snippets() {
+    const QString path = dialogs_->save_file(this, QStringLiteral("Export Shortcuts"), kJsonFilter,
+                                             QStringLiteral("brevix_backup.json"), QStringLiteral("json"));
+    if (path.isEmpty()) return;
+    // A backup lacks the data file's wrapper and count: written over the data file, it would read
+    // back at the next start as no shortcuts at all.
+    if (is_same_file(path, store_->path())) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("Failed to export:\n%1 is Brevix's own data file. Choose another name "
+                                       "for the backup.")
+                            .arg(path));
+        return;
+    }
+    try {
+        write_file_atomically(path, backup_file_bytes(snippets));
+    } catch (const SaveError& e) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(e.what())));
+        return;
+    }
+    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts exported to:\n%1").arg(path));
+}
+
+void BrevixApp::import_snippets() {
+    const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), kJsonFilter);
+    if (path.isEmpty()) return;
+    const ParsedBackup parsed = read_backup_file(path);
+    switch (parsed.kind) {
+        case ParsedBackup::Kind::Invalid:
+            dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(parsed.error));
+            return;
+        case ParsedBackup::Kind::DataFile:
+            // Read as a backup it would merge categories named "snippets" and "expansions".
+            dialogs_->error(
+                this, kTitle,
+                QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
+                               "backup made with Export. Choose a file written by Export. Nothing "
+                               "was imported."));
+            return;
+        case ParsedBackup::Kind::Backup:
+            break;
+    }
+    const StoreResult result = store_->import_categories(parsed.categories);
+    if (result.failed()) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("Failed to import:\n%1\n\nNothing was imported.").arg(result.error));
+        return;
+    }
+    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
+}
+
+void BrevixApp::toggle_active() {
+    if (active) {
+        active = false;
+        _apply_switch_look();
+        // Off means the keyboard is no longer watched at all, not only that nothing is registered.
+        service_->stop();
+    } else {
+        active = true;
+        _apply_switch_look();
+        _start_listener();
+    }
+}
+
+void BrevixApp::_start_listener() {
+    std::string error;
+    if (!service_->start(error)) {
+        // Staying "on" while nothing can expand would report a failure as success.
+        active = false;
+        _apply_switch_look();
+        dialogs_->warning(
+            this, kTitle,
+            QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error)));
+        return;
+    }
+    service_->set_problem_report([this](const std::string& problem) {
+        post([this, text = QString::fromStdString(problem)] { dialogs_->warning(this, kTitle, text); });
+    });
+    service_->remove_all();
+    for (const auto& [category_name, category] : snippets) {
+        for (const auto& [shortcut, text] : category) {
+            // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday
+            // still types today's date.
+            service_->register_abbreviation(
+                shortcut.toStdU32String(),
+                [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
+                [this] { post([this] { _count_expansion(); }); });
+        }
+    }
+}
+
+void BrevixApp::_restart_listener() {
+    if (!active) return;
+    service_->remove_all();
+    _start_listener();
+}
+
+void BrevixApp::_count_expansion() {
+    const StoreResult result = store_->count_expansion();
+    if (!result.failed()) return;
+    // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
+    if (count_save_failure_shown_) return;
+    count_save_failure_shown_ = true;
+    dialogs_->error(this, kTitle,
+                    QStringLiteral("The count of expansions could not be saved:\n%1\n\nBrevix goes on "
+                                   "counting and saves the whole count with the next change that succeeds.")
+                        .arg(result.error));
 }
 
 }  // namespace brevix

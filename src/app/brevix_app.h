@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "abbreviation/service.h"
+#include "app/snippet_store.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
@@ -17,12 +18,17 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QScrollArea;
 class QSystemTrayIcon;
 
 namespace brevix {
 
+class CategoryListView;
+class CategorySidebar;
+class HeaderBar;
+class ShortcutListPanel;
 class ShortcutListView;
+class SnippetEditor;
+class Toolbar;
 
 using Clock = std::function<Moment()>;
 
@@ -34,8 +40,9 @@ struct BrevixAppDeps {
     Clock clock = local_moment_now;
 };
 
-// The one main window. It owns the state every part shares and is the only place where it changes;
-// every change is saved, then the views are rebuilt, then the listener restarted.
+// The one main window and the place where the user's actions start. The map and the count live in
+// its SnippetStore, whose changes are transactions; the sidebar, the list and the registrations
+// follow the store's signals, so a change that could not be saved shows and registers nothing.
 class BrevixApp final : public QWidget {
     Q_OBJECT
 public:
@@ -55,12 +62,11 @@ public:
     void _apply_switch_look();
 
     void _refresh_categories();
-    void _make_cat_btn(const QString& name);
     void _select_category(const QString& name);
     void add_category();
     void delete_category(const QString& name);
     void rename_category(const QString& name);
-    // The menu a category button opens on a right-click: "Rename Category" and "Delete Category".
+    // The menu a category's row opens on a right-click: "Rename Category" and "Delete Category".
     QMenu* _make_cat_menu(const QString& name, QWidget* parent);
 
     void _refresh_list();
@@ -79,12 +85,24 @@ public:
     void _restart_listener();
     void _count_expansion();
 
-    // Tells the user, once the window shows, that the data file could not be read and where its copy is.
+    // Once the window shows: tells the user that the data file could not be read and where its copy
+    // is, or, when no copy could be kept, lets them choose between keeping it (nothing is saved) and
+    // replacing it.
     void _warn_unreadable_data();
 
-    // State.
-    CategoryMap snippets;
-    ExpansionCount expansion_count = 0;
+    SnippetStore& store() { return *store_; }
+    AbbreviationService& service() { return *service_; }
+    Dialogs& dialogs() { return *dialogs_; }
+    const QString& data_file() const { return store_->path(); }
+
+private:
+    // Declared first: the fields below refer into it.
+    SnippetStore* store_;
+
+public:
+    // State. The map and the count are the store's, as saved.
+    const CategoryMap& snippets;
+    const ExpansionCount& expansion_count;
     bool active = false;
     QString selected_key;
     QString selected_category;
@@ -96,7 +114,7 @@ public:
     QFrame* status_frame = nullptr;
     QLabel* status_lbl = nullptr;
     QPushButton* toggle_btn = nullptr;
-    QScrollArea* cat_frame = nullptr;
+    CategoryListView* cat_frame = nullptr;
     ShortcutListView* list_frame = nullptr;
     QLabel* snippet_count = nullptr;
     QLabel* form_title = nullptr;
@@ -107,30 +125,28 @@ public:
     QPushButton* clear_btn = nullptr;
     QLabel* use_count_lbl = nullptr;
 
-    AbbreviationService& service() { return *service_; }
-    Dialogs& dialogs() { return *dialogs_; }
-    const QString& data_file() const { return data_file_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Saves the map and the count; on failure tells the user and returns false, and the calling
-    // operation stops there, as it would on any failed step.
-    enum class SaveCause { kUserChange, kImport, kExpansionCount };
-    bool _save(SaveCause cause = SaveCause::kUserChange);
+    // Tells the user that a change could not be saved and so was not made; false then.
+    bool _saved(const StoreResult& result, const QString& heading);
+    // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
+    void _delete_row(const QString& shortcut, const QString& expansion);
+    void _follow_rename(const QString& from, const QString& to);
+    void _set_tab_order();
 
+    HeaderBar* header_ = nullptr;
+    Toolbar* toolbar_ = nullptr;
+    CategorySidebar* sidebar_ = nullptr;
+    ShortcutListPanel* list_panel_ = nullptr;
+    SnippetEditor* editor_ = nullptr;
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
-    QString data_file_;
     Clock clock_;
-    bool data_unreadable_ = false;
-    QString unreadable_copy_;
-    QString unreadable_reason_;
+    bool unreadable_told_ = false;
     bool quitting_ = false;
     bool count_save_failure_shown_ = false;
 };
-
-QString count_label_text(ExpansionCount count);
 
 }  // namespace brevix

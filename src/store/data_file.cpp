@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <cmath>
 
+#include "store/backup_file.h"
 #include "store/file_layout.h"
 #include "store/json_layout.h"
 
@@ -51,7 +52,7 @@ ParsedData parse_data_file(const QByteArray& bytes) {
     try {
         value = parse_json_file_text(bytes);
     } catch (const Json::exception& e) {
-        out.error = QString::fromStdString(e.what());
+        out.error = describe_json_error(e);
         return out;
     }
     if (!value.is_object()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,10 @@ public:
     virtual void error(QWidget* parent, const QString& title, const QString& text) = 0;
     // True for yes.
     virtual bool question(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A box with one button per choice; the index of the one pressed. Closing the box picks the first,
+    // so the first should be the choice that risks nothing.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& choices) = 0;
     // Nothing when cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt,
                                             const QString& initial = {}) = 0;

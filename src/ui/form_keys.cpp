@@ -1,6 +1,7 @@
 #include "ui/form_keys.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 namespace brevix {
 
@@ -23,6 +24,13 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
         clear_();
         return true;
+    }
+    // Tab moves on from the text box, so a tab character is typed with Ctrl+Tab.
+    if (key->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) {
+            box->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

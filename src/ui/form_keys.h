@@ -4,7 +4,8 @@
 
 namespace brevix {
 
-// Keyboard for the editor's fields: Ctrl+Enter submits the form, Escape clears it.
+// Keyboard for the editor's fields: Ctrl+Enter submits the form, Escape clears it, Ctrl+Tab types a
+// tab into a text box (where Tab moves on).
 class FormKeys final : public QObject {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/dialogs.h"
 
@@ -22,6 +23,19 @@ public:
     bool question(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
+    }
+    int choose(QWidget* parent, const QString& title, const QString& text,
+               const QStringList& choices) override {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
+        QList<QAbstractButton*> buttons;
+        for (const QString& choice : choices) buttons << box.addButton(choice, QMessageBox::AcceptRole);
+        if (!buttons.isEmpty()) {
+            box.setDefaultButton(static_cast<QPushButton*>(buttons.first()));
+            box.setEscapeButton(buttons.first());
+        }
+        box.exec();
+        const qsizetype chosen = buttons.indexOf(box.clickedButton());
+        return chosen < 0 ? 0 : static_cast<int>(chosen);
     }
     std::optional<QString> get_text(QWidget* parent, const QString& title, const QString& prompt,
                                     const QString& initial) override {

@@ -91,4 +91,20 @@ QString empty_message(const QString& query) {
                            : QStringLiteral("No shortcuts match your search.");
 }
 
+QString typing_problem(const QString& shortcut) {
+    for (const QChar c : shortcut) {
+        if (c.isSpace()) {
+            return QStringLiteral(
+                "This shortcut holds white space, which ends a word as it is typed, so it never expands. "
+                "Load it into the form and store it under a shortcut without spaces.");
+        }
+    }
+    if (shortcut != shortcut.toLower()) {
+        return QStringLiteral(
+            "This shortcut holds capitals: it expands only when typed exactly so, and Update stores it "
+            "in lower case as a new shortcut beside this one.");
+    }
+    return {};
+}
+
 }  // namespace brevix

@@ -16,12 +16,14 @@ struct ShortcutRow {
 class ShortcutListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ShortcutRole = Qt::UserRole + 1, ExpansionRole, PreviewRole, SelectedRole };
+    enum Role { ShortcutRole = Qt::UserRole + 1, ExpansionRole, PreviewRole, SelectedRole, ProblemRole };
 
     using QAbstractListModel::QAbstractListModel;
 
     void reset_rows(std::vector<ShortcutRow> rows);
     const std::vector<ShortcutRow>& rows() const { return rows_; }
+    // The row holding `shortcut`, or -1.
+    int row_of(const QString& shortcut) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -1,5 +1,6 @@
 #include "ui/shortcut_list_view.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "ui/shortcut_row_delegate.h"
@@ -16,7 +17,8 @@ ShortcutListView::ShortcutListView(QWidget* parent)
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click does not take the focus, so the mouse never shows the keyboard's mark.
+    setFocusPolicy(Qt::TabFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -24,6 +26,7 @@ ShortcutListView::ShortcutListView(QWidget* parent)
     setObjectName(QStringLiteral("list_frame"));
     setStyleSheet(QStringLiteral("QListView#list_frame { background: transparent; border: none; }"));
     viewport()->setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Shortcuts"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         emit row_clicked(index.data(ShortcutListModel::ShortcutRole).toString(),
                          index.data(ShortcutListModel::ExpansionRole).toString());
@@ -31,8 +34,13 @@ ShortcutListView::ShortcutListView(QWidget* parent)
 }
 
 void ShortcutListView::show_rows(std::vector<ShortcutRow> rows) {
+    const QString keyboard_row = currentIndex().data(ShortcutListModel::ShortcutRole).toString();
     message_.clear();
     model_->reset_rows(std::move(rows));
+    // The keyboard keeps its place across rebuilds (a search keystroke, a row loaded into the form).
+    if (!keyboard_row.isEmpty()) {
+        if (const int row = model_->row_of(keyboard_row); row >= 0) setCurrentIndex(model_->index(row));
+    }
     viewport()->update();
 }
 
@@ -40,6 +48,23 @@ void ShortcutListView::show_message(const QString& message) {
     message_ = message;
     model_->reset_rows({});
     viewport()->update();
+}
+
+void ShortcutListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (index.isValid() && mods == Qt::NoModifier && (enter || event->key() == Qt::Key_Delete)) {
+        const QString shortcut = index.data(ShortcutListModel::ShortcutRole).toString();
+        const QString expansion = index.data(ShortcutListModel::ExpansionRole).toString();
+        if (enter) {
+            emit row_clicked(shortcut, expansion);
+        } else {
+            emit delete_requested(shortcut, expansion);
+        }
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void ShortcutListView::paintEvent(QPaintEvent* event) {

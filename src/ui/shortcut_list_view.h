@@ -9,7 +9,9 @@ namespace brevix {
 
 class ShortcutRowDelegate;
 
-// The scrollable list of shortcut rows; with no rows it shows a message in their place.
+// The scrollable list of shortcut rows; with no rows it shows a message in their place. Reached with
+// Tab, it is walked with the arrow keys: Enter chooses the keyboard's row as a click does, Delete asks
+// for it to be deleted.
 class ShortcutListView final : public QListView {
     Q_OBJECT
 public:
@@ -22,11 +24,13 @@ public:
     ShortcutListModel& rows_model() { return *model_; }
 
 signals:
-    // A primary-button click anywhere on a row.
+    // A primary-button click anywhere on a row, or Enter on the keyboard's row.
     void row_clicked(const QString& shortcut, const QString& expansion);
+    void delete_requested(const QString& shortcut, const QString& expansion);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ShortcutListModel* model_;

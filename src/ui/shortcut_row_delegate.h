@@ -18,6 +18,8 @@ public:
     static QRect row_rect(const QRect& item);
     static QRect chip_rect(const QRect& item);
     static QRect preview_rect(const QRect& item);
+    // Where the mark of a shortcut that cannot be typed is drawn, inside the chip.
+    static QRect warning_mark_rect(const QRect& item);
 };
 
 }  // namespace brevix

@@ -11,6 +11,8 @@ struct SwitchLook {
     QString status_text;
     const char* status_color;
     const char* pill_fill;
+    // The state in words, for screen readers.
+    QString status_description;
 };
 
 SwitchLook switch_look(bool active);

@@ -90,6 +90,7 @@ inline constexpr int kCategoryTextIndent = 10;
 inline constexpr int kSearchGap = 6;
 inline constexpr int kSearchHeight = 36;
 inline constexpr int kSearchRadius = 8;
+inline constexpr int kSearchIconSize = 10;
 inline constexpr int kFieldTextIndent = 8;
 inline constexpr int kTextBoxIndent = 4;
 inline constexpr int kTextBoxPadY = 2;
@@ -109,6 +110,8 @@ inline constexpr int kChipPadLeft = 8;
 inline constexpr int kChipPadRight = 10;
 inline constexpr int kChipRadius = 5;
 inline constexpr int kEmptyMessagePadY = 30;
+// The mark on a shortcut that cannot be typed as it is stored.
+inline constexpr int kWarningMarkSize = 10;
 
 // Editor form.
 inline constexpr QMargins kFormPad{kEdgePad, 0, kEdgePad, 8};

@@ -26,6 +26,28 @@ TEST(FakeAbbreviationService, RecordsRegistrationsAndScriptsStartFailures) {
     EXPECT_EQ(fake.remove_all_count(), 1);
 }
 
+TEST(FakeAbbreviationService, LogsEveryCallInOrderIntoALogThatOutlivesIt) {
+    std::shared_ptr<FakeAbbreviationService::CallLog> log;
+    std::vector<std::string> observed;
+    {
+        FakeAbbreviationService fake;
+        log = fake.call_log();
+        fake.on_call([&](const std::string& call) { observed.push_back(call + " seen"); });
+        std::string error;
+        ASSERT_TRUE(fake.start(error));
+        EXPECT_TRUE(fake.watching());
+        fake.remove_all();
+        fake.register_abbreviation(U"caf\u00e9", [] { return U"x"; }, {});
+        fake.stop();
+        EXPECT_FALSE(fake.watching());
+        EXPECT_TRUE(fake.registrations().empty()) << "stopping drops the registrations";
+    }
+    EXPECT_EQ(*log,
+              (FakeAbbreviationService::CallLog{"start", "remove_all", "register caf\xc3\xa9", "stop"}));
+    EXPECT_EQ(observed, (std::vector<std::string>{"start seen", "remove_all seen",
+                                                  "register caf\xc3\xa9 seen", "stop seen"}));
+}
+
 TEST(FakeAbbreviationService, SimulatedExpansionUsesTheFirstRegistrationAndReportsOnTheAskedThread) {
     FakeAbbreviationService fake;
     int calls = 0;

@@ -1,46 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include "app/brevix_app.h"
+#include "app_harness.h"
+#include "map_fixtures.h"
 #include "qt_print.h"
-#include "scripted_dialogs.h"
+#include "ui/snippet_editor.h"
 
 namespace brevix {
 namespace {
 
-class NullService final : public AbbreviationService {
-public:
-    bool start(std::string&) override { return true; }
-    void register_abbreviation(std::u32string, Replacement, Report) override {}
-    void remove_all() override {}
-};
+using testing::map_of;
+using testing::read_all;
+using testing::write_all;
 
 class AppSkeletonTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     testing::ScriptedDialogs* dialogs = nullptr;
-    QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
+    QString path_ = dir.filePath(QStringLiteral(".brevix_data.json"));
+    const QString& path() const { return path_; }
 
     std::unique_ptr<BrevixApp> make_app() {
-        BrevixAppDeps deps;
-        deps.service = std::make_unique<NullService>();
-        auto scripted = std::make_unique<testing::ScriptedDialogs>();
-        dialogs = scripted.get();
-        deps.dialogs = std::move(scripted);
-        deps.data_file = path();
-        return std::make_unique<BrevixApp>(std::move(deps));
+        testing::AppParts parts = testing::make_app(path());
+        dialogs = parts.dialogs;
+        return std::move(parts.app);
     }
 };
 
 TEST_F(AppSkeletonTest, StartsWithItsWindowPropertiesAndFirstState) {
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"({"snippets": {"Work": {"sig": "Best"}}, "expansions": 42})");
-    }
+    write_all(path(), R"({"snippets": {"Work": {"sig": "Best"}}, "expansions": 42})");
     auto app = make_app();
     EXPECT_EQ(app->windowTitle(), QStringLiteral("Brevix"));
     EXPECT_EQ(app->size(), QSize(680, 740));
@@ -60,21 +56,77 @@ TEST_F(AppSkeletonTest, StartsWithItsWindowPropertiesAndFirstState) {
     EXPECT_TRUE(dialogs->shown.empty());
 }
 
-TEST_F(AppSkeletonTest, UnreadableDataFileIsReportedOnceWithWhereItsCopyIs) {
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{ not json");
-    }
+TEST_F(AppSkeletonTest, UnreadableDataFileIsReportedOnceInPlainWordsWithWhereItsCopyIs) {
+    write_all(path(), "{\n  \"snippets\": { not json");
     auto app = make_app();
     EXPECT_EQ(app->snippets, default_category_map());
     app->_warn_unreadable_data();
     app->_warn_unreadable_data();
     ASSERT_EQ(dialogs->shown.size(), 1u);
+    const QString& text = dialogs->shown[0].text;
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("could not be read")));
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("started with no shortcuts")));
-    EXPECT_TRUE(dialogs->shown[0].text.contains(path() + QStringLiteral(".unreadable-")));
+    EXPECT_TRUE(text.contains(QStringLiteral("could not be read"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("started with no shortcuts"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(path() + QStringLiteral(".unreadable-"))) << text.toStdString();
+    // The reader's own wording is turned into a sentence with the place of the fault.
+    EXPECT_TRUE(text.contains(QStringLiteral("at line 2, column"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("json.exception"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("parse_error"))) << text.toStdString();
+}
+
+// The copy beside the data file gets a longer name than the saves' own temporary files: with a name
+// this long, the copy cannot be made (for root too) while saving still works.
+class UncopyableDataFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(236, u'd'));
+    const QByteArray garbage = "{\"snippets\": {\"Work\": {\"sig\": \"Best\"}}, oops";
+
+    static void add(BrevixApp& app, const QString& key) {
+        app.key_entry->setText(key);
+        app.val_entry->setPlainText(QStringLiteral("text"));
+        app.add_snippet();
+    }
+};
+
+TEST_F(UncopyableDataFile, IsKeptUntouchedWhenTheUserKeepsIt) {
+    for (const bool unscripted : {true, false}) {
+        testing::AppParts parts = [&] {
+            write_all(path, garbage);
+            testing::AppParts p = testing::make_app(path);
+            if (!unscripted) p.dialogs->choices.push_back(0);
+            p.app->_warn_unreadable_data();
+            return p;
+        }();
+        ASSERT_EQ(parts.dialogs->shown.size(), 1u);
+        const auto& shown = parts.dialogs->shown[0];
+        EXPECT_EQ(shown.kind, QStringLiteral("choice"));
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("could not keep a copy"))) << shown.text.toStdString();
+        EXPECT_TRUE(shown.text.contains(QStringLiteral("saves nothing"))) << shown.text.toStdString();
+        EXPECT_EQ(parts.dialogs->last_choices,
+                  (QStringList{QStringLiteral("Keep the File"), QStringLiteral("Replace It")}));
+        EXPECT_EQ(parts.app->store().saving(), SnippetStore::Saving::kHeld);
+        add(*parts.app, QStringLiteral("k"));
+        // The change lives in the window only; the file is as the user left it.
+        EXPECT_EQ(parts.app->snippets, map_of({{"General", {{"k", "text"}}}}));
+        EXPECT_EQ(read_all(path), garbage);
+        EXPECT_EQ(parts.dialogs->shown.size(), 1u) << "no failure to report: nothing is meant to be saved";
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList{QFileInfo(path).fileName()});
+    }
+}
+
+TEST_F(UncopyableDataFile, IsReplacedByTheNextChangeWhenTheUserSaysSo) {
+    write_all(path, garbage);
+    testing::AppParts parts = testing::make_app(path);
+    // Until the user has chosen, nothing is written.
+    add(*parts.app, QStringLiteral("early"));
+    EXPECT_EQ(read_all(path), garbage);
+    parts.dialogs->choices.push_back(1);
+    parts.app->_warn_unreadable_data();
+    EXPECT_EQ(parts.app->store().saving(), SnippetStore::Saving::kOn);
+    add(*parts.app, QStringLiteral("k"));
+    EXPECT_EQ(load_data(path).snippets, map_of({{"General", {{"early", "text"}, {"k", "text"}}}}));
 }
 
 TEST_F(AppSkeletonTest, StartingWritesNoDataFile) {

@@ -5,10 +5,9 @@
 #include <QTemporaryDir>
 
 #include "app/brevix_app.h"
+#include "app_harness.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
-#include "recording_service.h"
-#include "scripted_dialogs.h"
 #include "store/backup_file.h"
 
 namespace brevix {
@@ -22,26 +21,31 @@ using testing::read_all;
 
 using testing::write_all;
 
-// A window with scripted dialogs, a recording service and its data file in a folder of its own.
+// A window with scripted dialogs and the fake service over a data file holding `snippets` and the count
+// 5, in a folder of its own; backups go to `dir`.
 struct Harness {
+    QTemporaryDir home;
     QTemporaryDir dir;
-    std::vector<std::string> calls;
     testing::ScriptedDialogs* dialogs = nullptr;
+    std::shared_ptr<FakeAbbreviationService::CallLog> calls;
     std::unique_ptr<BrevixApp> app;
 
-    explicit Harness(const CategoryMap& snippets = default_category_map(), QString data_file = {}) {
-        BrevixAppDeps deps;
-        deps.service = std::make_unique<testing::RecordingService>(calls);
-        auto scripted = std::make_unique<testing::ScriptedDialogs>();
-        dialogs = scripted.get();
-        deps.dialogs = std::move(scripted);
-        deps.data_file = data_file.isEmpty() ? data_path() : data_file;
-        app = std::make_unique<BrevixApp>(std::move(deps));
-        app->snippets = snippets;
-        app->expansion_count = 5;
+    explicit Harness(const CategoryMap& snippets = default_category_map()) {
+        EXPECT_TRUE(QDir().mkdir(home.filePath("data")));
+        save_data(snippets, 5, data_path());
+        testing::AppParts parts = testing::make_app(data_path());
+        dialogs = parts.dialogs;
+        calls = parts.calls;
+        app = std::move(parts.app);
     }
-    QString data_path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
+    QString data_path() const { return home.filePath(QStringLiteral("data/.brevix_data.json")); }
     QString file(const QString& name) const { return dir.filePath(name); }
+    // A plain file where the data file's folder was makes every save fail, for root too.
+    void break_saving() {
+        EXPECT_TRUE(QDir().rename(home.filePath("data"), home.filePath("moved")));
+        write_all(home.filePath("data"), "not a folder");
+    }
+    QByteArray saved_before_the_break() const { return read_all(home.filePath("moved/.brevix_data.json")); }
 };
 
 const CategoryMap kSome =
@@ -61,7 +65,8 @@ TEST(Export, WritesTheMapAloneAndSaysWhere) {
     EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)"));
     EXPECT_EQ(h.dialogs->last_initial_name, QStringLiteral("brevix_backup.json"));
     EXPECT_EQ(h.dialogs->last_default_suffix, QStringLiteral("json"));
-    EXPECT_FALSE(QFile::exists(h.data_path())) << "exporting is no change of the store";
+    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(h.app->snippets, 5))
+        << "exporting is no change of the store";
 }
 
 TEST(Export, CancelledDoesNothing) {
@@ -176,7 +181,7 @@ TEST(Import, MergesEachKindOfFileOrChangesNothing) {
         if (c.last.kind == QLatin1String("information")) {
             EXPECT_EQ(read_all(h.data_path()), data_file_bytes(c.after, 5)) << c.name;
         } else {
-            EXPECT_FALSE(QFile::exists(h.data_path())) << c.name;
+            EXPECT_EQ(read_all(h.data_path()), data_file_bytes(c.before, 5)) << c.name;
         }
         EXPECT_EQ(h.app->expansion_count, 5u) << c.name;
     }
@@ -193,7 +198,7 @@ TEST(Import, CancelledOrUnreadableChangesNothing) {
     ASSERT_EQ(h.dialogs->shown.size(), 3u);
     EXPECT_TRUE(h.dialogs->shown[2].text.startsWith("Failed to import:\nCannot read " + missing + ": "));
     EXPECT_TRUE(h.app->snippets == kSome);
-    EXPECT_FALSE(QFile::exists(h.data_path()));
+    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
 TEST(Import, ExportThenImportLeavesTheMapAsItWas) {
@@ -221,35 +226,42 @@ TEST(Import, ACopyOfTheDataFileIsRefusedAndChangesNothing) {
         h.dialogs->shown[1].text.startsWith("Failed to import:\nThis file is a copy of Brevix's data file"));
     EXPECT_TRUE(h.app->snippets == kSome);
     EXPECT_EQ(h.app->expansion_count, 5u);
-    EXPECT_FALSE(QFile::exists(h.data_path()));
+    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
 TEST(Import, RegistersTheImportedShortcutsAtOnceWhenExpansionIsOn) {
     Harness h(kSome);
     h.app->toggle_active();
     ASSERT_TRUE(h.app->active);
-    h.calls.clear();
+    h.calls->clear();
     const QString path = h.file(QStringLiteral("b.json"));
     write_all(path, R"({"Work": {"fresh": "text"}})");
     h.dialogs->paths.push_back(path);
     h.app->import_snippets();
 
-    EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "register fresh"), h.calls.end());
-    EXPECT_NE(std::find(h.calls.begin(), h.calls.end(), "register addr"), h.calls.end());
+    EXPECT_NE(std::find(h.calls->begin(), h.calls->end(), "register fresh"), h.calls->end());
+    EXPECT_NE(std::find(h.calls->begin(), h.calls->end(), "register addr"), h.calls->end());
 }
 
-TEST(Import, AFailedSaveKeepsTheMergeInMemoryAndStops) {
-    QTemporaryDir elsewhere;
-    Harness h(kSome, elsewhere.filePath(QStringLiteral("missing/.brevix_data.json")));
+TEST(Import, AMergeThatCannotBeSavedIsNotMadeAndNothingIsRegistered) {
+    Harness h(kSome);
+    h.app->toggle_active();
+    h.calls->clear();
     const QString path = h.file(QStringLiteral("b.json"));
-    write_all(path, R"({"Work": {"fresh": "text"}})");
+    write_all(path, R"({"Work": {"fresh": "text"}, "New": {}})");
     h.dialogs->paths.push_back(path);
+    h.break_saving();
     h.app->import_snippets();
 
-    EXPECT_NE(h.app->snippets.find(QStringLiteral("Work"))->find(QStringLiteral("fresh")), nullptr);
+    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_EQ(h.saved_before_the_break(), data_file_bytes(kSome, 5));
+    EXPECT_TRUE(h.calls->empty()) << "nothing re-registered";
     ASSERT_EQ(h.dialogs->shown.size(), 2u);
     EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
-    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Failed to import:\n"));
+    EXPECT_TRUE(h.dialogs->shown[1].text.startsWith("Failed to import:\nCannot write " + h.data_path()))
+        << h.dialogs->shown[1].text.toStdString();
+    EXPECT_TRUE(h.dialogs->shown[1].text.endsWith("Nothing was imported."))
+        << h.dialogs->shown[1].text.toStdString();
 }
 
 }  // namespace

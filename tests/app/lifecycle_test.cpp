@@ -11,25 +11,27 @@
 
 #include "app/brevix_app.h"
 #include "app/tray.h"
+#include "app_harness.h"
 #include "qt_print.h"
-#include "recording_service.h"
-#include "scripted_dialogs.h"
 
 namespace brevix {
 namespace {
 
-// A shown window with a recording service; `calls` also notes whether the window was still on
-// screen at each remove_all.
+// A shown window with the fake service, whose call log also notes whether the window was still on
+// screen when the service was stopped or emptied.
 class Lifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
-        BrevixAppDeps deps;
-        deps.service = std::make_unique<testing::RecordingService>(
-            calls, [this] { calls.push_back(app && app->isVisible() ? "window shown" : "window gone"); });
-        deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-        deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-        app = new BrevixApp(std::move(deps));
-        app->snippets[QStringLiteral("Work")].insert_or_assign(QStringLiteral("sig"), QStringLiteral("Ann"));
+        testing::AppParts parts = testing::make_app(dir.filePath(QStringLiteral(".brevix_data.json")));
+        log = parts.calls;
+        parts.service->on_call([this](const std::string& call) {
+            if (call == "stop" || call == "remove_all")
+                log->push_back(app && app->isVisible() ? "window shown" : "window gone");
+        });
+        app = parts.app.release();
+        ASSERT_TRUE(app->store()
+                        .set_shortcut(QStringLiteral("Work"), QStringLiteral("sig"), QStringLiteral("Ann"))
+                        .applied());
         app->show();
     }
     void TearDown() override { delete app.data(); }
@@ -59,11 +61,13 @@ protected:
         app->val_entry->setPlainText(QStringLiteral("typed"));
         app->toggle_active();
         ASSERT_TRUE(app->active);
-        calls.clear();
+        calls().clear();
     }
 
     QTemporaryDir dir;
-    std::vector<std::string> calls;
+    std::shared_ptr<FakeAbbreviationService::CallLog> log;
+    // Each call the window made of the service; after a stop or remove_all, whether the window showed.
+    FakeAbbreviationService::CallLog& calls() { return *log; }
     QPointer<BrevixApp> app;
 };
 
@@ -77,7 +81,7 @@ TEST_F(Lifecycle, WithATrayClosingAndMinimisingHideAndTheWindowComesBackAsItWas)
         ASSERT_TRUE(app);
         EXPECT_TRUE(app->isHidden());
         EXPECT_FALSE(app->isMinimized());
-        EXPECT_TRUE(calls.empty()) << "expansion goes on while hidden";
+        EXPECT_TRUE(calls().empty()) << "expansion goes on while hidden";
 
         app->show_again();
         EXPECT_TRUE(app->isVisible());
@@ -93,7 +97,7 @@ TEST_F(Lifecycle, WithoutATrayMinimisingGoesToTheTaskbarAndComesBackMaximisedIfI
     app->show_again();
     EXPECT_FALSE(app->isMinimized());
     EXPECT_TRUE(app->isMaximized());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(Lifecycle, WithoutATrayClosingEndsTheProgramAfterRemovingEveryRegistration) {
@@ -101,9 +105,9 @@ TEST_F(Lifecycle, WithoutATrayClosingEndsTheProgramAfterRemovingEveryRegistratio
     QTimer::singleShot(0, app, [this] { app->close(); });
     EXPECT_TRUE(runs_to_the_end());
     EXPECT_FALSE(app) << "the window is destroyed";
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "remove_all");
-    EXPECT_EQ(calls[1], "window shown");
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[0], "stop");
+    EXPECT_EQ(calls()[1], "window shown");
 }
 
 TEST_F(Lifecycle, TrayMenuHasShowAsItsBoldDefaultThenQuit) {
@@ -142,7 +146,7 @@ TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
     show_entry();
     QCoreApplication::processEvents();
     EXPECT_TRUE(app->isVisible());
-    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(Lifecycle, QuitTakesTheIconAwayThenRemovesRegistrationsBeforeTheWindowGoes) {
@@ -153,13 +157,13 @@ TEST_F(Lifecycle, QuitTakesTheIconAwayThenRemovesRegistrationsBeforeTheWindowGoe
     QTimer::singleShot(0, icon, [this, icon] {
         icon->contextMenu()->actions()[1]->trigger();
         EXPECT_FALSE(icon->isVisible()) << "the icon goes first";
-        EXPECT_TRUE(calls.empty()) << "the rest is posted";
+        EXPECT_TRUE(calls().empty()) << "the rest is posted";
     });
     EXPECT_TRUE(runs_to_the_end());
     EXPECT_FALSE(app);
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "remove_all");
-    EXPECT_EQ(calls[1], "window shown");
+    ASSERT_GE(calls().size(), 2u);
+    EXPECT_EQ(calls()[0], "stop");
+    EXPECT_EQ(calls()[1], "window shown");
 }
 
 TEST_F(Lifecycle, NoTrayIconWhereThereIsNoTray) {

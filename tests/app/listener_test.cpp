@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -8,8 +9,9 @@
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
+#include "app_harness.h"
+#include "map_fixtures.h"
 #include "qt_print.h"
-#include "scripted_dialogs.h"
 
 namespace brevix {
 namespace {
@@ -25,20 +27,11 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
 
     void start_with(const QByteArray& file) {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(file);
-        f.close();
-        BrevixAppDeps deps;
-        auto fake = std::make_unique<FakeAbbreviationService>();
-        service = fake.get();
-        deps.service = std::move(fake);
-        auto scripted = std::make_unique<testing::ScriptedDialogs>();
-        dialogs = scripted.get();
-        deps.dialogs = std::move(scripted);
-        deps.data_file = path();
-        deps.clock = [this] { return now; };
-        app = std::make_unique<BrevixApp>(std::move(deps));
+        testing::write_all(path(), file);
+        testing::AppParts parts = testing::make_app(path(), [this] { return now; });
+        service = parts.service;
+        dialogs = parts.dialogs;
+        app = std::move(parts.app);
     }
 
     std::vector<std::u32string> registered() const {
@@ -76,15 +69,17 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
 
 TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     start_with(R"json({"snippets": {"General": {"a": "1"}}})json");
-    app->snippets[QStringLiteral("General")].insert_or_assign(QStringLiteral("b"), QStringLiteral("2"));
+    ASSERT_TRUE(app->store()
+                    .set_shortcut(QStringLiteral("General"), QStringLiteral("b"), QStringLiteral("2"))
+                    .applied());
     app->_restart_listener();
     EXPECT_EQ(service->start_count(), 0);
     EXPECT_TRUE(service->registrations().empty());
 
     app->toggle_active();
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"a", U"b"}));
-    app->snippets[QStringLiteral("General")].erase(QStringLiteral("a"));
-    app->_restart_listener();
+    // A saved change re-registers by itself.
+    ASSERT_TRUE(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a")).applied());
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"b"}));
 }
 
@@ -130,29 +125,45 @@ TEST_F(ListenerTest, ReportsFromTheServiceThreadAreAllCounted) {
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("57 total expansions"));
 }
 
-TEST_F(ListenerTest, FailedSaveKeepsTheRaisedCountAndTheOldLabelThenTheNextSaveCatchesUp) {
+TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatSucceeds) {
     start_with(kTwoCategories);
     app->toggle_active();
     ASSERT_TRUE(QFile::remove(path()));
-    ASSERT_TRUE(QDir().mkdir(path()));  // a folder in the file's place makes every save fail
+    ASSERT_TRUE(QDir().mkdir(path()));  // a folder in the file's place makes every save fail, for root too
     service->simulate_expansion(U"sig");
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->expansion_count, 9u);
+    // Nothing shown or counted as saved that was not; the two expansions wait.
+    EXPECT_EQ(app->expansion_count, 7u);
+    EXPECT_EQ(app->store().unsaved_expansions(), 2u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("7 total expansions"));
     ASSERT_EQ(dialogs->shown.size(), 1u) << "one box for a run of failed saves";
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("error"));
-    // A change the user makes is answered even after that.
+    // A change the user makes is answered even after that, and not made.
     dialogs->texts.push_back(QStringLiteral("Later"));
     app->add_category();
     ASSERT_EQ(dialogs->shown.size(), 3u);
     EXPECT_EQ(dialogs->shown[2].kind, QStringLiteral("error"));
+    EXPECT_FALSE(app->snippets.contains(QStringLiteral("Later")));
 
+    // The next save that succeeds, whatever its cause, writes the counts that waited.
     ASSERT_TRUE(QDir().rmdir(path()));
+    dialogs->texts.push_back(QStringLiteral("Later"));
+    app->add_category();
+    EXPECT_EQ(saved_count(), 9u);
+    EXPECT_EQ(app->expansion_count, 9u);
+    EXPECT_EQ(app->store().unsaved_expansions(), 0u);
+    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("9 total expansions"));
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     EXPECT_EQ(saved_count(), 10u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("10 total expansions"));
+    // A new run of failures gets its box again.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir().mkdir(path()));
+    service->simulate_expansion(U"sig");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->shown.size(), 5u);
 }
 
 TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
@@ -183,14 +194,23 @@ TEST_F(ListenerTest, ProblemsWhileTypingAreShownOnTheUiThread) {
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Brevix cannot type into this program."));
 }
 
-TEST_F(ListenerTest, QuittingRemovesEveryRegistration) {
+TEST_F(ListenerTest, OffStopsWatchingTheKeyboardAndSoDoesQuitting) {
     start_with(kTwoCategories);
+    const auto calls = service->call_log();
     app->toggle_active();
-    const int removals = service->remove_all_count();
+    EXPECT_TRUE(service->watching());
+    EXPECT_EQ(*calls, (FakeAbbreviationService::CallLog{"start", "remove_all", "register addr",
+                                                        "register sig", "register addr", "register Mtg"}));
+    calls->clear();
+    app->toggle_active();
+    EXPECT_EQ(*calls, FakeAbbreviationService::CallLog{"stop"});
+    EXPECT_FALSE(service->watching());
+    app->toggle_active();
+    calls->clear();
     BrevixApp* window = app.release();  // force_quit destroys the window itself
     window->force_quit();
-    EXPECT_EQ(service->remove_all_count(), removals + 1);
-    EXPECT_TRUE(service->registrations().empty());
+    ASSERT_FALSE(calls->empty());
+    EXPECT_EQ(calls->front(), "stop");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

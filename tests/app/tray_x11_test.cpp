@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
 #include "app/tray.h"
-#include "recording_service.h"
 #include "scripted_dialogs.h"
 
 namespace brevix {
@@ -37,11 +37,15 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
-    std::vector<std::string> calls;
     BrevixAppDeps deps;
     QPointer<BrevixApp> app;
-    deps.service = std::make_unique<testing::RecordingService>(
-        calls, [&] { calls.push_back(app && app->isVisible() ? "window shown" : "window gone"); });
+    auto service = std::make_unique<FakeAbbreviationService>();
+    const auto log = service->call_log();
+    const FakeAbbreviationService::CallLog& calls = *log;
+    service->on_call([&](const std::string&) {
+        log->push_back(app && app->isVisible() ? "window shown" : "window gone");
+    });
+    deps.service = std::move(service);
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
     deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
     app = new BrevixApp(std::move(deps));
@@ -58,7 +62,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(app);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls[0], "remove_all");
+    EXPECT_EQ(calls[0], "stop");
 }
 
 pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -15,10 +16,12 @@
 #include <QUrl>
 
 #include "app/brevix_app.h"
+#include "app_harness.h"
+#include "map_fixtures.h"
 #include "qt_print.h"
-#include "scripted_dialogs.h"
-#include "stub_service.h"
+#include "ui/category_list_view.h"
 #include "ui/donate.h"
+#include "ui/search_entry.h"
 #include "ui/shortcut_list_model.h"
 #include "ui/shortcut_list_view.h"
 
@@ -51,7 +54,7 @@ public slots:
 class WindowTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    testing::StubService* service = nullptr;
+    FakeAbbreviationService* service = nullptr;
     testing::ScriptedDialogs* dialogs = nullptr;
     std::unique_ptr<BrevixApp> app;
 
@@ -62,11 +65,10 @@ protected:
         open(path());
     }
     void open(const QString& data_file) {
-        auto stub = std::make_unique<testing::StubService>();
-        auto scripted = std::make_unique<testing::ScriptedDialogs>();
-        service = stub.get();
-        dialogs = scripted.get();
-        app = std::make_unique<BrevixApp>(BrevixAppDeps{std::move(stub), std::move(scripted), data_file});
+        testing::AppParts parts = testing::make_app(data_file);
+        service = parts.service;
+        dialogs = parts.dialogs;
+        app = std::move(parts.app);
     }
     void show() {
         app->show();
@@ -86,28 +88,21 @@ protected:
         ADD_FAILURE() << "no widget " << text.toStdString();
         return nullptr;
     }
-    QList<QPushButton*> category_buttons() const {
-        return app->cat_frame->widget()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
-    }
-    QStringList category_names() const {
-        QStringList names;
-        for (QPushButton* b : category_buttons()) names << b->text();
-        return names;
-    }
-    // Names of the buttons in the current look.
+    QStringList category_names() const { return app->cat_frame->names_model().names(); }
+    // Names of the rows in the current look.
     QStringList current_buttons() const {
         QStringList names;
-        for (QPushButton* b : category_buttons()) {
-            if (b->font().bold()) names << b->text();
+        for (const QString& name : category_names()) {
+            if (name == app->cat_frame->names_model().current()) names << name;
         }
         return names;
     }
-    QPushButton* category_button(const QString& name) const {
-        for (QPushButton* b : category_buttons()) {
-            if (b->text() == name) return b;
-        }
-        ADD_FAILURE() << "no category button " << name.toStdString();
-        return nullptr;
+    void click_category(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
+        app->cat_frame->doItemsLayout();
+        const QRect rect = app->cat_frame->row_rect(name);
+        ASSERT_FALSE(rect.isEmpty()) << "no category row " << name.toStdString();
+        QTest::mouseClick(app->cat_frame->viewport(), button, {}, rect.center());
+        settle();
     }
     const std::vector<ShortcutRow>& rows() const { return app->list_frame->rows_model().rows(); }
     QStringList listed() const {
@@ -151,11 +146,7 @@ protected:
         return app->form_title->text() == q("EDIT SHORTCUT") && app->add_btn->text() == q("Update") &&
                app->delete_btn->isEnabled();
     }
-    QStringList registered() const {
-        QStringList keys;
-        for (const auto& s : service->registered) keys << QString::fromStdU32String(s);
-        return keys;
-    }
+    QStringList registered() const { return testing::registered(*service); }
 };
 
 using Shown = testing::ScriptedDialogs::Shown;
@@ -176,7 +167,8 @@ TEST_F(WindowTest, FirstLook) {
     EXPECT_FALSE(app->delete_btn->isEnabled());
     EXPECT_TRUE(app->key_entry->text().isEmpty());
     EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
-    EXPECT_EQ(search_entry()->placeholderText(), q("🔍  Search shortcuts..."));
+    EXPECT_EQ(SearchEntry::hint_text(), q("Search shortcuts..."));
+    EXPECT_EQ(search_entry()->accessibleName(), q("Search shortcuts"));
     for (QLineEdit* entry : {app->key_entry, search_entry()}) {
         entry->ensurePolished();
         EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
@@ -237,7 +229,6 @@ TEST_F(WindowTest, FirstLook) {
         {"Add Shortcut", 12, true, {125, 34}},
         {"Delete", 12, false, {80, 34}},
         {"Clear", 12, false, {70, 34}},
-        {"General", 11, true, {0, 30}},
     };
     for (const Button& b : buttons) {
         QPushButton* button = find<QPushButton>(q(b.text));
@@ -633,6 +624,53 @@ TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
     EXPECT_TRUE(registered().isEmpty());
 }
 
+TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
+    show();
+    app->cat_frame->doItemsLayout();
+    QWidget* viewport = app->cat_frame->viewport();
+    const auto pixel = [&](const QString& name, int x) {
+        const QRect row = app->cat_frame->row_rect(name);
+        const QPoint at = viewport->mapTo(app.get(), QPoint(row.left() + x, row.center().y()));
+        return app->grab().toImage().pixelColor(at);
+    };
+    // 30 px high, 2 px apart, the first 1 px from the top, spanning the list.
+    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).top(), 32);
+    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).width(), viewport->width());
+    EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#ffffff")));
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e"))) << "the sidebar's fill shows through";
+    QTest::mouseMove(viewport, app->cat_frame->row_rect(q("Work")).center());
+    settle();
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#888888")));
+    QTest::mouseMove(viewport, app->cat_frame->row_rect(kGeneralCategory).center());
+    settle();
+    EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#eeeeee")));
+    EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e")));
+}
+
+TEST_F(WindowTest, ARightClickOnACategoryRowOffersItsOwnMenu) {
+    start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
+    show();
+    app->cat_frame->doItemsLayout();
+    QWidget* viewport = app->cat_frame->viewport();
+    const QPoint at = app->cat_frame->row_rect(q("Play")).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    QMenu* menu = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+    }
+    ASSERT_NE(menu, nullptr) << "no menu opened";
+    ASSERT_EQ(menu->actions().size(), 2);
+    dialogs->answers.push_back(true);
+    menu->actions()[1]->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("question"), q("Delete Category"),
+                                                   q("Delete 'Play' and all its shortcuts?")}}));
+    EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Work")}));
+}
+
 TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
     open(path());  // no data file yet
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
@@ -642,7 +680,7 @@ TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
 
 TEST_F(WindowTest, EmptyMapGivesAnEmptySidebar) {
     start(CategoryMap{});
-    EXPECT_TRUE(category_buttons().isEmpty());
+    EXPECT_TRUE(category_names().isEmpty());
     EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
 }
 
@@ -664,11 +702,8 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         {q("   "), fresh, kGeneralCategory, false},
     };
     for (const Case& c : cases) {
-        QFile::remove(path());
-        open(path());
-        app->snippets = map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {}}});
-        app->_refresh_categories();
-        app->_refresh_list();
+        start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {}}}));
+        const QByteArray before = testing::read_all(path());
         dialogs->texts.push_back(c.typed);
         app->add_category();
         const QString label = c.typed.value_or(q("<cancel>"));
@@ -676,7 +711,7 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         EXPECT_EQ(category_names(), c.categories) << label.toStdString();
         EXPECT_EQ(app->current_category, c.current) << label.toStdString();
         EXPECT_EQ(current_buttons(), QStringList{c.current}) << label.toStdString();
-        EXPECT_EQ(QFile::exists(path()), c.file_written) << label.toStdString();
+        EXPECT_EQ(testing::read_all(path()) != before, c.file_written) << label.toStdString();
         if (c.file_written) {
             expect_saved();
             EXPECT_TRUE(listed().isEmpty());
@@ -689,8 +724,7 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     start(map_of({{kGeneralCategory, {{q("a"), q("1")}}}, {q("Work"), {{q("w"), q("2")}}}}));
     show();
     app->_select_row(q("a"), q("1"));
-    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
-    settle();
+    click_category(q("Work"));
     EXPECT_EQ(app->current_category, q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_EQ(listed(), QStringList{q("w")});
@@ -698,8 +732,7 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     EXPECT_TRUE(app->selected_key.isEmpty());
     // The current one again: the same steps.
     app->_select_row(q("w"), q("2"));
-    QTest::mouseClick(category_button(q("Work")), Qt::LeftButton);
-    settle();
+    click_category(q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_TRUE(in_add_mode());
 }
@@ -782,17 +815,7 @@ TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
     settle();
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     expect_saved();
-    EXPECT_EQ(category_button(kGeneralCategory)->contextMenuPolicy(), Qt::CustomContextMenu);
-}
-
-TEST_F(WindowTest, FailedSaveStopsTheOperation) {
-    open(dir.filePath(q("no-such-folder/.brevix_data.json")));
-    fill_form(q("k"), q("v"));
-    app->add_snippet();
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].kind, q("error"));
-    EXPECT_EQ(app->key_entry->text(), q("k")) << "the form is not cleared after a failed save";
-    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->cat_frame->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 }  // namespace

@@ -18,6 +18,14 @@ bool ScriptedDialogs::question(QWidget*, const QString& title, const QString& te
     answers.pop_front();
     return answer;
 }
+int ScriptedDialogs::choose(QWidget*, const QString& title, const QString& text, const QStringList& offered) {
+    shown.push_back({QStringLiteral("choice"), title, text});
+    last_choices = offered;
+    if (choices.empty()) return 0;
+    const int choice = choices.front();
+    choices.pop_front();
+    return choice;
+}
 std::optional<QString> ScriptedDialogs::get_text(QWidget*, const QString& title, const QString& prompt,
                                                  const QString&) {
     shown.push_back({QStringLiteral("text"), title, prompt});

@@ -13,13 +13,17 @@ namespace brevix::testing {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "warning", "information", "error", "question", "text", "open", "save"
+        QString kind;  // "warning", "information", "error", "question", "choice", "text", "open", "save"
         QString title;
         QString text;
         bool operator==(const Shown&) const = default;
     };
 
     std::deque<bool> answers;
+    // Indexes for choose(); an unscripted choice takes the first.
+    std::deque<int> choices;
+    // The buttons of the last choice offered.
+    QStringList last_choices;
     std::deque<std::optional<QString>> texts;
     std::deque<QString> paths;
     std::vector<Shown> shown;
@@ -32,6 +36,7 @@ public:
     void information(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override;
     bool question(QWidget*, const QString& title, const QString& text) override;
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& choices) override;
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& prompt,
                                     const QString& initial) override;
     QString open_file(QWidget*, const QString& title, const QString& filter) override;

@@ -7,10 +7,10 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/appearance.h"
 #include "app/brevix_app.h"
 #include "scripted_dialogs.h"
-#include "stub_service.h"
 
 // Renders the main window with a small sample map into the PNG named on the command line.
 int main(int argc, char** argv) {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     save_data(map, 128, data_file);
 
     BrevixAppDeps deps;
-    deps.service = std::make_unique<testing::StubService>();
+    deps.service = std::make_unique<FakeAbbreviationService>();
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
     deps.data_file = data_file;
     BrevixApp app(std::move(deps));

@@ -150,6 +150,34 @@ TEST(ListTexts, CountLineAndEmptyMessages) {
     EXPECT_EQ(empty_message(QStringLiteral("x")), QStringLiteral("No shortcuts match your search."));
 }
 
+TEST(TypingProblem, NamesWhatKeepsAStoredShortcutFromBeingTyped) {
+    struct Case {
+        const char* shortcut;
+        const char* problem;  // a word the explanation holds; empty when it can be typed
+    };
+    const Case cases[] = {
+        {"addr", ""},
+        {"e.g.", ""},
+        {"caf\u00e9", ""},
+        {"\u20ac", ""},
+        {"my addr", "white space"},
+        {"a\tb", "white space"},
+        {"no\u00a0break", "white space"},
+        {"ADDR", "capitals"},
+        {"Addr", "capitals"},
+        {"\u00c4rger", "capitals"},
+    };
+    for (const Case& c : cases) {
+        const QString problem = typing_problem(QString::fromUtf8(c.shortcut));
+        if (*c.problem == '\0') {
+            EXPECT_TRUE(problem.isEmpty()) << c.shortcut << ": " << problem.toStdString();
+        } else {
+            EXPECT_TRUE(problem.contains(QString::fromUtf8(c.problem)))
+                << c.shortcut << ": " << problem.toStdString();
+        }
+    }
+}
+
 TEST(ShortcutListModel, ResetReplacesEveryRowAndGivesPreviews) {
     ShortcutListModel model;
     model.reset_rows({{QStringLiteral("a"), QStringLiteral("one\ntwo"), false},

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,17 +20,30 @@ public:
         Report on_expanded;
     };
     enum class ReportThread { kCaller, kOwnThread };
+    // Every call in order: "start", "stop", "remove_all", "register <shortcut in UTF-8>".
+    using CallLog = std::vector<std::string>;
+
+    FakeAbbreviationService();
+    // Logs into `log`, which may outlive the service (the window that owns it is destroyed by quitting).
+    explicit FakeAbbreviationService(std::shared_ptr<CallLog> log);
 
     bool start(std::string& error) override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void remove_all() override;
+    void stop() override;
     void set_problem_report(Problem report) override;
 
     // Makes every later `start` fail with `reason` (an empty reason makes it succeed again).
     void fail_start_with(std::string reason);
+    // Called after each call has been logged, with its log entry; lets a test note the state around it.
+    void on_call(std::function<void(const std::string&)> observer);
 
-    // The registrations since the last `remove_all`, in the order they were made.
+    const CallLog& calls() const { return *log_; }
+    std::shared_ptr<CallLog> call_log() const { return log_; }
+    // The registrations since the last `remove_all` or `stop`, in the order they were made.
     const std::vector<Registration>& registrations() const { return registrations_; }
+    // Whether the keyboard is watched: between a successful `start` and `stop`.
+    bool watching() const { return watching_; }
     int start_count() const { return start_count_; }
     int remove_all_count() const { return remove_all_count_; }
 
@@ -42,9 +57,14 @@ public:
     void simulate_problem(const std::string& description);
 
 private:
+    void log(std::string entry);
+
+    std::shared_ptr<CallLog> log_;
+    std::function<void(const std::string&)> observer_;
     std::vector<Registration> registrations_;
     std::string start_failure_;
     Problem problem_report_;
+    bool watching_ = false;
     int start_count_ = 0;
     int remove_all_count_ = 0;
 };

@@ -1,0 +1,28 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+
+namespace brevix {
+
+// The sidebar's rows: the category names in map order and which one is current.
+class CategoryListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { NameRole = Qt::UserRole + 1, CurrentRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset_names(QStringList names, const QString& current);
+    const QStringList& names() const { return names_; }
+    const QString& current() const { return current_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    QStringList names_;
+    QString current_;
+};
+
+}  // namespace brevix

@@ -1,0 +1,74 @@
+#include "ui/category_list_view.h"
+
+#include <QKeyEvent>
+
+#include "ui/category_delegate.h"
+
+namespace brevix {
+
+CategoryListView::CategoryListView(QWidget* parent) : QListView(parent), model_(new CategoryListModel(this)) {
+    setModel(model_);
+    setItemDelegate(new CategoryDelegate(this));
+    // Every row has the same height, which keeps a sidebar of very many categories cheap.
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Reached with Tab; a click does not take the focus, so the mouse never shows the keyboard's mark.
+    setFocusPolicy(Qt::TabFocus);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setObjectName(QStringLiteral("cat_frame"));
+    setStyleSheet(QStringLiteral("QListView#cat_frame { background: transparent; border: none; }"));
+    viewport()->setAutoFillBackground(false);
+    setAccessibleName(QStringLiteral("Categories"));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
+        emit category_clicked(index.data(CategoryListModel::NameRole).toString());
+    });
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid()) return;
+        emit menu_requested(index.data(CategoryListModel::NameRole).toString(), viewport()->mapToGlobal(pos));
+    });
+}
+
+void CategoryListView::show_names(QStringList names, const QString& current) {
+    const QString keyboard_row = currentIndex().data(CategoryListModel::NameRole).toString();
+    model_->reset_names(std::move(names), current);
+    // The keyboard keeps its place across rebuilds: on the same name, else on the current category.
+    for (const QString& name : {keyboard_row, current}) {
+        if (name.isEmpty()) continue;
+        if (const qsizetype row = model_->names().indexOf(name); row >= 0) {
+            setCurrentIndex(model_->index(static_cast<int>(row)));
+            break;
+        }
+    }
+    viewport()->update();
+}
+
+QRect CategoryListView::row_rect(const QString& name) const {
+    const qsizetype row = model_->names().indexOf(name);
+    if (row < 0) return {};
+    return visualRect(model_->index(static_cast<int>(row)));
+}
+
+void CategoryListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    const bool choose =
+        event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (choose && index.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        emit category_clicked(index.data(CategoryListModel::NameRole).toString());
+        return;
+    }
+    if (event->key() == Qt::Key_Menu && index.isValid()) {
+        emit menu_requested(index.data(CategoryListModel::NameRole).toString(),
+                            viewport()->mapToGlobal(visualRect(index).center()));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+}  // namespace brevix

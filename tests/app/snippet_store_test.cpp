@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "app/snippet_store.h"
+#include "map_fixtures.h"
+#include "qt_print.h"
+
+namespace brevix {
+namespace {
+
+using testing::map_of;
+
+const CategoryMap kStart = map_of({{"General", {{"a", "1"}, {"b", "2"}}}, {"Work", {{"w", "3"}}}});
+
+// Each change, what it makes of kStart, and the signals it sends when it is saved.
+struct Case {
+    const char* name;
+    std::function<StoreResult(SnippetStore&)> change;
+    CategoryMap after;
+    QStringList signals_sent;
+};
+
+const Case kCases[] = {
+    {"add a category",
+     [](SnippetStore& s) { return s.add_category("Play"); },
+     map_of({{"General", {{"a", "1"}, {"b", "2"}}}, {"Work", {{"w", "3"}}}, {"Play", {}}}),
+     {"categories"}},
+    {"rename a category",
+     [](SnippetStore& s) { return s.rename_category("Work", "Job"); },
+     map_of({{"General", {{"a", "1"}, {"b", "2"}}}, {"Job", {{"w", "3"}}}}),
+     {"renamed Work Job", "categories"}},
+    {"delete a category",
+     [](SnippetStore& s) { return s.delete_category("Work"); },
+     map_of({{"General", {{"a", "1"}, {"b", "2"}}}}),
+     {"removed Work", "categories", "shortcuts"}},
+    {"update a shortcut in place",
+     [](SnippetStore& s) { return s.set_shortcut("General", "a", "one"); },
+     map_of({{"General", {{"a", "one"}, {"b", "2"}}}, {"Work", {{"w", "3"}}}}),
+     {"shortcuts"}},
+    {"add a shortcut to a missing category",
+     [](SnippetStore& s) { return s.set_shortcut("New", "n", "x"); },
+     map_of({{"General", {{"a", "1"}, {"b", "2"}}}, {"Work", {{"w", "3"}}}, {"New", {{"n", "x"}}}}),
+     {"categories", "shortcuts"}},
+    {"delete a shortcut",
+     [](SnippetStore& s) { return s.delete_shortcut("General", "a"); },
+     map_of({{"General", {{"b", "2"}}}, {"Work", {{"w", "3"}}}}),
+     {"shortcuts"}},
+    {"import",
+     [](SnippetStore& s) {
+         return s.import_categories(map_of({{"Work", {{"w", "W"}, {"v", "4"}}}}));
+     },
+     map_of({{"General", {{"a", "1"}, {"b", "2"}}}, {"Work", {{"w", "W"}, {"v", "4"}}}}),
+     {"categories", "shortcuts"}},
+};
+
+class SnippetStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    // The data file lives in a folder that can be swapped for a plain file, which makes every write
+    // fail for root too.
+    QString folder() const { return dir.filePath("data"); }
+    QString path() const { return dir.filePath("data/.brevix_data.json"); }
+    QStringList sent;
+
+    std::unique_ptr<SnippetStore> open() {
+        auto store = std::make_unique<SnippetStore>(path());
+        QObject::connect(store.get(), &SnippetStore::category_renamed,
+                         [this](const QString& f, const QString& t) { sent << "renamed " + f + " " + t; });
+        QObject::connect(store.get(), &SnippetStore::category_removed,
+                         [this](const QString& n) { sent << "removed " + n; });
+        QObject::connect(store.get(), &SnippetStore::categories_changed, [this] { sent << "categories"; });
+        QObject::connect(store.get(), &SnippetStore::shortcuts_changed, [this] { sent << "shortcuts"; });
+        QObject::connect(store.get(), &SnippetStore::count_changed,
+                         [this](ExpansionCount c) { sent << QStringLiteral("count %1").arg(c); });
+        return store;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkdir(folder()));
+        save_data(kStart, 4, path());
+    }
+    void break_saving() {
+        ASSERT_TRUE(QDir().rename(folder(), dir.filePath("moved")));
+        testing::write_all(folder(), "a plain file where the folder was");
+    }
+    void mend_saving() {
+        ASSERT_TRUE(QFile::remove(folder()));
+        ASSERT_TRUE(QDir().rename(dir.filePath("moved"), folder()));
+    }
+};
+
+TEST_F(SnippetStoreTest, EachChangeIsSavedThenAppliedAndAnnounced) {
+    for (const Case& c : kCases) {
+        save_data(kStart, 4, path());
+        auto store = open();
+        const StoreResult result = c.change(*store);
+        EXPECT_TRUE(result.applied()) << c.name;
+        EXPECT_EQ(store->snippets(), c.after) << c.name;
+        EXPECT_EQ(load_data(path()).snippets, c.after) << c.name;
+        EXPECT_EQ(load_data(path()).expansions, 4u) << c.name;
+        EXPECT_EQ(sent, c.signals_sent) << c.name;
+        sent.clear();
+    }
+}
+
+TEST_F(SnippetStoreTest, AChangeThatCannotBeSavedChangesNothingAndSaysWhy) {
+    for (const Case& c : kCases) {
+        save_data(kStart, 4, path());
+        auto store = open();
+        break_saving();
+        const StoreResult result = c.change(*store);
+        EXPECT_TRUE(result.failed()) << c.name;
+        EXPECT_TRUE(result.error.contains(path())) << c.name << ": " << result.error.toStdString();
+        EXPECT_EQ(store->snippets(), kStart) << c.name;
+        EXPECT_TRUE(sent.isEmpty()) << c.name;
+        EXPECT_EQ(load_data(dir.filePath("moved/.brevix_data.json")).snippets, kStart) << c.name;
+        mend_saving();
+        // The same change succeeds once the file can be written again.
+        EXPECT_TRUE(c.change(*store).applied()) << c.name;
+        EXPECT_EQ(load_data(path()).snippets, c.after) << c.name;
+        sent.clear();
+    }
+}
+
+TEST_F(SnippetStoreTest, NothingToChangeWritesNothing) {
+    auto store = open();
+    ASSERT_TRUE(QFile::remove(path()));
+    const std::function<StoreResult(SnippetStore&)> no_ops[] = {
+        [](SnippetStore& s) { return s.add_category("Work"); },
+        [](SnippetStore& s) { return s.rename_category("Work", "General"); },
+        [](SnippetStore& s) { return s.rename_category("Gone", "X"); },
+        [](SnippetStore& s) { return s.delete_category("Gone"); },
+        [](SnippetStore& s) { return s.delete_shortcut("General", "gone"); },
+        [](SnippetStore& s) { return s.delete_shortcut("Gone", "a"); },
+    };
+    for (const auto& no_op : no_ops) EXPECT_EQ(no_op(*store).status, StoreResult::Status::kUnchanged);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds) {
+    auto store = open();
+    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_EQ(sent, QStringList{"count 5"});
+    sent.clear();
+    break_saving();
+    EXPECT_TRUE(store->count_expansion().failed());
+    EXPECT_TRUE(store->count_expansion().failed());
+    EXPECT_EQ(store->expansions(), 5u);
+    EXPECT_EQ(store->unsaved_expansions(), 2u);
+    EXPECT_TRUE(store->add_category("X").failed());
+    EXPECT_TRUE(sent.isEmpty());
+    mend_saving();
+    // A change of the map writes the waiting count with it.
+    EXPECT_TRUE(store->add_category("X").applied());
+    EXPECT_EQ(load_data(path()).expansions, 7u);
+    EXPECT_EQ(store->expansions(), 7u);
+    EXPECT_EQ(store->unsaved_expansions(), 0u);
+    EXPECT_EQ(sent, (QStringList{"count 7", "categories"}));
+}
+
+TEST_F(SnippetStoreTest, TheCountStopsAtItsTopRatherThanWrapping) {
+    const ExpansionCount top = std::numeric_limits<ExpansionCount>::max();
+    save_data(kStart, top, path());
+    auto store = open();
+    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_EQ(store->expansions(), top);
+    EXPECT_EQ(load_data(path()).expansions, top);
+}
+
+TEST_F(SnippetStoreTest, HeldSavingAppliesChangesAndNeverWrites) {
+    auto store = open();
+    store->set_saving(SnippetStore::Saving::kHeld);
+    const QByteArray before = testing::read_all(path());
+    EXPECT_TRUE(store->set_shortcut("General", "z", "9").applied());
+    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_EQ(store->snippets().find("General")->size(), 3u);
+    EXPECT_EQ(store->expansions(), 5u);
+    EXPECT_EQ(testing::read_all(path()), before);
+}
+
+}  // namespace
+}  // namespace brevix

@@ -1,0 +1,23 @@
+#include "app_harness.h"
+
+namespace brevix::testing {
+
+AppParts make_app(const QString& data_file, Clock clock) {
+    AppParts parts;
+    auto service = std::make_unique<FakeAbbreviationService>();
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    parts.service = service.get();
+    parts.dialogs = dialogs.get();
+    parts.calls = service->call_log();
+    parts.app = std::make_unique<BrevixApp>(
+        BrevixAppDeps{std::move(service), std::move(dialogs), data_file, std::move(clock)});
+    return parts;
+}
+
+QStringList registered(const FakeAbbreviationService& service) {
+    QStringList keys;
+    for (const auto& r : service.registrations()) keys << QString::fromStdU32String(r.shortcut);
+    return keys;
+}
+
+}  // namespace brevix::testing

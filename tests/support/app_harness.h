@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "abbreviation/fake/fake_abbreviation_service.h"
+#include "app/brevix_app.h"
+#include "scripted_dialogs.h"
+
+namespace brevix::testing {
+
+// A window over `data_file` with the one fake service and scripted dialogs; the pointers stay valid
+// while the window lives, the call log also after it is gone.
+struct AppParts {
+    std::unique_ptr<BrevixApp> app;
+    FakeAbbreviationService* service = nullptr;
+    ScriptedDialogs* dialogs = nullptr;
+    std::shared_ptr<FakeAbbreviationService::CallLog> calls;
+};
+
+AppParts make_app(const QString& data_file, Clock clock = local_moment_now);
+
+// The shortcuts registered with the service, in order.
+QStringList registered(const FakeAbbreviationService& service);
+
+}  // namespace brevix::testing
