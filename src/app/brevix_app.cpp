@@ -52,7 +52,7 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
 
 BrevixApp::~BrevixApp() {
     // The service's threads may still post reports; stop them while this object is whole.
-    if (service_) service_->remove_all();
+    if (service_) service_->stop();
     service_.reset();
 }
 
