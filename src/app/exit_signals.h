@@ -6,7 +6,7 @@ namespace brevix {
 
 // Turns the system's requests to end the program (SIGTERM, SIGINT, SIGHUP on Linux) into a signal on
 // the UI thread, so that the program ends the same orderly way as through its own Quit. Only one may
-// exist at a time; the previous handlers come back when it goes.
+// exist at a time; the previous handlers come back after the first request, or when it goes.
 class ExitSignals final : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +18,8 @@ signals:
     void exit_requested(int number);
 
 private:
+    void restore_handlers();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

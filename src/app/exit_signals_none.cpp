@@ -10,4 +10,6 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent) {}
 
 ExitSignals::~ExitSignals() = default;
 
+void ExitSignals::restore_handlers() {}
+
 }  // namespace brevix

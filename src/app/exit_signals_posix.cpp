@@ -33,7 +33,14 @@ struct ExitSignals::Impl {
     int fds[2] = {-1, -1};
     QSocketNotifier* notifier = nullptr;
     std::array<struct sigaction, kSignals.size()> previous{};
+    bool installed = false;
 };
+
+void ExitSignals::restore_handlers() {
+    if (!impl_->installed) return;
+    impl_->installed = false;
+    for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &impl_->previous[i], nullptr);
+}
 
 ExitSignals::ExitSignals(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>()) {
     if (pipe2(impl_->fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -41,13 +48,19 @@ ExitSignals::ExitSignals(QObject* parent) : QObject(parent), impl_(std::make_uni
     impl_->notifier = new QSocketNotifier(impl_->fds[0], QSocketNotifier::Read, this);
     connect(impl_->notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
-        while (read(impl_->fds[0], &byte, 1) == 1) emit exit_requested(byte);
+        bool requested = false;
+        while (read(impl_->fds[0], &byte, 1) == 1) requested = true;
+        if (!requested) return;
+        // One request is enough: a second signal, should the orderly end hang, ends it the hard way.
+        restore_handlers();
+        emit exit_requested(byte);
     });
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kSignals.size(); ++i) sigaction(kSignals[i], &action, &impl_->previous[i]);
+    impl_->installed = true;
 }
 
 ExitSignals::~ExitSignals() {
