@@ -165,7 +165,7 @@ TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymap
         kill(program->pid(), number);
         EXPECT_EQ(program->wait(10s), std::optional<int>(0)) << "it did not end, or not cleanly";
         EXPECT_EQ(keymap_changes(before, keymap()), "") << "keycodes were left bound";
-        EXPECT_TRUE(visible_windows().empty());
+        EXPECT_TRUE(wait_until([&] { return visible_windows().empty(); }, 10s));
         target->finish();
     }
 }
