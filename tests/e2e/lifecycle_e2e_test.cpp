@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "store/data_file.h"
+#include "x_requests.h"
 #include "xvfb_session.h"
 
 namespace brevix::e2e {
@@ -82,8 +83,24 @@ protected:
         return changes;
     }
 
+    // Types the shortcut until the switch, turned on by --enable, has expanded it once.
+    bool expand_once(const char* shortcut_and_space) const {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!session->type(shortcut_and_space)) return false;
+            if (wait_until([&] { return load_data(data_file).expansions > 0; }, 3s)) return true;
+        }
+        return false;
+    }
+
+    bool request_close(const std::string& window) const {
+        return e2e::request_close(session->display(), window);
+    }
+
+    // A tray host that has taken the tray selection, or null.
     std::unique_ptr<ChildProcess> start_tray_host() const {
         auto host = session->launch({"wmdocker", "-display", session->display()});
+        if (!host || !wait_until([&] { return system_tray_running(session->display()); }, 10s))
+            return nullptr;
         return host;
     }
 
@@ -155,12 +172,7 @@ TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymap
         auto target = XtermTarget::open(*session, error);
         ASSERT_NE(target, nullptr) << error;
         // The switch goes on once the window's loop runs; type until an expansion is counted.
-        bool expanded = false;
-        for (int attempt = 0; attempt < 10 && !expanded; ++attempt) {
-            ASSERT_TRUE(session->type("sig "));
-            expanded = wait_until([&] { return load_data(data_file).expansions > 0; }, 3s);
-        }
-        ASSERT_TRUE(expanded) << "nothing expanded with --enable";
+        ASSERT_TRUE(expand_once("sig ")) << "nothing expanded with --enable";
 
         kill(program->pid(), number);
         EXPECT_EQ(program->wait(10s), std::optional<int>(0)) << "it did not end, or not cleanly";
@@ -168,6 +180,34 @@ TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymap
         EXPECT_TRUE(wait_until([&] { return visible_windows().empty(); }, 10s));
         target->finish();
     }
+}
+
+TEST_F(ProgramLifecycle, ClosingTheWindowEndsCleanlyWithoutATrayAndHidesItWithOne) {
+    write_data(R"json({"snippets": {"General": {"sig": "Grüße, café 10 €"}}, "expansions": 0})json");
+    const std::string before = keymap();
+    {
+        auto program = start({"--enable"});
+        const std::string window = session->find_window("Brevix", 20s);
+        ASSERT_FALSE(window.empty());
+        std::string error;
+        auto target = XtermTarget::open(*session, error);
+        ASSERT_NE(target, nullptr) << error;
+        ASSERT_TRUE(expand_once("sig "));
+        ASSERT_TRUE(request_close(window));
+        EXPECT_EQ(program->wait(10s), std::optional<int>(0)) << "without a tray, closing ends the program";
+        EXPECT_EQ(keymap_changes(before, keymap()), "") << "keycodes were left bound";
+        target->finish();
+    }
+    if (!program_on_path("wmdocker")) GTEST_SKIP() << "wmdocker is not installed";
+    auto tray = start_tray_host();
+    ASSERT_NE(tray, nullptr);
+    auto program = start();
+    const std::string window = session->find_window("Brevix", 20s);
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(wait_until([&] { return listening(); }, 10s));
+    ASSERT_TRUE(request_close(window));
+    EXPECT_TRUE(wait_until([&] { return visible_windows().empty(); }, 10s));
+    EXPECT_TRUE(program->running()) << "with a tray, closing only hides";
 }
 
 // D-Bus processes whose environment names this session's display: what the program left behind.
@@ -192,6 +232,7 @@ TEST_F(ProgramLifecycle, WithoutASessionBusNoBusIsLaunchedAndNothingIsLeftAfterQ
     if (!program_on_path("wmdocker")) GTEST_SKIP() << "wmdocker is not installed";
     // With a tray host Qt looks for a D-Bus tray as well as the X11 one.
     auto tray = start_tray_host();
+    ASSERT_NE(tray, nullptr);
     auto program = start();
     ASSERT_NE(program, nullptr);
     ASSERT_FALSE(session->find_window("Brevix", 20s).empty());
