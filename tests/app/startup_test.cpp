@@ -134,6 +134,16 @@ TEST_F(SingleInstanceTest, TheLockAndSocketGoWithTheCopySoTheNextStartRuns) {
     EXPECT_EQ(send(next, kShowRequest).reply, QByteArray(kShowReply));
 }
 
+TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerIsReportedNotJoined) {
+    SingleInstance stuck(data_file(), runtime.path());
+    QString error;
+    ASSERT_EQ(stuck.claim(error), SingleInstance::Role::kFirst);
+    // No event loop runs here, so the holder never answers.
+    SingleInstance later(data_file(), runtime.path());
+    EXPECT_EQ(later.claim(error), SingleInstance::Role::kNoAnswer);
+    EXPECT_TRUE(error.contains(QStringLiteral("does not answer"))) << error.toStdString();
+}
+
 TEST_F(SingleInstanceTest, TheKeyNamesTheSameFileHoweverItIsWritten) {
     const QString plain = data_file();
     const QString roundabout = home.path() + QStringLiteral("/./sub/../.brevix_data.json");

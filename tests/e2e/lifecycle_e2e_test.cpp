@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -160,8 +162,8 @@ TEST_F(ProgramLifecycle, WithoutATrayHiddenStartsShown) {
 // Expansion on, an expansion just typed that borrowed spare keycodes for characters the layout lacks,
 // then the system asks the program to end.
 TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymapBack) {
-    for (const int number : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
         write_data(R"json({"snippets": {"General": {"sig": "Grüße, café 10 €"}}, "expansions": 0})json");
         const std::string before = keymap();
         auto program = start({"--enable"});
