@@ -13,6 +13,16 @@ else()
     endif()
 endif()
 
+option(BREVIX_SANITIZE_THREAD "Build with ThreadSanitizer (not together with BREVIX_SANITIZE)" OFF)
+if(BREVIX_SANITIZE AND BREVIX_SANITIZE_THREAD)
+    message(FATAL_ERROR "AddressSanitizer and ThreadSanitizer cannot be combined: pick one.")
+endif()
+
+if(BREVIX_SANITIZE_THREAD)
+    target_compile_options(brevix_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(brevix_options INTERFACE -fsanitize=thread)
+endif()
+
 if(BREVIX_SANITIZE)
     target_compile_options(brevix_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                     -fno-sanitize-recover=undefined)

@@ -1,32 +1,109 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <cstdio>
+#include <memory>
 
 #include "app/appearance.h"
 #include "app/application_icon.h"
 #include "app/brevix_app.h"
+#include "app/command_line.h"
+#include "app/exit_signals.h"
 #include "app/fonts.h"
+#include "app/session_bus.h"
+#include "app/single_instance.h"
 #include "app/tray.h"
+#include "app/wayland_session.h"
 #include "store/data_file.h"
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace brevix;
-    // Brevix takes no command-line options; Qt's own (-stylesheet, -style, ...) would change its fixed look.
+    // Read before Qt starts, so that --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine command = parse_command_line(arguments);
+    if (command.action == CommandLine::Action::kPrint) {
+        print(stdout, command.text);
+        return command.exit_status;
+    }
+    if (command.action == CommandLine::Action::kFail) {
+        print(stderr, command.text + QLatin1Char('\n'));
+        return command.exit_status;
+    }
+
+    avoid_session_bus_autolaunch();
+    // Qt's own options (-stylesheet, -style, ...) would change Brevix's fixed look; they are not passed on.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication qt_app(qt_argc, argv);
     QGuiApplication::setDesktopFileName(kApplicationId);
     QGuiApplication::setWindowIcon(application_icon());
-    DATA_FILE();
+
+    SingleInstance instance(DATA_FILE());
+    QString instance_error;
+    switch (instance.claim(instance_error)) {
+        case SingleInstance::Role::kFirst:
+            break;
+        case SingleInstance::Role::kHandedOver:
+            return 0;
+        case SingleInstance::Role::kNoAnswer:
+            print(stderr, QStringLiteral("brevix: %1\n").arg(instance_error));
+            QMessageBox::critical(nullptr, QStringLiteral("Brevix"),
+                                  instance_error + QStringLiteral("\n\nEnd it, then start Brevix again."));
+            return 1;
+        case SingleInstance::Role::kUnguarded:
+            print(stderr, QStringLiteral("brevix: %1 Starting anyway.\n").arg(instance_error));
+            break;
+    }
+
     apply_dark_appearance(qt_app);
     load_custom_fonts();
 
+    auto service =
+        std::make_unique<WaylandAwareService>(make_abbreviation_service(), current_display_session());
+    WaylandAwareService& session_service = *service;
     BrevixAppDeps deps;
-    deps.service = make_abbreviation_service();
+    deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
-    auto* app = new BrevixApp(std::move(deps));
-    app->tray_icon = create_tray_icon(*app);
+    auto app = std::make_unique<BrevixApp>(std::move(deps));
+    BrevixApp* const window = app.get();
+    // force_quit hands the window to the event loop to delete; from then on main owns nothing.
+    QObject::connect(window, &QObject::destroyed, [&app] { (void)app.release(); });
+
+    session_service.set_note([window = QPointer<BrevixApp>(window)](const std::string& text) {
+        if (!window) return;
+        window->post([window, text = QString::fromStdString(text)] {
+            if (window) window->dialogs().information(window, QStringLiteral("Brevix"), text);
+        });
+    });
+    QObject::connect(&instance, &SingleInstance::show_requested, window, [window] { window->show_again(); });
+    // Owned by the window; sets its tray_icon whenever a tray comes or goes.
+    auto* tray = new TrayKeeper(*window);
+
+    // Every way to end leads through force_quit: registrations removed, then the loop ends, then the
+    // window and its service are destroyed below (threads joined, borrowed keys given back).
+    ExitSignals exit_signals;
+    QObject::connect(&exit_signals, &ExitSignals::exit_requested, window, [window] { window->force_quit(); });
+    QObject::connect(&qt_app, &QCoreApplication::aboutToQuit, window, [window] { window->force_quit(); });
+
     // Quitting is the window object's own decision (force_quit), not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
-    app->show();
-    QTimer::singleShot(0, app, [app] { app->_warn_unreadable_data(); });
-    return QApplication::exec();
+    if (!command.options.hidden || !tray->has_tray()) window->show();
+    QTimer::singleShot(0, window, [window] { window->_warn_unreadable_data(); });
+    if (command.options.enable) {
+        QTimer::singleShot(0, window, [window] {
+            if (!window->active) window->toggle_active();
+        });
+    }
+    const int status = QApplication::exec();
+    app.reset();
+    return status;
 }

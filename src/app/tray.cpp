@@ -1,5 +1,6 @@
 #include "app/tray.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPainter>
@@ -71,6 +72,49 @@ QSystemTrayIcon* create_tray_icon(BrevixApp& app) {
     QSystemTrayIcon* icon = make_tray_icon(app);
     icon->show();
     return icon;
+}
+
+TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
+    : QObject(&app), app_(app), available_(std::move(available)) {
+    poll_.setInterval(kPollMs);
+    connect(&poll_, &QTimer::timeout, this, &TrayKeeper::check);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    check();
+}
+
+TrayKeeper::~TrayKeeper() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void TrayKeeper::check() {
+    const bool available = available_();
+    if (available && !shown_) {
+        if (!icon_) icon_ = make_tray_icon(app_);
+        // Hiding first makes the icon dock anew with a tray host that has just (re)started.
+        icon_->hide();
+        icon_->show();
+    }
+    shown_ = available && icon_;
+    app_.tray_icon = shown_ ? icon_.data() : nullptr;
+    if (shown_) {
+        poll_.stop();
+    } else if (!poll_.isActive()) {
+        poll_.start();
+    }
+}
+
+bool TrayKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+    // On X11 a tray host announces itself with a MANAGER client message on the root window and leaves
+    // by destroying its window; Qt updates what it knows when it handles the event, so look after it.
+    constexpr std::uint8_t kDestroyNotify = 17;
+    constexpr std::uint8_t kClientMessage = 33;
+    if (type == "xcb_generic_event_t") {
+        const std::uint8_t kind = *static_cast<const std::uint8_t*>(message) & 0x7f;
+        if (kind == kDestroyNotify || kind == kClientMessage) {
+            QTimer::singleShot(0, this, &TrayKeeper::check);
+        }
+    }
+    return false;
 }
 
 }  // namespace brevix

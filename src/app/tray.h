@@ -1,7 +1,11 @@
 #pragma once
+#include <QAbstractNativeEventFilter>
 #include <QImage>
-
-class QSystemTrayIcon;
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
 
 namespace brevix {
 
@@ -15,5 +19,33 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app);
 
 // The 64 x 64 picture, drawn anew at every start: a white disc on black with a black "B".
 QImage tray_image();
+
+// Keeps the window's tray icon in step with the desktop's tray: the icon is made once a tray exists,
+// at start or later, and `app.tray_icon` names it only while a tray is there to show it, so closing
+// the window follows the tray of that moment. A tray host that restarts gets the same icon again.
+class TrayKeeper final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    using Available = std::function<bool()>;
+    // How often to look for a tray while there is none: one query of the X server each time.
+    static constexpr int kPollMs = 2000;
+
+    // The keeper is a child of `app`.
+    explicit TrayKeeper(BrevixApp& app, Available available = &QSystemTrayIcon::isSystemTrayAvailable);
+    ~TrayKeeper() override;
+
+    // Looks at once whether a tray exists and follows it.
+    void check();
+    bool has_tray() const { return shown_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+private:
+    BrevixApp& app_;
+    Available available_;
+    QPointer<QSystemTrayIcon> icon_;
+    QTimer poll_;
+    bool shown_ = false;
+};
 
 }  // namespace brevix

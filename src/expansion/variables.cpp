@@ -14,12 +14,19 @@ constexpr std::array<std::u32string_view, 12> kMonths = {U"January",   U"Februar
 constexpr std::array<std::u32string_view, 7> kWeekdays = {U"Sunday",   U"Monday", U"Tuesday", U"Wednesday",
                                                           U"Thursday", U"Friday", U"Saturday"};
 
+// Filled in place: GCC 12 at -O3 warns falsely (-Wrestrict) about joining two short strings here.
+std::u32string digits(int n, std::size_t count) {
+    std::u32string out(count, U'0');
+    for (std::size_t i = count; i-- > 0; n /= 10) out[i] = static_cast<char32_t>(U'0' + n % 10);
+    return out;
+}
+
 std::u32string two_digits(int n) {
-    return {static_cast<char32_t>(U'0' + n / 10 % 10), static_cast<char32_t>(U'0' + n % 10)};
+    return digits(n, 2);
 }
 
 std::u32string four_digits(int n) {
-    return two_digits(n / 100) + two_digits(n % 100);
+    return digits(n, 4);
 }
 
 std::u32string month_name(const Moment& m) {

@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -21,6 +22,41 @@
 
 namespace brevix {
 namespace {
+
+pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // A test that crashes must not leave its X server behind.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (int fd = 3; fd < 256; ++fd) {
+            if (fd != keep_fd) close(fd);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// A tray host (wmdocker) on the test's X server for as long as it lives.
+class TrayHost final {
+public:
+    TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {}
+    ~TrayHost() { stop(pid_); }
+    TrayHost(const TrayHost&) = delete;
+    TrayHost& operator=(const TrayHost&) = delete;
+
+private:
+    pid_t pid_;
+};
 
 bool wait_until(const std::function<bool()>& done, int ms) {
     QElapsedTimer timer;
@@ -34,6 +70,7 @@ bool wait_until(const std::function<bool()>& done, int ms) {
 }
 
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
+    TrayHost host;
     ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
@@ -65,33 +102,59 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     EXPECT_EQ(calls[0], "stop");
 }
 
-pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // A test that crashes must not leave its X server behind.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        for (int fd = 3; fd < 256; ++fd) {
-            if (fd != keep_fd) close(fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
+// The tray host starts after Brevix, goes away and comes back: the icon follows it, closing the window
+// follows the tray of that moment, and the window keeps its state throughout.
+TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
+    ASSERT_TRUE(wait_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+        << "a tray host from another test is still running";
+    QTemporaryDir dir;
+    auto service = std::make_unique<FakeAbbreviationService>();
+    const auto log = service->call_log();
+    const FakeAbbreviationService::CallLog& calls = *log;
+    BrevixAppDeps deps;
+    deps.service = std::move(service);
+    deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
+    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
+    BrevixApp app(std::move(deps));
+    const auto* keeper = new TrayKeeper(app);  // owned by the window
+    EXPECT_FALSE(keeper->has_tray());
+    EXPECT_EQ(app.tray_icon, nullptr) << "no tray yet";
+    app.show();
+    app.minimize_to_tray();
+    EXPECT_TRUE(app.isMinimized()) << "without a tray, minimising goes to the taskbar";
+    app.show_again();
+    app.current_category = QStringLiteral("Work");
+    app.search_var->set_text(QStringLiteral("si"));
+    app.toggle_active();
 
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    auto host = std::make_unique<TrayHost>();
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+        << "the icon did not appear when the tray host started";
+    EXPECT_TRUE(app.tray_icon->isVisible());
+    app.close();
+    EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
+
+    host.reset();
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon == nullptr; }, 10000))
+        << "the window still counts on a tray that has gone";
+    EXPECT_TRUE(app.isHidden()) << "a tray host going away changes nothing of the window";
+
+    host = std::make_unique<TrayHost>();
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+        << "the icon did not come back with the restarted tray host";
+    EXPECT_TRUE(app.isHidden());
+    app.show_again();
+    EXPECT_EQ(app.current_category, QStringLiteral("Work"));
+    EXPECT_EQ(app.search_var->text(), QStringLiteral("si"));
+    EXPECT_TRUE(app.active);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "start"), 1) << "the tray changes nothing of expansion";
+    EXPECT_TRUE(keeper->has_tray());
 }
 
 }  // namespace
 }  // namespace brevix
 
-// This program brings its own X server and tray host, and stops both at the end.
+// This program brings its own X server, which it stops at the end; each test starts its tray host.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
@@ -114,14 +177,12 @@ int main(int argc, char** argv) {
     const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const pid_t tray = brevix::spawn({"wmdocker", "-display", display});
 
     int status;
     {
         QApplication app(argc, argv);
         status = RUN_ALL_TESTS();
     }
-    brevix::stop(tray);
     brevix::stop(xvfb);
     return status;
 }

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <thread>
 
 #include "store/data_file.h"
 #include "xvfb_session.h"
@@ -17,6 +16,15 @@ constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 
 ExpansionCount saved_count(const QString& path) {
     return load_data(path).expansions;
+}
+
+// Types `text` and Return into a fresh xterm and returns what reached it.
+std::string type_into_new_target(const XvfbSession& session, const std::string& text) {
+    std::string error;
+    auto target = XtermTarget::open(session, error);
+    if (!target) return "(" + error + ")";
+    if (!session.type(text) || !session.key({"Return"})) return "(typing failed)";
+    return target->finish();
 }
 
 // The real program, started as a user would, switched on with a click and typed into from another client.
@@ -45,27 +53,28 @@ TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
     ASSERT_TRUE(session->key({"Return"}));
     EXPECT_EQ(before->finish(), "addr \n") << "nothing expands before the switch is on";
 
+    // The click is handled on the program's own event loop: type until the switch has gone on.
+    const std::string year = QDate::currentDate().toString(QStringLiteral("yyyy")).toStdString();
+    const std::string expanded = "123 Main St, " + year + " \n";
     ASSERT_TRUE(session->click(window, kToggleX, kToggleY));
-    // The click is handled on the program's own event loop; give it a moment to register the map.
-    std::this_thread::sleep_for(1s);
-
-    auto target = XtermTarget::open(*session, error);
-    ASSERT_NE(target, nullptr) << error;
-    ASSERT_TRUE(session->type("addr "));
+    std::string typed;
+    for (int attempt = 0; attempt < 20 && typed != expanded; ++attempt)
+        typed = type_into_new_target(*session, "addr ");
+    EXPECT_EQ(typed, expanded);
     EXPECT_TRUE(wait_until([&] { return saved_count(data_file) == 42; }, 10s))
         << "the count in the data file is " << saved_count(data_file);
-    ASSERT_TRUE(session->key({"Return"}));
-    const std::string year = QDate::currentDate().toString(QStringLiteral("yyyy")).toStdString();
-    EXPECT_EQ(target->finish(), "123 Main St, " + year + " \n");
 
+    // And until it has gone off again; from then on nothing expands and nothing is counted.
     ASSERT_TRUE(session->click(window, kToggleX, kToggleY));
-    std::this_thread::sleep_for(1s);
-    auto after = XtermTarget::open(*session, error);
-    ASSERT_NE(after, nullptr) << error;
-    ASSERT_TRUE(session->type("addr "));
-    ASSERT_TRUE(session->key({"Return"}));
-    EXPECT_EQ(after->finish(), "addr \n") << "nothing expands once the switch is off";
-    EXPECT_EQ(saved_count(data_file), 42u);
+    ExpansionCount expanded_before_off = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        typed = type_into_new_target(*session, "addr ");
+        if (typed != expanded) break;
+        ++expanded_before_off;
+    }
+    EXPECT_EQ(typed, "addr \n") << "shortcuts still expand once the switch is off";
+    EXPECT_EQ(type_into_new_target(*session, "addr "), "addr \n");
+    EXPECT_EQ(saved_count(data_file), 42u + expanded_before_off);
 }
 
 }  // namespace

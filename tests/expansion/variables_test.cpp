@@ -52,7 +52,8 @@ TEST(ExpandVariables, TwelveHourClockAroundMidnightAndNoon) {
 
 TEST(ExpandVariables, EnglishNamesWhateverTheLocale) {
     // The names must not come from the C library's locale tables.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing, so this proves nothing: ./scripts/setup --test makes it";
     const Moment new_years_eve{2025, 12, 31, 3, 23, 59};
     EXPECT_EQ(expand_variables(U"(date)|(date_short)|(day)|(month)|(time)", new_years_eve),
               U"December 31, 2025|12/31/2025|Wednesday|December|11:59 PM");

@@ -215,7 +215,15 @@ TEST_F(DataFileTest, SaveLeavesTheFileReadableByItsOwnerOnly) {
 }
 
 TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    // A folder that is a regular file stops every user, root included.
+    const QString not_a_folder = dir.filePath(QStringLiteral("not-a-folder"));
+    write_all(not_a_folder, "{}");
+    EXPECT_THROW(save_data(default_category_map(), 1, not_a_folder + QStringLiteral("/.brevix_data.json")),
+                 SaveError);
+    EXPECT_EQ(read_all(not_a_folder), QByteArray("{}"));
+
+    // A read-only file stops everyone but root, who may write every file.
+    if (geteuid() == 0) return;
     write_all(path(), "{}");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0444), 0);
     EXPECT_THROW(save_data(default_category_map(), 1, path()), SaveError);

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+#include "abbreviation/fake/fake_abbreviation_service.h"
+#include "app/brevix_app.h"
+#include "app/session_bus.h"
+#include "app/single_instance.h"
+#include "app/wayland_session.h"
+#include "scripted_dialogs.h"
+
+namespace brevix {
+namespace {
+
+bool pump_until(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    QString data_file() const { return home.filePath(QStringLiteral(".brevix_data.json")); }
+
+    // What the running copy answers to `bytes`, sent by a client that then waits; and whether the
+    // copy showed its window.
+    struct Outcome {
+        QByteArray reply;
+        bool shown;
+    };
+    Outcome send(SingleInstance& running, const QByteArray& bytes) {
+        int shown = 0;
+        const auto connection =
+            QObject::connect(&running, &SingleInstance::show_requested, [&shown] { ++shown; });
+        QLocalSocket client;
+        client.connectToServer(running.socket_path());
+        EXPECT_TRUE(pump_until([&] { return client.state() == QLocalSocket::ConnectedState; }));
+        client.write(bytes);
+        QByteArray reply;
+        // The running copy hangs up after a request, well-formed or not, or after a silence.
+        pump_until([&] {
+            reply += client.readAll();
+            return client.state() == QLocalSocket::UnconnectedState;
+        });
+        reply += client.readAll();
+        QObject::disconnect(connection);
+        return {reply, shown > 0};
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+};
+
+TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnAnythingElse) {
+    SingleInstance running(data_file(), runtime.path());
+    QString error;
+    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+
+    struct Case {
+        QByteArray bytes;
+        bool acted;
+    };
+    const Case cases[] = {
+        {kShowRequest, true},
+        {"brevix show", false},  // cut short, then silence
+        {"brevix shout\n", false},
+        {"BREVIX SHOW\n", false},
+        {"\n", false},
+        {QByteArray(100000, 'x'), false},
+        {QByteArray("garbage") + kShowRequest, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.left(40).toStdString());
+        const Outcome outcome = send(running, c.bytes);
+        EXPECT_EQ(outcome.shown, c.acted);
+        EXPECT_EQ(outcome.reply, c.acted ? QByteArray(kShowReply) : QByteArray());
+    }
+}
+
+TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOnly) {
+    SingleInstance running(data_file(), runtime.path());
+    QString error;
+    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+    int shown = 0;
+    QObject::connect(&running, &SingleInstance::show_requested, [&shown] { ++shown; });
+
+    // The later copy blocks while it asks; the running copy answers from its event loop.
+    std::atomic<int> role = -1;
+    std::thread later([&] {
+        SingleInstance copy(data_file(), runtime.path());
+        QString later_error;
+        role = static_cast<int>(copy.claim(later_error));
+    });
+    EXPECT_TRUE(pump_until([&] { return role != -1; }, 20000));
+    later.join();
+    EXPECT_EQ(role, static_cast<int>(SingleInstance::Role::kHandedOver));
+    EXPECT_EQ(shown, 1);
+
+    // Another data file is another copy, and the first's socket is its user's alone.
+    QTemporaryDir other_home;
+    SingleInstance other(other_home.filePath(QStringLiteral(".brevix_data.json")), runtime.path());
+    EXPECT_EQ(other.claim(error), SingleInstance::Role::kFirst);
+    EXPECT_NE(other.socket_path(), running.socket_path());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(running.socket_path()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "others may reach the socket";
+}
+
+TEST_F(SingleInstanceTest, TheLockAndSocketGoWithTheCopySoTheNextStartRuns) {
+    QString error;
+    QString socket;
+    {
+        SingleInstance running(data_file(), runtime.path());
+        ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+        socket = running.socket_path();
+    }
+    EXPECT_FALSE(QFile::exists(socket));
+    // A socket file left behind, as a crash leaves it, is replaced.
+    QFile(socket).open(QIODevice::WriteOnly);
+    SingleInstance next(data_file(), runtime.path());
+    EXPECT_EQ(next.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+    EXPECT_EQ(send(next, kShowRequest).reply, QByteArray(kShowReply));
+}
+
+TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerIsReportedNotJoined) {
+    SingleInstance stuck(data_file(), runtime.path());
+    QString error;
+    ASSERT_EQ(stuck.claim(error), SingleInstance::Role::kFirst);
+    // No event loop runs here, so the holder never answers.
+    SingleInstance later(data_file(), runtime.path());
+    EXPECT_EQ(later.claim(error), SingleInstance::Role::kNoAnswer);
+    EXPECT_TRUE(error.contains(QStringLiteral("does not answer"))) << error.toStdString();
+}
+
+TEST_F(SingleInstanceTest, TheKeyNamesTheSameFileHoweverItIsWritten) {
+    const QString plain = data_file();
+    const QString roundabout = home.path() + QStringLiteral("/./sub/../.brevix_data.json");
+    QDir(home.path()).mkdir(QStringLiteral("sub"));
+    EXPECT_EQ(instance_key(plain, QStringLiteral("1000")), instance_key(roundabout, QStringLiteral("1000")));
+    EXPECT_NE(instance_key(plain, QStringLiteral("1000")), instance_key(plain, QStringLiteral("1001")));
+    EXPECT_FALSE(instance_key(plain, QStringLiteral("1000")).contains(home.path()));
+}
+
+TEST(DisplaySessionTest, WaylandIsToldApartByItsVariables) {
+    struct Case {
+        std::string wayland_display, session_type, display;
+        DisplaySession expected;
+    };
+    const Case cases[] = {
+        {"", "", ":0", DisplaySession::kX11},
+        {"", "x11", ":0", DisplaySession::kX11},
+        {"", "", "", DisplaySession::kX11},
+        {"wayland-0", "wayland", ":0", DisplaySession::kWaylandWithXWayland},
+        {"wayland-0", "", ":1", DisplaySession::kWaylandWithXWayland},
+        {"", "wayland", ":0", DisplaySession::kWaylandWithXWayland},
+        {"wayland-0", "wayland", "", DisplaySession::kWaylandOnly},
+        {"", "wayland", "", DisplaySession::kWaylandOnly},
+    };
+    for (const auto& c : cases) {
+        const auto variable = [&](const char* name) {
+            const std::string n(name);
+            return n == "WAYLAND_DISPLAY"    ? c.wayland_display
+                   : n == "XDG_SESSION_TYPE" ? c.session_type
+                   : n == "DISPLAY"          ? c.display
+                                             : std::string();
+        };
+        EXPECT_EQ(display_session(variable), c.expected)
+            << c.wayland_display << "|" << c.session_type << "|" << c.display;
+    }
+}
+
+// The real window with the fake service behind the Wayland guard, switched on by the user.
+class WaylandSwitch : public ::testing::Test {
+protected:
+    void make(DisplaySession session) {
+        auto fake_service = std::make_unique<FakeAbbreviationService>();
+        fake = fake_service.get();
+        auto guard = std::make_unique<WaylandAwareService>(std::move(fake_service), session);
+        guard->set_note([this](const std::string& text) { notes.push_back(text); });
+        BrevixAppDeps deps;
+        deps.service = std::move(guard);
+        auto scripted = std::make_unique<testing::ScriptedDialogs>();
+        dialogs = scripted.get();
+        deps.dialogs = std::move(scripted);
+        deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
+        app = std::make_unique<BrevixApp>(std::move(deps));
+        ASSERT_TRUE(app->store()
+                        .set_shortcut(QStringLiteral("General"), QStringLiteral("sig"), QStringLiteral("Ann"))
+                        .applied());
+    }
+
+    QTemporaryDir dir;
+    FakeAbbreviationService* fake = nullptr;
+    testing::ScriptedDialogs* dialogs = nullptr;
+    std::vector<std::string> notes;
+    std::unique_ptr<BrevixApp> app;
+};
+
+TEST_F(WaylandSwitch, WithoutXWaylandTheSwitchStaysOffAndSaysWhy) {
+    make(DisplaySession::kWaylandOnly);
+    app->toggle_active();
+    EXPECT_FALSE(app->active) << "never on while nothing can expand";
+    EXPECT_EQ(fake->start_count(), 0);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Wayland")));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("X11 session")));
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(WaylandSwitch, WithXWaylandItGoesOnAndSaysOnceThatOnlyX11ProgramsAreReached) {
+    make(DisplaySession::kWaylandWithXWayland);
+    for (int round = 0; round < 2; ++round) {
+        app->toggle_active();
+        EXPECT_TRUE(app->active);
+        EXPECT_EQ(fake->registrations().size(), 1u);
+        app->toggle_active();
+        EXPECT_FALSE(app->active);
+    }
+    ASSERT_EQ(notes.size(), 1u) << "the note comes once a run";
+    EXPECT_NE(notes[0].find("XWayland"), std::string::npos);
+    EXPECT_NE(notes[0].find("Wayland programs"), std::string::npos);
+}
+
+TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
+    make(DisplaySession::kWaylandWithXWayland);
+    fake->fail_start_with("The X server lacks the RECORD extension.");
+    app->toggle_active();
+    EXPECT_FALSE(app->active);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("RECORD")));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("XWayland")));
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(WaylandSwitch, OnX11NothingIsAddedToWhatTheServiceSays) {
+    make(DisplaySession::kX11);
+    app->toggle_active();
+    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST(SessionBusAddress, AnExistingBusIsUsedAndNoneIsNeverLaunched) {
+    QTemporaryDir runtime;
+    const QString socket = runtime.filePath(QStringLiteral("bus"));
+    EXPECT_EQ(session_bus_address("unix:path=/run/user/1000/bus", socket), "unix:path=/run/user/1000/bus");
+    EXPECT_EQ(session_bus_address("", socket), "disabled:") << "no socket yet";
+    EXPECT_EQ(session_bus_address("", QString()), "disabled:");
+    QFile(socket).open(QIODevice::WriteOnly);
+    EXPECT_EQ(session_bus_address("", socket), "unix:path=" + socket.toUtf8());
+}
+
+}  // namespace
+}  // namespace brevix
