@@ -98,6 +98,19 @@ protected:
         return e2e::request_close(session->display(), window);
     }
 
+    // Whether wmdocker shows an icon: its window named "Docker" holds the icon's window.
+    bool icon_docked() const {
+        const auto tree = run_program({"xwininfo", "-root", "-tree"}, {"DISPLAY=" + session->display()}, 10s);
+        if (!tree) return false;
+        std::istringstream lines(tree->output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("\"Docker\": ") == std::string::npos) continue;
+            std::string next;
+            return std::getline(lines, next) && next.find("child") != std::string::npos;
+        }
+        return false;
+    }
+
     // A tray host that has taken the tray selection, or null.
     std::unique_ptr<ChildProcess> start_tray_host() const {
         auto host = session->launch({"wmdocker", "-display", session->display()});
@@ -210,6 +223,21 @@ TEST_F(ProgramLifecycle, ClosingTheWindowEndsCleanlyWithoutATrayAndHidesItWithOn
     ASSERT_TRUE(request_close(window));
     EXPECT_TRUE(wait_until([&] { return visible_windows().empty(); }, 10s));
     EXPECT_TRUE(program->running()) << "with a tray, closing only hides";
+}
+
+TEST_F(ProgramLifecycle, ATrayHostStartedLaterGetsTheIconAndClosingThenHides) {
+    if (!program_on_path("wmdocker")) GTEST_SKIP() << "wmdocker is not installed";
+    auto program = start();
+    const std::string window = session->find_window("Brevix", 20s);
+    ASSERT_FALSE(window.empty());
+    auto tray = start_tray_host();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(wait_until([&] { return icon_docked(); }, 20s)) << "the icon never reached the tray";
+    ASSERT_TRUE(request_close(window));
+    EXPECT_TRUE(wait_until([&] { return visible_windows().empty(); }, 10s));
+    EXPECT_TRUE(program->running()) << "with the tray now there, closing only hides";
+    kill(program->pid(), SIGTERM);
+    EXPECT_EQ(program->wait(10s), std::optional<int>(0));
 }
 
 // D-Bus processes whose environment names this session's display: what the program left behind.
