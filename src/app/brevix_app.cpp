@@ -34,6 +34,7 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
     data_unreadable_ = loaded.unreadable;
     unreadable_copy_ = loaded.unreadable_copy;
     unreadable_reason_ = loaded.unreadable_reason;
+    load_warning_ = load_warning_text(loaded, data_file_);
 
     active = false;
     selected_key.clear();
@@ -84,6 +85,8 @@ bool BrevixApp::_save(SaveCause cause) {
 }
 
 void BrevixApp::_warn_unreadable_data() {
+    if (!load_warning_.isEmpty())
+        dialogs_->warning(this, QStringLiteral("Brevix"), std::exchange(load_warning_, {}));
     if (!data_unreadable_) return;
     data_unreadable_ = false;
     QString text =

@@ -127,6 +127,7 @@ private:
     bool data_unreadable_ = false;
     QString unreadable_copy_;
     QString unreadable_reason_;
+    QString load_warning_;
     bool quitting_ = false;
     bool count_save_failure_shown_ = false;
 };

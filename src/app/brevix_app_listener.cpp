@@ -52,7 +52,7 @@ void BrevixApp::_restart_listener() {
 }
 
 void BrevixApp::_count_expansion() {
-    ++expansion_count;
+    expansion_count = counted_once_more(expansion_count);
     if (!_save(SaveCause::kExpansionCount)) return;
     use_count_lbl->setText(count_label_text(expansion_count));
 }

@@ -6,9 +6,11 @@
 #include "app/fonts.h"
 #include "app/tray.h"
 #include "store/data_file.h"
+#include "store/file_access.h"
 
 int main(int argc, char* argv[]) {
     using namespace brevix;
+    make_created_files_private();
     // Brevix takes no command-line options; Qt's own (-stylesheet, -style, ...) would change its fixed look.
     int qt_argc = argc > 0 ? 1 : 0;
     QApplication qt_app(qt_argc, argv);
