@@ -1,6 +1,7 @@
 #include <QFileInfo>
 
 #include "app/brevix_app.h"
+#include "app/import_task.h"
 #include "store/backup_file.h"
 
 namespace brevix {
@@ -43,7 +44,11 @@ void BrevixApp::export_snippets() {
 void BrevixApp::import_snippets() {
     const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), kJsonFilter);
     if (path.isEmpty()) return;
-    const ParsedBackup parsed = read_backup_file(path);
+    // Read on a worker thread, so a large file neither freezes the window nor blocks Cancel.
+    const std::optional<ParsedBackup> read =
+        read_backup_file_in_background(path, *make_qt_import_progress(this));
+    if (!read) return;  // cancelled: nothing changed
+    const ParsedBackup& parsed = *read;
     switch (parsed.kind) {
         case ParsedBackup::Kind::Invalid:
             dialogs_->error(this, QStringLiteral("Brevix"),

@@ -154,6 +154,26 @@ TEST(ParseBackupFile, DescribesWhatIsWrongAndKeepsNothing) {
     }
 }
 
+TEST(ParseBackupFile, ReportsProgressAndStopsWhenCancelled) {
+    QByteArray bytes = "{";
+    for (int i = 0; i < 20000; ++i)
+        bytes += (i ? ", \"c" : "\"c") + QByteArray::number(i) + "\": {\"k\": \"v\"}";
+    bytes += "}";
+    std::atomic<bool> cancel = false;
+    std::atomic<int> percent = -1;
+    const ParsedBackup whole = parse_backup_file(bytes, ParseControl{&cancel, &percent});
+    EXPECT_EQ(whole.kind, Kind::Backup);
+    EXPECT_EQ(whole.categories.size(), 20000u);
+    EXPECT_GE(percent.load(), 80);
+    EXPECT_LE(percent.load(), 100);
+
+    cancel = true;
+    const ParsedBackup stopped = parse_backup_file(bytes, ParseControl{&cancel, &percent});
+    EXPECT_EQ(stopped.kind, Kind::Invalid);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.categories.empty());
+}
+
 TEST(ReadBackupFile, NamesAFileThatCannotBeRead) {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("gone.json"));
