@@ -79,7 +79,8 @@ public:
     void _restart_listener();
     void _count_expansion();
 
-    // Tells the user, once the window shows, that the data file could not be read and where its copy is.
+    // Tells the user, once the window shows, that the data file could not be read, or holds what the
+    // next save drops, and where its copy is.
     void _warn_unreadable_data();
 
     // State.

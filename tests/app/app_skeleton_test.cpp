@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "app/brevix_app.h"
 #include "qt_print.h"
@@ -75,6 +76,32 @@ TEST_F(AppSkeletonTest, UnreadableDataFileIsReportedOnceWithWhereItsCopyIs) {
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("could not be read")));
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("started with no shortcuts")));
     EXPECT_TRUE(dialogs->shown[0].text.contains(path() + QStringLiteral(".unreadable-")));
+}
+
+TEST_F(AppSkeletonTest, WhatTheNextSaveDropsIsReportedOnceWithWhereTheOriginalIs) {
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"snippets": {"General": {"a": "1", "a": "2"}}, "theme": "dark"})");
+    }
+    auto app = make_app();
+    EXPECT_EQ(app->snippets.find(QStringLiteral("General"))->size(), 1u);
+    app->_warn_unreadable_data();
+    app->_warn_unreadable_data();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("\"theme\"")))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("\"a\"")))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(path() + QStringLiteral(".original-")));
+}
+
+TEST_F(AppSkeletonTest, CountingStaysAtTheLargestCount) {
+    auto app = make_app();
+    app->expansion_count = std::numeric_limits<ExpansionCount>::max();
+    app->_count_expansion();
+    EXPECT_EQ(app->expansion_count, std::numeric_limits<ExpansionCount>::max());
 }
 
 TEST_F(AppSkeletonTest, StartingWritesNoDataFile) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <limits>
 #include <random>
@@ -482,11 +483,21 @@ TEST(PrivateFiles, WhateverTheUmaskEverythingCreatedIsTheUsersAlone) {
         QFile file(dir.filePath(QStringLiteral("plain")));
         const bool made = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly);
         file.close();
-        struct stat folder_info {};
-        struct stat file_info {};
-        stat(QFile::encodeName(folder).constData(), &folder_info);
-        stat(QFile::encodeName(file.fileName()).constData(), &file_info);
-        _exit(made && (folder_info.st_mode & 077) == 0 && (file_info.st_mode & 077) == 0 ? 0 : 1);
+        // Qt's own settings, as the file dialogs write them, into a config folder not there yet.
+        const QString config = dir.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        {
+            QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+            settings.setValue(QStringLiteral("lastVisited"), QStringLiteral("/somewhere"));
+        }
+        const auto is_private = [](const QString& path) {
+            struct stat info {};
+            return stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & 077) == 0;
+        };
+        _exit(made && is_private(folder) && is_private(file.fileName()) && is_private(config) &&
+                      is_private(config + QStringLiteral("/QtProject.conf"))
+                  ? 0
+                  : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
