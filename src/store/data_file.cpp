@@ -128,8 +128,9 @@ void finish_interrupted_save(const QString& path, const QFileInfoList& strays) {
         const ParsedData parsed = parse_data_file(file.bytes);
         if (!parsed.ok || !parsed.warnings.isEmpty()) continue;
         std::error_code error;
-        std::filesystem::rename(QFile::encodeName(stray.filePath()).toStdString(),
-                                QFile::encodeName(path).toStdString(), error);
+        // Replaces the file in one step, as the interrupted save would have.
+        std::filesystem::rename(std::filesystem::path(stray.filePath().toStdU16String()),
+                                std::filesystem::path(path.toStdU16String()), error);
         return;
     }
 }
