@@ -18,15 +18,11 @@ QString from_utf8(const std::string& text) {
     return text_from_utf8(text);
 }
 
-QString quoted(const QString& name) {
-    return quoted_name(name);
-}
-
 // The first key given twice in `object`, described, or empty.
 QString first_duplicate(const Json& object, const QString& what) {
     const auto duplicates = duplicate_keys(object);
     if (duplicates.empty()) return {};
-    return what.arg(quoted(from_utf8(std::string(duplicates.front()))));
+    return what.arg(quoted_name(text_from_utf8(duplicates.front())));
 }
 
 // A name given twice would lose its earlier shortcuts or text in the merge.
@@ -41,7 +37,7 @@ QString duplicate_problem(const Json& root, bool flat) {
         const auto duplicates = duplicate_keys(shortcuts);
         if (duplicates.empty()) continue;
         return QStringLiteral("The shortcut %1 is given more than once in the category %2.")
-            .arg(quoted(from_utf8(std::string(duplicates.front()))), quoted(from_utf8(name)));
+            .arg(quoted_name(text_from_utf8(duplicates.front())), quoted_name(from_utf8(name)));
     }
     return {};
 }
@@ -90,7 +86,7 @@ std::optional<Category> shortcuts_of(const Json& value, const QString& category_
             error = QStringLiteral(
                         "The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
                         "was expected.")
-                        .arg(quoted(shortcut), quoted(category_name), kind_of(*text));
+                        .arg(quoted_name(shortcut), quoted_name(category_name), kind_of(*text));
             return std::nullopt;
         }
         category.insert_or_assign(shortcut, from_utf8(text->get_ref<const std::string&>()));
@@ -115,7 +111,7 @@ std::optional<CategoryMap> categories_of(const Json& value, QString& error, cons
             error = QStringLiteral(
                         "The category %1 holds %2; an object of shortcuts and their texts was "
                         "expected.")
-                        .arg(quoted(name), kind_of(*shortcuts));
+                        .arg(quoted_name(name), kind_of(*shortcuts));
             return std::nullopt;
         }
         auto category = shortcuts_of(*shortcuts, name, error);
@@ -192,7 +188,6 @@ ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& cont
     const bool flat = is_flat_map(root);
     if (is_data_file(root) && !categories_of(root, error)) {
         // Read as a backup it would merge categories named "snippets" and "expansions".
-        out.categories = CategoryMap{};
         out.kind = ParsedBackup::Kind::DataFile;
         QString ignored;
         if (auto snippets = categories_of(*last_member(root, "snippets"), ignored))
@@ -201,7 +196,7 @@ ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& cont
     }
     error.clear();
     if (const QString duplicate = duplicate_problem(root, flat); !duplicate.isEmpty()) {
-        // Only a well-formed shape gets this message; other faults are named first below.
+        // A value of the wrong kind is named in preference to a duplicate.
         QString shape_error;
         const bool well_formed = flat ? shortcuts_of(root, kImportedCategory, shape_error).has_value()
                                       : categories_of(root, shape_error).has_value();
