@@ -71,10 +71,7 @@ void BM_LoadManyCategories(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadManyCategories)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// A backup near the 64 MB limit: reading and checking it whole, as an import does on its worker.
-void BM_ReadLargeBackup(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("backup.json"));
+CategoryMap large_import() {
     CategoryMap map;
     const QString text =
         QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
@@ -82,33 +79,39 @@ void BM_ReadLargeBackup(benchmark::State& state) {
         Category& category = map[QStringLiteral("Category %1").arg(c)];
         for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
     }
-    write_file_atomically(path, backup_file_bytes(map));
+    return map;
+}
+
+// A backup near the 64 MB limit: reading and checking it whole, as an import does on its worker.
+void BM_ReadLargeBackup(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    write_file_atomically(path, backup_file_bytes(large_import()));
     for (auto _ : state) benchmark::DoNotOptimize(read_backup_file(path));
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 BENCHMARK(BM_ReadLargeBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What an import of that backup still does on the UI thread once it is read: merge and save.
-void BM_MergeAndSaveLargeImport(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("backup.json"));
-    CategoryMap map;
-    const QString text =
-        QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
-    for (int c = 0; c < 500; ++c) {
-        Category& category = map[QStringLiteral("Category %1").arg(c)];
-        for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
-    }
+// What an import of that backup still does on the UI thread once it is read: the merge, then the save.
+void BM_MergeLargeImport(benchmark::State& state) {
+    const CategoryMap map = large_import();
     for (auto _ : state) {
         CategoryMap into = default_category_map();
         merge_backup(into, map);
-        save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
         state.PauseTiming();
         into = CategoryMap{};
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_MergeAndSaveLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MergeLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveLargeImport(benchmark::State& state) {
+    QTemporaryDir dir;
+    CategoryMap into = default_category_map();
+    merge_backup(into, large_import());
+    for (auto _ : state) save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
+}
+BENCHMARK(BM_SaveLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace brevix
