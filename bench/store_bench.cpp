@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "store/backup_file.h"
 #include "store/data_file.h"
 
 namespace brevix {
@@ -55,6 +56,62 @@ void BM_LoadLargeCategory(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LoadLargeCategory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// 100,000 categories of one shortcut each: what the window waits for at start before it builds.
+void BM_LoadManyCategories(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".brevix_data.json"));
+    CategoryMap map;
+    for (int i = 0; i < state.range(0); ++i)
+        map[QStringLiteral("Category %1").arg(i)].insert_or_assign(QStringLiteral("sc"),
+                                                                   QStringLiteral("text"));
+    save_data(map, 1, path);
+    for (auto _ : state) benchmark::DoNotOptimize(load_data(path));
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_LoadManyCategories)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+CategoryMap large_import() {
+    CategoryMap map;
+    const QString text =
+        QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
+    for (int c = 0; c < 500; ++c) {
+        Category& category = map[QStringLiteral("Category %1").arg(c)];
+        for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
+    }
+    return map;
+}
+
+// A backup near the 64 MB limit: reading and checking it whole, as an import does on its worker.
+void BM_ReadLargeBackup(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    write_file_atomically(path, backup_file_bytes(large_import()));
+    for (auto _ : state) benchmark::DoNotOptimize(read_backup_file(path));
+    state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
+}
+BENCHMARK(BM_ReadLargeBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What an import of that backup still does on the UI thread once it is read: the merge, then the save.
+void BM_MergeLargeImport(benchmark::State& state) {
+    const CategoryMap map = large_import();
+    for (auto _ : state) {
+        CategoryMap into = default_category_map();
+        merge_backup(into, map);
+        state.PauseTiming();
+        into = CategoryMap{};
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergeLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveLargeImport(benchmark::State& state) {
+    QTemporaryDir dir;
+    CategoryMap into = default_category_map();
+    merge_backup(into, large_import());
+    for (auto _ : state) save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
+}
+BENCHMARK(BM_SaveLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace brevix

@@ -3,7 +3,8 @@
 
 #include "store/data_file.h"
 
-// Whatever the bytes, parsing returns; what it accepts is written and read back unchanged.
+// Whatever the bytes, parsing returns; what it accepts is written and read back unchanged, every text
+// byte for byte.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const brevix::ParsedData parsed = brevix::parse_data_file(bytes);
@@ -18,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const brevix::ParsedData again = brevix::parse_data_file(written);
     if (!again.ok || !(again.snippets == parsed.snippets) || again.expansions != parsed.expansions)
         std::abort();
+    // What Brevix writes holds nothing that a later save would drop.
+    if (!again.warnings.isEmpty()) std::abort();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "letter_case.h"
@@ -8,20 +9,43 @@ namespace brevix {
 
 namespace {
 
-constexpr std::size_t kMaxHistory = 1024;
-constexpr std::size_t kKeptHistory = 512;
+// Characters kept beyond the longest shortcut and the white space before it, so that a word typed a
+// little too far can still be corrected with Backspace and expand.
+constexpr std::size_t kBackspaceSlack = 16;
 
 bool is_ending_key(char32_t ch) {
     return ch == U' ' || ch == U'\t' || ch == U'\n';
 }
 
 bool is_white_space(char32_t ch) {
-    return is_ending_key(ch) || ch == U'\r' || ch == U'\v' || ch == U'\f' || ch == 0x00A0 ||
-           (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F ||
-           ch == 0x3000;
+    return is_ending_key(ch) || ch == U'\r' || ch == U'\v' || ch == U'\f' || ch == 0x0085 || ch == 0x00A0 ||
+           ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) || ch == 0x2028 || ch == 0x2029 || ch == 0x202F ||
+           ch == 0x205F || ch == 0x3000;
 }
 
+// Overwrites the whole buffer, spare capacity included, in a way the compiler may not drop.
+void overwrite(std::u32string& text) {
+    text.resize(text.capacity());
+    volatile char32_t* p = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+    text.clear();
+}
+
+// A copy of typed characters that is overwritten when it goes out of scope.
+struct WipedText {
+    std::u32string text;
+    ~WipedText() { overwrite(text); }
+};
+
 }  // namespace
+
+std::size_t Matcher::WordHash::operator()(std::u32string_view word) const noexcept {
+    return std::hash<std::u32string_view>{}(word);
+}
+
+Matcher::~Matcher() {
+    overwrite(history_);
+}
 
 void Matcher::add(std::u32string shortcut, AbbreviationService::Replacement text,
                   AbbreviationService::Report report) {
@@ -33,9 +57,9 @@ void Matcher::add(std::u32string shortcut, AbbreviationService::Replacement text
     }
 }
 
-bool Matcher::has_entries() const {
+std::size_t Matcher::longest() const {
     std::lock_guard lock(entries_mutex_);
-    return !entries_.empty();
+    return max_length_;
 }
 
 void Matcher::clear() {
@@ -50,74 +74,97 @@ bool Matcher::is_current(const Fire& fire) const {
     return fire.generation == generation_;
 }
 
-std::optional<Matcher::Found> Matcher::find(const std::u32string& word) const {
+std::optional<Matcher::Found> Matcher::find(std::u32string_view word) const {
     std::lock_guard lock(entries_mutex_);
     if (word.size() > max_length_) return std::nullopt;
     if (auto it = entries_.find(word); it != entries_.end())
         return Found{it->second, Form::kExact, generation_};
-    const std::u32string lower = to_lower_text(word);
-    if (lower == word) return std::nullopt;
-    auto it = entries_.find(lower);
+    const WipedText lower{to_lower_text(std::u32string(word))};
+    if (lower.text == word) return std::nullopt;
+    auto it = entries_.find(lower.text);
     if (it == entries_.end()) return std::nullopt;
-    if (word == capitalize_first(lower)) return Found{it->second, Form::kCapitalized, generation_};
-    if (word == to_upper_text(lower)) return Found{it->second, Form::kUpper, generation_};
+    if (word == WipedText{capitalize_first(lower.text)}.text)
+        return Found{it->second, Form::kCapitalized, generation_};
+    if (word == WipedText{to_upper_text(lower.text)}.text)
+        return Found{it->second, Form::kUpper, generation_};
     return std::nullopt;
 }
 
-std::u32string Matcher::current_word() const {
+std::u32string_view Matcher::current_word() const {
     if (word_start_ == 0 && !start_is_boundary_) return {};
-    return history_.substr(word_start_);
+    return std::u32string_view(history_).substr(word_start_);
 }
 
-void Matcher::trim_history() {
-    if (history_.size() <= kMaxHistory) return;
-    std::size_t cut = history_.size() - kKeptHistory;
-    // Keep the white space in front of a word that starts right at the cut.
-    if (word_start_ == cut) --cut;
-    history_.erase(0, cut);
-    if (word_start_ >= cut) {
-        word_start_ -= cut;
-    } else {
-        word_start_ = 0;
+void Matcher::push(char32_t ch) {
+    if (history_.size() == history_.capacity()) {
+        // Grow by hand so the old buffer is overwritten rather than freed with the keys in it.
+        std::u32string larger;
+        larger.reserve(std::max<std::size_t>(16, history_.capacity() * 2));
+        larger.assign(history_);
+        overwrite(history_);
+        history_.swap(larger);
     }
+    history_.push_back(ch);
+}
+
+void Matcher::trim_history(std::size_t keep) {
+    if (history_.size() <= keep) return;
+    const std::size_t cut = history_.size() - keep;
+    std::copy(history_.begin() + static_cast<std::ptrdiff_t>(cut), history_.end(), history_.begin());
+    volatile char32_t* p = history_.data();
+    for (std::size_t i = keep; i < history_.size(); ++i) p[i] = 0;
+    history_.resize(keep);
+    word_start_ = word_start_ >= cut ? word_start_ - cut : 0;
+    // The start of the kept part follows characters no longer known.
     start_is_boundary_ = false;
+}
+
+void Matcher::forget_history() {
+    overwrite(history_);
+    word_start_ = 0;
 }
 
 std::optional<Fire> Matcher::type(char32_t ch) {
     std::lock_guard lock(buffer_mutex_);
-    if (!has_entries()) {
-        // Nothing can fire, so nothing of what the user types is kept, not even for a moment.
-        history_.clear();
-        word_start_ = 0;
-        start_is_boundary_ = true;
+    const std::size_t longest_shortcut = longest();
+    if (longest_shortcut == 0) {
+        // Nothing can fire, so nothing of what the user types is kept, not even for a moment; but a
+        // word begun now is not known to start where typing goes on after a registration.
+        forget_history();
+        start_is_boundary_ = is_white_space(ch);
         return std::nullopt;
     }
+    // The longest shortcut, the white space before it, and room for corrections.
+    const std::size_t keep = longest_shortcut + 1 + kBackspaceSlack;
     if (!is_ending_key(ch)) {
-        history_.push_back(ch);
+        push(ch);
         if (is_white_space(ch)) word_start_ = history_.size();
-        trim_history();
+        trim_history(keep);
         return std::nullopt;
     }
-    const std::u32string word = current_word();
+    const std::u32string_view word = current_word();
     std::optional<Found> found;
     if (!word.empty()) found = find(word);
     if (!found) {
-        history_.push_back(ch);
+        push(ch);
         word_start_ = history_.size();
-        trim_history();
+        trim_history(keep);
         return std::nullopt;
     }
+    const std::size_t erase = word.size() + 1;
     std::u32string text = found->entry.text ? found->entry.text() : std::u32string();
     if (found->form == Form::kCapitalized) text = capitalize_first(std::move(text));
     if (found->form == Form::kUpper) text = to_upper_text(std::move(text));
     text.push_back(ch);
 
     // After the replacement the caret stands behind it, so Backspace edits the replacement.
-    history_ = text;
-    word_start_ = history_.size();
+    forget_history();
     start_is_boundary_ = true;
-    trim_history();
-    return Fire{word.size() + 1, std::move(text), std::move(found->entry.report), found->generation};
+    const std::size_t from = text.size() > keep ? text.size() - keep : 0;
+    for (std::size_t i = from; i < text.size(); ++i) push(text[i]);
+    if (from > 0) start_is_boundary_ = false;
+    word_start_ = history_.size();
+    return Fire{erase, std::move(text), std::move(found->entry.report), found->generation};
 }
 
 void Matcher::backspace() {
@@ -127,6 +174,7 @@ void Matcher::backspace() {
         start_is_boundary_ = false;
         return;
     }
+    history_.back() = 0;
     history_.pop_back();
     if (word_start_ > history_.size()) {
         word_start_ = 0;
@@ -141,8 +189,7 @@ void Matcher::backspace() {
 
 void Matcher::reset() {
     std::lock_guard lock(buffer_mutex_);
-    history_.clear();
-    word_start_ = 0;
+    forget_history();
     start_is_boundary_ = true;
 }
 

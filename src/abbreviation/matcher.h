@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "service.h"
@@ -24,8 +25,17 @@ struct Fire {
 // Platform-neutral owner of the typed-word buffer. Backends feed it the characters the user types and
 // the events that break a word; it decides when a registered word fires. Safe to use from the UI thread
 // (registrations) and a backend thread (typing) at once. The rules are in docs/trigger-rules.md.
+//
+// Typed keys are private: the matcher keeps only as many of them as the longest registered shortcut
+// needs, plus the white space before it and a few for Backspace, and overwrites whatever it drops or
+// forgets.
 class Matcher final {
 public:
+    Matcher() = default;
+    Matcher(const Matcher&) = delete;
+    Matcher& operator=(const Matcher&) = delete;
+    ~Matcher();
+
     // The first registration of a shortcut wins; later ones with the same shortcut are ignored.
     void add(std::u32string shortcut, AbbreviationService::Replacement text,
              AbbreviationService::Report report);
@@ -55,18 +65,29 @@ private:
         std::uint64_t generation;
     };
 
-    bool has_entries() const;
-    std::optional<Found> find(const std::u32string& word) const;
-    std::u32string current_word() const;
-    void trim_history();
+    // Finds entries by a view into the typed history, so the word is never copied.
+    struct WordHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u32string_view word) const noexcept;
+    };
+
+    // The length of the longest registered shortcut; 0 when nothing is registered.
+    std::size_t longest() const;
+    std::optional<Found> find(std::u32string_view word) const;
+    std::u32string_view current_word() const;
+    void push(char32_t ch);
+    void trim_history(std::size_t keep);
+    void forget_history();
 
     mutable std::mutex entries_mutex_;
-    std::unordered_map<std::u32string, Entry> entries_;
+    std::unordered_map<std::u32string, Entry, WordHash, std::equal_to<>> entries_;
     std::size_t max_length_ = 0;
     std::uint64_t generation_ = 0;
 
     std::mutex buffer_mutex_;
-    // What is believed to stand before the caret since the last break, newest last, bounded.
+    // What is believed to stand before the caret since the last break, newest last: at most the longest
+    // shortcut, one character before it and the Backspace slack. Never reallocated without overwriting
+    // the old buffer.
     std::u32string history_;
     // Where the word being typed starts in history_.
     std::size_t word_start_ = 0;

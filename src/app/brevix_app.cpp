@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include "app/import_task.h"
 #include "store/backup_file.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
@@ -207,8 +208,11 @@ bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
 
 void BrevixApp::_warn_unreadable_data() {
     const LoadedData& report = store_->load_report();
-    if (!report.unreadable || unreadable_told_) return;
+    if (unreadable_told_) return;
     unreadable_told_ = true;
+    if (const QString dropped = load_warning_text(report, store_->path()); !dropped.isEmpty())
+        dialogs_->warning(this, kTitle, dropped);
+    if (!report.unreadable) return;
     const QString problem = QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\n")
                                 .arg(store_->path(), report.unreadable_reason);
     if (!report.unreadable_copy.isEmpty()) {
@@ -414,7 +418,11 @@ void BrevixApp::export_snippets() {
 void BrevixApp::import_snippets() {
     const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), kJsonFilter);
     if (path.isEmpty()) return;
-    const ParsedBackup parsed = read_backup_file(path);
+    // Read on a worker thread, so a large file neither freezes the window nor blocks Cancel.
+    const std::optional<ParsedBackup> read =
+        read_backup_file_in_background(path, *make_qt_import_progress(this));
+    if (!read) return;  // cancelled: nothing changed
+    const ParsedBackup& parsed = *read;
     switch (parsed.kind) {
         case ParsedBackup::Kind::Invalid:
             dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(parsed.error));

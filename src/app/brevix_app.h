@@ -85,7 +85,8 @@ public:
     void _restart_listener();
     void _count_expansion();
 
-    // Once the window shows: tells the user that the data file could not be read and where its copy
+    // Once the window shows: names what the next save would drop from the data file; tells the user
+    // that the data file could not be read and where its copy
     // is, or, when no copy could be kept, lets them choose between keeping it (nothing is saved) and
     // replacing it.
     void _warn_unreadable_data();

@@ -16,6 +16,7 @@
 #include "app/tray.h"
 #include "app/wayland_session.h"
 #include "store/data_file.h"
+#include "store/file_access.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void print(std::FILE* stream, const QString& text) {
 
 int main(int argc, char* argv[]) {
     using namespace brevix;
+    make_created_files_private();
     // Read before Qt starts, so that --help and --version need no display.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);

@@ -8,11 +8,6 @@ namespace brevix {
 
 namespace {
 
-ExpansionCount plus_one(ExpansionCount count) {
-    // A count that cannot grow stays at its top rather than wrapping to zero.
-    return count == std::numeric_limits<ExpansionCount>::max() ? count : count + 1;
-}
-
 ExpansionCount sum(ExpansionCount a, ExpansionCount b) {
     return b > std::numeric_limits<ExpansionCount>::max() - a ? std::numeric_limits<ExpansionCount>::max()
                                                               : a + b;
@@ -115,7 +110,7 @@ StoreResult SnippetStore::import_categories(const CategoryMap& backup) {
 }
 
 StoreResult SnippetStore::count_expansion() {
-    const ExpansionCount count = plus_one(sum(expansions_, unsaved_expansions_));
+    const ExpansionCount count = counted_once_more(sum(expansions_, unsaved_expansions_));
     if (QString error = write(snippets_, count); !error.isEmpty()) {
         unsaved_expansions_ = count - expansions_;
         return {StoreResult::Status::kNotSaved, std::move(error)};

@@ -1,26 +1,56 @@
 #include "store/backup_file.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <optional>
 
+#include "store/file_access.h"
 #include "store/file_layout.h"
-#include "store/json_layout.h"
+#include "store/file_problems.h"
 
 namespace brevix {
 
 namespace {
 
-constexpr qsizetype kLongestQuotedName = 60;
 constexpr qsizetype kLongestReaderDetail = 200;
+constexpr int kPercentAfterParsing = 80;
 
 QString from_utf8(const std::string& text) {
-    return QString::fromStdString(text);
+    return text_from_utf8(text);
 }
 
-QString quoted(const QString& name) {
-    if (name.size() <= kLongestQuotedName) return u'"' + name + u'"';
-    return u'"' + name.left(kLongestQuotedName - 1) + QStringLiteral("\u2026\"");
+// The first key given twice in `object`, described, or empty.
+QString first_duplicate(const Json& object, const QString& what) {
+    const auto duplicates = duplicate_keys(object);
+    if (duplicates.empty()) return {};
+    return what.arg(quoted_name(text_from_utf8(duplicates.front())));
+}
+
+// A name given twice would lose its earlier shortcuts or text in the merge.
+QString duplicate_problem(const Json& root, bool flat) {
+    if (flat)
+        return first_duplicate(root, QStringLiteral("The shortcut %1 is given more than once in the file."));
+    QString problem =
+        first_duplicate(root, QStringLiteral("The category %1 is given more than once in the file."));
+    if (!problem.isEmpty()) return problem;
+    for (const auto& [name, shortcuts] : root.get_ref<const Json::object_t&>()) {
+        if (!shortcuts.is_object()) continue;
+        const auto duplicates = duplicate_keys(shortcuts);
+        if (duplicates.empty()) continue;
+        return QStringLiteral("The shortcut %1 is given more than once in the category %2.")
+            .arg(quoted_name(text_from_utf8(duplicates.front())), quoted_name(from_utf8(name)));
+    }
+    return {};
+}
+
+void report_progress(const ParseControl& control, std::size_t done, std::size_t total) {
+    if (!control.percent || total == 0) return;
+    const auto span = static_cast<std::size_t>(100 - kPercentAfterParsing);
+    control.percent->store(kPercentAfterParsing + static_cast<int>(done * span / total),
+                           std::memory_order_relaxed);
+}
+
+bool is_cancelled(const ParseControl& control) {
+    return control.cancel && control.cancel->load(std::memory_order_relaxed);
 }
 
 QString kind_of(const Json& value) {
@@ -56,7 +86,7 @@ std::optional<Category> shortcuts_of(const Json& value, const QString& category_
             error = QStringLiteral(
                         "The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
                         "was expected.")
-                        .arg(quoted(shortcut), quoted(category_name), kind_of(*text));
+                        .arg(quoted_name(shortcut), quoted_name(category_name), kind_of(*text));
             return std::nullopt;
         }
         category.insert_or_assign(shortcut, from_utf8(text->get_ref<const std::string&>()));
@@ -64,14 +94,24 @@ std::optional<Category> shortcuts_of(const Json& value, const QString& category_
     return category;
 }
 
-std::optional<CategoryMap> categories_of(const Json& value, QString& error) {
+std::optional<CategoryMap> categories_of(const Json& value, QString& error, const ParseControl& control = {},
+                                         bool* cancelled = nullptr) {
     CategoryMap map;
-    for (const auto& [name, shortcuts] : members_of(value)) {
+    const auto members = members_of(value);
+    std::size_t done = 0;
+    for (const auto& [name, shortcuts] : members) {
+        if (++done % 1024 == 0) {
+            if (is_cancelled(control) && cancelled) {
+                *cancelled = true;
+                return std::nullopt;
+            }
+            report_progress(control, done, members.size());
+        }
         if (!shortcuts->is_object()) {
             error = QStringLiteral(
                         "The category %1 holds %2; an object of shortcuts and their texts was "
                         "expected.")
-                        .arg(quoted(name), kind_of(*shortcuts));
+                        .arg(quoted_name(name), kind_of(*shortcuts));
             return std::nullopt;
         }
         auto category = shortcuts_of(*shortcuts, name, error);
@@ -81,18 +121,16 @@ std::optional<CategoryMap> categories_of(const Json& value, QString& error) {
     return map;
 }
 
-// A data file holds "snippets" (a category map) and may hold "expansions" (a number), nothing else.
-std::optional<CategoryMap> data_file_snippets(const Json& root) {
+// A data file holds "snippets" (an object of categories) and may hold "expansions", nothing else. A
+// copy whose count is not a number, or whose map is damaged, is still a data file, not a backup.
+bool is_data_file(const Json& root) {
     const auto members = members_of(root);
     const Json* const* snippets = members.find(QStringLiteral("snippets"));
-    if (!snippets) return std::nullopt;
+    if (!snippets || !(*snippets)->is_object()) return false;
     for (const auto& [key, value] : members) {
-        if (key == QLatin1String("expansions") && value->is_number()) continue;
-        if (key != QLatin1String("snippets")) return std::nullopt;
+        if (key != QLatin1String("expansions") && key != QLatin1String("snippets")) return false;
     }
-    if (!(*snippets)->is_object()) return std::nullopt;
-    QString ignored;
-    return categories_of(**snippets, ignored);
+    return true;
 }
 
 }  // namespace
@@ -118,13 +156,26 @@ QString describe_json_error(const std::exception& error) {
     return QStringLiteral("The file is not valid JSON%1: %2").arg(place, what);
 }
 
-ParsedBackup parse_backup_file(const QByteArray& bytes) {
+ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& control) {
     ParsedBackup out;
     Json root;
+    const qsizetype length = json_text_length(bytes);
     try {
-        root = parse_json_file_text(bytes);
+        root = parse_json_file_text(QByteArrayView(bytes).first(length), control, kPercentAfterParsing);
     } catch (const Json::exception& e) {
         out.error = describe_json_error(e);
+        return out;
+    } catch (const ParseCancelled&) {
+        out.cancelled = true;
+        out.error = QStringLiteral("The import was cancelled.");
+        return out;
+    }
+    if (length < bytes.size()) {
+        out.error = QStringLiteral(
+                        "The file holds %1 bytes after its data, from a NUL byte at byte %2 on; it is not a "
+                        "whole backup. Nothing was imported.")
+                        .arg(bytes.size() - length)
+                        .arg(length + 1);
         return out;
     }
     if (!root.is_object()) {
@@ -134,7 +185,25 @@ ParsedBackup parse_backup_file(const QByteArray& bytes) {
     }
 
     QString error;
-    if (is_flat_map(root)) {
+    const bool flat = is_flat_map(root);
+    if (is_data_file(root) && !categories_of(root, error)) {
+        // Read as a backup it would merge categories named "snippets" and "expansions".
+        out.kind = ParsedBackup::Kind::DataFile;
+        QString ignored;
+        if (auto snippets = categories_of(*last_member(root, "snippets"), ignored))
+            out.categories = *snippets;
+        return out;
+    }
+    error.clear();
+    if (const QString duplicate = duplicate_problem(root, flat); !duplicate.isEmpty()) {
+        // A value of the wrong kind is named in preference to a duplicate.
+        QString shape_error;
+        const bool well_formed = flat ? shortcuts_of(root, kImportedCategory, shape_error).has_value()
+                                      : categories_of(root, shape_error).has_value();
+        out.error = (well_formed ? duplicate : shape_error) + QStringLiteral(" Nothing was imported.");
+        return out;
+    }
+    if (flat) {
         auto category = shortcuts_of(root, kImportedCategory, error);
         if (!category) {
             out.error = error + QStringLiteral(" Nothing was imported.");
@@ -144,30 +213,29 @@ ParsedBackup parse_backup_file(const QByteArray& bytes) {
         out.kind = ParsedBackup::Kind::Backup;
         return out;
     }
-    if (auto map = categories_of(root, error)) {
+    bool cancelled = false;
+    if (auto map = categories_of(root, error, control, &cancelled)) {
         out.categories = std::move(*map);
         out.kind = ParsedBackup::Kind::Backup;
         return out;
     }
-    if (auto snippets = data_file_snippets(root)) {
-        out.categories = std::move(*snippets);
-        out.kind = ParsedBackup::Kind::DataFile;
+    if (cancelled) {
+        out.cancelled = true;
+        out.error = QStringLiteral("The import was cancelled.");
         return out;
     }
     out.error = error + QStringLiteral(" Nothing was imported.");
     return out;
 }
 
-ParsedBackup read_backup_file(const QString& path) {
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+ParsedBackup read_backup_file(const QString& path, const ParseControl& control) {
+    const FileBytes file = read_regular_file(path);
+    if (!file.ok) {
         ParsedBackup out;
-        out.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+        out.error = file.error + QStringLiteral(" Nothing was imported.");
         return out;
     }
-    return parse_backup_file(bytes);
+    return parse_backup_file(file.bytes, control);
 }
 
 void merge_backup(CategoryMap& into, const CategoryMap& from) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "store/category_map.h"
+#include "store/json_layout.h"
 
 namespace brevix {
 
@@ -24,11 +25,16 @@ struct ParsedBackup {
     CategoryMap categories;
     // For Invalid: what is wrong, in words a user can act on.
     QString error;
+    // Invalid because the control's cancel flag was set.
+    bool cancelled = false;
 };
 
-ParsedBackup parse_backup_file(const QByteArray& bytes);
-// Reads and parses the file at `path`; a file that cannot be read is Invalid with the reason.
-ParsedBackup read_backup_file(const QString& path);
+// A backup that gives a category, or a shortcut within one, more than once, or holds bytes after its
+// data, is refused: importing it would drop some of what it holds without a word.
+ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& control = {});
+// Reads and parses the file at `path`; a file that cannot be read (not a regular file, larger than
+// the limit, no rights) is Invalid with the reason.
+ParsedBackup read_backup_file(const QString& path, const ParseControl& control = {});
 
 // Merges in file order: existing shortcuts get the new text in place, new ones and new categories
 // are appended. Nothing is removed.

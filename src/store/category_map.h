@@ -17,5 +17,7 @@ inline const QString kGeneralCategory = QStringLiteral("General");
 // The single empty category "General".
 CategoryMap default_category_map();
 std::size_t total_shortcuts(const CategoryMap& map);
+// The count after one more expansion: it stays at its largest value rather than wrapping to 0.
+ExpansionCount counted_once_more(ExpansionCount count);
 
 }  // namespace brevix

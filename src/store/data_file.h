@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 #include "store/category_map.h"
@@ -19,6 +20,11 @@ struct LoadedData {
     bool unreadable = false;
     QString unreadable_copy;
     QString unreadable_reason;
+    // The file was read, but holds things the next save will not write back (a key given twice,
+    // members Brevix does not know, bytes after the end): each is named here, and the file as it was
+    // is kept at `original_copy` (empty when that copy failed).
+    QStringList warnings;
+    QString original_copy;
 };
 
 // What a data file's bytes hold, or why they cannot be used.
@@ -27,12 +33,20 @@ struct ParsedData {
     CategoryMap snippets;
     ExpansionCount expansions = 0;
     QString error;
+    // When ok: what of the file the next save will not write back.
+    QStringList warnings;
 };
 
 ParsedData parse_data_file(const QByteArray& bytes);
 QByteArray data_file_bytes(const CategoryMap& snippets, ExpansionCount expansions);
 
+// Reads the data file, after finishing a save that was interrupted between writing its temporary file
+// and renaming it (the newest whole temporary copy newer than the file takes its place); once the file
+// reads whole, stray temporary copies are removed.
 LoadedData load_data(const QString& path = DATA_FILE(), const QDateTime& now = QDateTime::currentDateTime());
+
+// The message for `loaded.warnings`, or empty when there are none.
+QString load_warning_text(const LoadedData& loaded, const QString& path);
 
 class SaveError final : public std::runtime_error {
 public:

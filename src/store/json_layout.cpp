@@ -1,5 +1,8 @@
 #include "store/json_layout.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 namespace brevix {
 
 namespace {
@@ -8,7 +11,7 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 QString from_utf8(const std::string& text) {
-    return QString::fromStdString(text);
+    return text_from_utf8(text);
 }
 
 // ordered_json finds keys by a linear scan; our keys are unique already, so append directly.
@@ -21,19 +24,25 @@ void append_member(Json& object, std::string key, Json value) {
 // search for duplicates, which made large files quadratic. Duplicates are settled by the readers.
 class FastDomBuilder final : public nlohmann::json_sax<Json> {
 public:
-    explicit FastDomBuilder(Json& root) : root_(root) {}
+    FastDomBuilder(Json& root, const ParseControl& control, std::size_t total, int percent_at_end)
+        : root_(root), control_(control), total_(total == 0 ? 1 : total), percent_at_end_(percent_at_end) {}
 
     bool null() override { return put(Json(nullptr)); }
     bool boolean(bool v) override { return put(Json(v)); }
     bool number_integer(number_integer_t v) override { return put(Json(v)); }
     bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
     bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
-    bool string(string_t& v) override { return put(Json(std::move(v))); }
+    bool string(string_t& v) override {
+        seen_ += v.size() + 2;
+        return put(Json(std::move(v)));
+    }
     bool binary(binary_t& v) override { return put(Json::binary(std::move(v))); }
     bool start_object(std::size_t) override { return open(Json::object()); }
     bool key(string_t& k) override {
+        // The quotes, the colon and the indentation of a member in the files' layout, roughly.
+        seen_ += k.size() + 8;
         key_ = std::move(k);
-        return true;
+        return watched();
     }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(Json::array()); }
@@ -45,7 +54,24 @@ public:
         throw nlohmann::detail::other_error::create(501, e.what(), nullptr);
     }
 
+    bool cancelled() const { return cancelled_; }
+
 private:
+    // Checked every few thousand members, so a cancel is seen at once and costs nothing.
+    bool watched() {
+        if (++calls_ % 4096 != 0) return true;
+        if (control_.cancel && control_.cancel->load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+            return false;
+        }
+        if (control_.percent) {
+            const auto percent =
+                static_cast<int>(std::min<std::size_t>(seen_, total_) * percent_at_end_ / total_);
+            control_.percent->store(percent, std::memory_order_relaxed);
+        }
+        return true;
+    }
+
     Json* place(Json value) {
         if (stack_.empty()) {
             root_ = std::move(value);
@@ -75,9 +101,23 @@ private:
     Json& root_;
     std::vector<Json*> stack_;
     std::string key_;
+    const ParseControl& control_;
+    std::size_t total_;
+    int percent_at_end_;
+    std::size_t seen_ = 0;
+    std::size_t calls_ = 0;
+    bool cancelled_ = false;
 };
 
 }  // namespace
+
+QString text_from_utf8(std::string_view utf8) {
+    if (!utf8.starts_with("\xEF\xBB\xBF"))
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
 
 std::string layout_json(const Json& value) {
     // Invalid UTF-16 in memory (a lone surrogate) is written as U+FFFD rather than failing the save.
@@ -129,12 +169,13 @@ bool is_flat_map(const Json& value) {
     return last_member(value, value.items().begin().key())->is_string();
 }
 
-Json parse_json_file_text(const QByteArray& bytes) {
+Json parse_json_file_text(QByteArrayView bytes, const ParseControl& control, int percent_at_end) {
     std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Json root;
-    FastDomBuilder builder(root);
+    FastDomBuilder builder(root, control, text.size(), percent_at_end);
     Json::sax_parse(text, &builder);
+    if (builder.cancelled()) throw ParseCancelled{};
     return root;
 }
 

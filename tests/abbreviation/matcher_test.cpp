@@ -73,6 +73,9 @@ TEST(Matcher, TypedSequencesEraseAndTypeAsTheRulesSay) {
         {U"addrx ", {}},
         {U"(addr ", {}},
         {U"a\u00A0addr ", {{5, U"123 Main St "}}},
+        {U"a\u1680addr ", {{5, U"123 Main St "}}},
+        {U"a\u0085addr ", {{5, U"123 Main St "}}},
+        {U"a\u3000addr ", {{5, U"123 Main St "}}},
         {U"addr addr ", {{5, U"123 Main St "}, {5, U"123 Main St "}}},
         {U"  addr  ", {{5, U"123 Main St "}}},
         // Backspace edits the word, and can join it to the word before.
@@ -181,6 +184,52 @@ TEST(Matcher, KeepsNothingOfWhatIsTypedWhileNothingIsRegistered) {
     // "ad" typed while switched off is gone: "dr" alone is no shortcut.
     EXPECT_TRUE(feed(matcher, U"dr ").empty());
     EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"123 Main St "}}));
+}
+
+TEST(Matcher, WhatIsTypedWhileNothingIsRegisteredStillJoinsTheNextWord) {
+    struct Case {
+        std::u32string typed_while_unregistered;
+        bool fires;
+    };
+    // As during a re-registration: cleared, a key typed, registered again, then the rest of the word.
+    const Case cases[] = {{U"x", false}, {U"ab", false}, {U" ", true}, {U"x\t", true}, {U"", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed_while_unregistered.begin(), c.typed_while_unregistered.end()));
+        Matcher matcher;
+        matcher.add(U"sc", fixed(U"see"), [] {});
+        feed(matcher, U"go ");
+        matcher.clear();
+        feed(matcher, c.typed_while_unregistered);
+        matcher.add(U"sc", fixed(U"see"), [] {});
+        EXPECT_EQ(feed(matcher, U"sc ").size(), c.fires ? 1u : 0u);
+    }
+}
+
+// The typed history holds no more than the longest shortcut, the white space before it and a few
+// characters more for Backspace to correct a word typed too far; Backspace back past that leaves the
+// word's start unknown.
+TEST(Matcher, RemembersOnlyWhatTheLongestShortcutNeeds) {
+    struct Case {
+        std::u32string typed;
+        bool fires;
+    };
+    const Case cases[] = {
+        {U" abc\b ", true},
+        {U" ab" + std::u32string(16, U'x') + std::u32string(16, U'\b') + U" ", true},
+        {U" ab" + std::u32string(17, U'x') + std::u32string(17, U'\b') + U" ", false},
+        {U"x\b\bab ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.size());
+        Matcher matcher;
+        matcher.add(U"ab", fixed(U"T"), [] {});
+        EXPECT_EQ(feed(matcher, c.typed).size(), c.fires ? 1u : 0u);
+    }
+    // A longer registration lengthens what is kept.
+    Matcher matcher;
+    matcher.add(U"ab", fixed(U"T"), [] {});
+    matcher.add(U"abcdef", fixed(U"L"), [] {});
+    EXPECT_EQ(feed(matcher, U" ab" + std::u32string(20, U'x') + std::u32string(20, U'\b') + U" ").size(), 1u);
 }
 
 TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {

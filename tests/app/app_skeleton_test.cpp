@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
@@ -127,6 +128,37 @@ TEST_F(UncopyableDataFile, IsReplacedByTheNextChangeWhenTheUserSaysSo) {
     EXPECT_EQ(parts.app->store().saving(), SnippetStore::Saving::kOn);
     add(*parts.app, QStringLiteral("k"));
     EXPECT_EQ(load_data(path).snippets, map_of({{"General", {{"early", "text"}, {"k", "text"}}}}));
+}
+
+TEST_F(AppSkeletonTest, WhatTheNextSaveDropsIsReportedOnceWithWhereTheOriginalIs) {
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"snippets": {"General": {"a": "1", "a": "2"}}, "theme": "dark"})");
+    }
+    auto app = make_app();
+    EXPECT_EQ(app->snippets.find(QStringLiteral("General"))->size(), 1u);
+    app->_warn_unreadable_data();
+    app->_warn_unreadable_data();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("\"theme\"")))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("\"a\"")))
+        << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(path() + QStringLiteral(".original-")));
+}
+
+TEST_F(AppSkeletonTest, CountingStaysAtTheLargestCount) {
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"snippets": {"General": {}}, "expansions": 18446744073709551615})");
+    }
+    auto app = make_app();
+    ASSERT_EQ(app->expansion_count, std::numeric_limits<ExpansionCount>::max());
+    app->_count_expansion();
+    EXPECT_EQ(app->expansion_count, std::numeric_limits<ExpansionCount>::max());
 }
 
 TEST_F(AppSkeletonTest, StartingWritesNoDataFile) {

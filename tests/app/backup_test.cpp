@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +200,47 @@ TEST(Import, CancelledOrUnreadableChangesNothing) {
     EXPECT_TRUE(h.dialogs->shown[2].text.startsWith("Failed to import:\nCannot read " + missing + ": "));
     EXPECT_TRUE(h.app->snippets == kSome);
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
+}
+
+TEST(Import, FilesThatAreNoBackupAreRefusedAtOnceAndChangeNothing) {
+    Harness h(kSome);
+    const QString fifo = h.file(QStringLiteral("pipe.json"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = h.file(QStringLiteral("huge.json"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(65 * 1024 * 1024));  // sparse
+    }
+    const QString doubled = h.file(QStringLiteral("doubled.json"));
+    write_all(doubled, R"({"Work": {"mtg": "a"}, "Work": {"x": "b"}})");
+    const QString nuls = h.file(QStringLiteral("nuls.json"));
+    write_all(nuls, QByteArray("{\"Work\": {}}") + QByteArray(64, '\0'));
+    struct Case {
+        QString path;
+        QString error;
+    };
+    const Case cases[] = {
+        {fifo, fifo + QStringLiteral(" is a named pipe, not a file Brevix can read.")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero is a device, not a file Brevix can read.")},
+        {huge, huge + QStringLiteral(" is larger than 64 MB")},
+        {doubled, QStringLiteral("The category \"Work\" is given more than once in the file.")},
+        {nuls, QStringLiteral("The file holds 64 bytes after its data")},
+    };
+    const QByteArray saved = read_all(h.data_path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        h.dialogs->shown.clear();
+        h.dialogs->paths.push_back(c.path);
+        h.app->import_snippets();
+        ASSERT_EQ(h.dialogs->shown.size(), 2u);
+        EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
+        EXPECT_TRUE(h.dialogs->shown[1].text.startsWith(QStringLiteral("Failed to import:\n") + c.error))
+            << h.dialogs->shown[1].text.toStdString();
+        EXPECT_TRUE(h.dialogs->shown[1].text.endsWith(QStringLiteral("Nothing was imported.")));
+        EXPECT_TRUE(h.app->snippets == kSome);
+        EXPECT_EQ(read_all(h.data_path()), saved);
+    }
 }
 
 TEST(Import, ExportThenImportLeavesTheMapAsItWas) {

@@ -64,9 +64,16 @@ TEST(ParseBackupFile, TakesEachShapeOfValidFile) {
          map_of({{" Mixed Case ", {{"Two Words", " t "}}}})},
         {"a category named snippets", R"({"snippets": {"a": "b"}})", Kind::Backup,
          map_of({{"snippets", {{"a", "b"}}}})},
-        {"duplicate keys keep the first place and the last value",
-         R"({"A": {"x": 1}, "B": {}, "A": {"x": "2"}})", Kind::Backup,
-         map_of({{"A", {{"x", "2"}}}, {"B", {}}})},
+        {"leading U+FEFF kept apart from the same name without it",
+         R"({"\ufeffWork": {"\ufeffa": "\ufeff\ufeffBest"}, "Work": {"a": "b"}})", Kind::Backup,
+         map_of({{QStringLiteral("\ufeffWork"),
+                  {{QStringLiteral("\ufeffa"), QStringLiteral("\ufeff\ufeffBest")}}},
+                 {"Work", {{"a", "b"}}}})},
+        {"U+0000 inside texts", R"({"A\u0000": {"k": "x\u0000y"}})", Kind::Backup,
+         map_of({{QString::fromUtf8("A\0", 2), {{"k", QString::fromUtf8("x\0y", 3)}}}})},
+        {"data file whose count is not a number",
+         R"({"snippets": {"General": {"a": "b"}}, "expansions": "7"})", Kind::DataFile,
+         map_of({{"General", {{"a", "b"}}}})},
         {"byte-order mark", "\xEF\xBB\xBF{\"A\": {\"k\": \"caf\\u00e9\"}}", Kind::Backup,
          map_of({{"A", {{"k", "caf\u00e9"}}}})},
         {"data file", R"({"snippets": {"Work": {"sig": "Best"}}, "expansions": 42})", Kind::DataFile,
@@ -119,6 +126,21 @@ TEST(ParseBackupFile, DescribesWhatIsWrongAndKeepsNothing) {
          "was imported."},
         {"flat map with a later non-text", R"({"a": "x", "b": {"c": "d"}})",
          "The shortcut \"b\" in the category \"Imported\" has an object as its text;"},
+        {"category given twice", R"({"A": {"x": "1"}, "B": {}, "A": {"y": "2"}})",
+         "The category \"A\" is given more than once in the file. Nothing was imported."},
+        {"shortcut given twice", R"({"A": {"x": "1", "x": "2"}})",
+         "The shortcut \"x\" is given more than once in the category \"A\". Nothing was imported."},
+        {"flat map shortcut given twice", R"({"x": "1", "y": "", "x": "2"})",
+         "The shortcut \"x\" is given more than once in the file. Nothing was imported."},
+        {"a fault of shape is named before a duplicate", R"({"A": {"x": "1"}, "A": 2})",
+         "The category \"A\" holds a number;"},
+        {"bytes after a NUL", QByteArray("{\"A\": {}}\0\0\0x", 13),
+         "The file holds 4 bytes after its data, from a NUL byte at byte 10 on; it is not a whole backup. "
+         "Nothing was imported."},
+        {"a lone surrogate", R"({"A": {"k": "\ud800"}})",
+         "The file is not valid JSON at line 1, column 20: syntax error while parsing value - invalid "
+         "string: "
+         "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
         {"data file with another member", R"({"snippets": {"G": {}}, "expansions": 3, "x": 1})",
          "The shortcut \"G\" in the category \"snippets\" has an object as its text;"},
         {"long names are cut", "{\"" + QByteArray(100, 'n') + "\": 1}",
@@ -130,6 +152,26 @@ TEST(ParseBackupFile, DescribesWhatIsWrongAndKeepsNothing) {
         EXPECT_TRUE(parsed.error.startsWith(c.error)) << c.name << ": " << parsed.error.toStdString();
         EXPECT_TRUE(parsed.categories.empty()) << c.name;
     }
+}
+
+TEST(ParseBackupFile, ReportsProgressAndStopsWhenCancelled) {
+    QByteArray bytes = "{";
+    for (int i = 0; i < 20000; ++i)
+        bytes += (i ? ", \"c" : "\"c") + QByteArray::number(i) + "\": {\"k\": \"v\"}";
+    bytes += "}";
+    std::atomic<bool> cancel = false;
+    std::atomic<int> percent = -1;
+    const ParsedBackup whole = parse_backup_file(bytes, ParseControl{&cancel, &percent});
+    EXPECT_EQ(whole.kind, Kind::Backup);
+    EXPECT_EQ(whole.categories.size(), 20000u);
+    EXPECT_GE(percent.load(), 80);
+    EXPECT_LE(percent.load(), 100);
+
+    cancel = true;
+    const ParsedBackup stopped = parse_backup_file(bytes, ParseControl{&cancel, &percent});
+    EXPECT_EQ(stopped.kind, Kind::Invalid);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.categories.empty());
 }
 
 TEST(ReadBackupFile, NamesAFileThatCannotBeRead) {

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <limits>
 #include <random>
 
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "store/data_file.h"
+#include "store/file_access.h"
 #include "store/json_layout.h"
 
 namespace brevix {
@@ -21,6 +25,10 @@ using testing::map_of;
 using testing::read_all;
 
 using testing::write_all;
+
+constexpr QFileDevice::Permissions kOthersOrGroup = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 class DataFileTest : public ::testing::Test {
 protected:
@@ -72,6 +80,19 @@ TEST_F(DataFileTest, LoadsEachKindOfFile) {
         {"fractional count", R"({"expansions": 1.5})", general, 0, true},
         {"count as text", R"({"snippets": {}, "expansions": "7"})", general, 0, true},
         {"flat map with a later number", R"({"a": "one", "b": 2})", general, 0, true},
+        {"leading U+FEFF kept on every name and text",
+         R"({"snippets": {"\ufeffWork": {"\ufeffsig": "\ufeffBest"}, "Work": {}}, "expansions": 1})",
+         map_of(
+             {{QStringLiteral("\ufeffWork"), {{QStringLiteral("\ufeffsig"), QStringLiteral("\ufeffBest")}}},
+              {"Work", {}}}),
+         1, false},
+        {"U+0000 inside a text", R"({"snippets": {"G": {"k": "a\u0000b"}}})",
+         map_of({{"G", {{"k", QString::fromUtf8("a\0b", 3)}}}}), 0, false},
+        {"a lone surrogate", R"({"snippets": {"G": {"k": "\udc00"}}})", general, 0, true},
+        {"a count beyond the largest stays at the largest", R"({"expansions": 1e30})", general,
+         std::numeric_limits<ExpansionCount>::max(), false},
+        {"the largest count", R"({"expansions": 18446744073709551615})", general,
+         std::numeric_limits<ExpansionCount>::max(), false},
         {"escapes", R"({"snippets": {"G": {"caf\u00e9": "\ud83d\ude00\n"}}})",
          map_of({{"G", {{QString::fromUtf8("café"), QString::fromUtf8("😀\n")}}}}), 0, false},
     };
@@ -260,6 +281,235 @@ TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
         ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
         EXPECT_EQ(parsed.snippets, big);
     }
+}
+
+TEST_F(DataFileTest, NamesWhatTheNextSaveDropsAndKeepsTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        CategoryMap map;
+        QStringList warnings;
+    };
+    const QString dup_shortcut = QStringLiteral(
+        "The shortcut \"a\" in the category \"G\" is given more than once; only its last text is kept.");
+    const Case cases[] = {
+        {"unknown members",
+         R"({"x": [1], "snippets": {"A": {}}, "y": null})",
+         map_of({{"A", {}}}),
+         {QStringLiteral("The member \"x\" is not one Brevix keeps; it is dropped."),
+          QStringLiteral("The member \"y\" is not one Brevix keeps; it is dropped.")}},
+        {"snippets given twice",
+         R"({"snippets": {"A": {}}, "snippets": {"B": {}}})",
+         map_of({{"B", {}}}),
+         {QStringLiteral("The member \"snippets\" is given more than once; only its last value is kept.")}},
+        {"category given twice",
+         R"({"snippets": {"G": {"a": "1"}, "H": {}, "G": {"b": "2"}}})",
+         map_of({{"G", {{"b", "2"}}}, {"H", {}}}),
+         {QStringLiteral("The category \"G\" is given more than once; only its last copy is kept, with its "
+                         "shortcuts.")}},
+        {"shortcut given twice",
+         R"({"snippets": {"G": {"a": "1", "b": "", "a": "2"}}})",
+         map_of({{"G", {{"a", "2"}, {"b", ""}}}}),
+         {dup_shortcut}},
+        {"flat map shortcut given twice",
+         R"({"a": "1", "a": "2"})",
+         map_of({{"General", {{"a", "2"}}}}),
+         {QStringLiteral("The shortcut \"a\" is given more than once; only its last text is kept.")}},
+        {"NULs after the object",
+         QByteArray("{\"snippets\": {\"G\": {}}}") + QByteArray(4096, '\0'),
+         map_of({{"G", {}}}),
+         {QStringLiteral("The file holds 4096 bytes after its data, from a NUL byte at byte 24 on; they are "
+                         "dropped.")}},
+    };
+    const QDateTime now(QDate(2026, 12, 18), QTime(10, 45, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir case_dir;
+        const QString file = case_dir.filePath(QStringLiteral(".brevix_data.json"));
+        write_all(file, c.bytes);
+        const LoadedData loaded = load_data(file, now);
+        EXPECT_FALSE(loaded.unreadable);
+        EXPECT_EQ(loaded.snippets, c.map);
+        EXPECT_EQ(loaded.warnings, c.warnings);
+        EXPECT_EQ(loaded.original_copy, file + QStringLiteral(".original-20261218-104500"));
+        EXPECT_EQ(read_all(loaded.original_copy), c.bytes);
+        EXPECT_FALSE(QFile::permissions(loaded.original_copy) & kOthersOrGroup);
+        const QString text = load_warning_text(loaded, file);
+        EXPECT_TRUE(text.contains(c.warnings.front())) << text.toStdString();
+        EXPECT_TRUE(text.contains(loaded.original_copy)) << text.toStdString();
+    }
+    // A clean file has nothing to say and keeps no copy.
+    write_all(path(), R"({"snippets": {"G": {"a": "1"}}, "expansions": 2})");
+    const LoadedData clean = load_data(path(), now);
+    EXPECT_TRUE(clean.warnings.isEmpty());
+    EXPECT_TRUE(clean.original_copy.isEmpty());
+    EXPECT_TRUE(load_warning_text(clean, path()).isEmpty());
+}
+
+TEST_F(DataFileTest, ManyWarningsAreListedInShort) {
+    QByteArray bytes = "{\"snippets\": {}";
+    for (int i = 0; i < 25; ++i) bytes += ", \"m" + QByteArray::number(i) + "\": 0";
+    write_all(path(), bytes + "}");
+    const LoadedData loaded = load_data(path());
+    ASSERT_EQ(loaded.warnings.size(), 25);
+    const QString text = load_warning_text(loaded, path());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"m9\""))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("\"m10\""))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("and 15 more"))) << text.toStdString();
+}
+
+// What an interrupted save leaves beside the file: QSaveFile's finished temporary copy
+// "<name>.XXXXXX", linked but not yet renamed, or a partial one where it writes the copy in place.
+TEST_F(DataFileTest, LeftoversOfAnInterruptedSaveAreFinishedOrRemoved) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> main;
+        QByteArray stray;
+        int stray_age_seconds;  // relative to the data file; positive is older
+        ExpansionCount loaded_count;
+        bool stray_remains;
+    };
+    const QByteArray old_file = R"({"snippets": {}, "expansions": 1})";
+    const QByteArray new_file = R"({"snippets": {}, "expansions": 2})";
+    const QByteArray partial = R"({"snippets": {"G": {"a": )";
+    const Case cases[] = {
+        {"newer and whole: the save is finished", old_file, new_file, -5, 2, false},
+        {"no data file yet: the first save is finished", std::nullopt, new_file, 0, 2, false},
+        {"partial: removed", old_file, partial, -5, 1, false},
+        {"older than the file: removed", old_file, new_file, 5, 1, false},
+        {"the file is unreadable: nothing is removed", QByteArray("garbage"), new_file, 5, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir case_dir;
+        const QString file = case_dir.filePath(QStringLiteral(".brevix_data.json"));
+        const QString stray = file + QStringLiteral(".Ab3dE9");
+        const QString unrelated = file + QStringLiteral(".Ab3dE9x");
+        const QDateTime base = QDateTime::currentDateTime().addSecs(-100);
+        if (c.main) {
+            write_all(file, *c.main);
+            QFile main_file(file);
+            ASSERT_TRUE(main_file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(main_file.setFileTime(base, QFileDevice::FileModificationTime));
+        }
+        write_all(stray, c.stray);
+        write_all(unrelated, c.stray);
+        {
+            QFile stray_file(stray);
+            ASSERT_TRUE(stray_file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(stray_file.setFileTime(base.addSecs(-c.stray_age_seconds),
+                                               QFileDevice::FileModificationTime));
+        }
+        const LoadedData loaded = load_data(file);
+        EXPECT_EQ(loaded.expansions, c.loaded_count);
+        EXPECT_EQ(QFile::exists(stray), c.stray_remains);
+        EXPECT_TRUE(QFile::exists(unrelated)) << "only the exact temporary name is Brevix's";
+    }
+}
+
+TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = dir.filePath(QStringLiteral("big"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kLargestReadableFile + 1));  // sparse: no disk used
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a named pipe without a writer", fifo, fifo + QStringLiteral(" is a named pipe")},
+        {"a device that never ends", QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero is a device")},
+        {"a folder", dir.path(), dir.path() + QStringLiteral(" is a folder")},
+        {"larger than the limit", big, big + QStringLiteral(" is larger than 64 MB")},
+        {"missing", dir.filePath(QStringLiteral("none")), QStringLiteral("Cannot read ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileBytes read = read_regular_file(c.path);
+        EXPECT_FALSE(read.ok);
+        EXPECT_TRUE(read.bytes.isEmpty());
+        EXPECT_TRUE(read.error.startsWith(c.error)) << read.error.toStdString();
+    }
+    // The data file in such a place is unreadable: nothing blocks, nothing is copied.
+    for (const QString& target : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(path());
+        ASSERT_TRUE(QFile::link(target, path()));
+        const LoadedData loaded = load_data(path());
+        EXPECT_TRUE(loaded.unreadable);
+        EXPECT_TRUE(loaded.unreadable_copy.isEmpty());
+        EXPECT_EQ(loaded.snippets, default_category_map());
+    }
+    QFile::remove(path());
+    write_all(path(), "0123456789");
+    EXPECT_TRUE(read_regular_file(path(), 10).ok);
+    EXPECT_FALSE(read_regular_file(path(), 9).ok);
+}
+
+TEST(CountedOnceMore, StaysAtTheLargestCount) {
+    constexpr ExpansionCount kMax = std::numeric_limits<ExpansionCount>::max();
+    EXPECT_EQ(counted_once_more(0), 1u);
+    EXPECT_EQ(counted_once_more(kMax - 1), kMax);
+    EXPECT_EQ(counted_once_more(kMax), kMax);
+}
+
+class HomeTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (saved_) qputenv("HOME", *saved_);
+    }
+    std::optional<QByteArray> saved_ =
+        qEnvironmentVariableIsSet("HOME") ? std::optional(qgetenv("HOME")) : std::nullopt;
+};
+
+TEST_F(HomeTest, ComesFromTheAccountWhenHomeIsUnsetOrEmpty) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const QString account_home = QDir::cleanPath(QString::fromLocal8Bit(entry->pw_dir));
+    qputenv("HOME", "/somewhere/else");
+    EXPECT_EQ(user_home_directory(), QStringLiteral("/somewhere/else"));
+    qputenv("HOME", "");
+    EXPECT_EQ(user_home_directory(), account_home);
+    qunsetenv("HOME");
+    EXPECT_EQ(user_home_directory(), account_home);
+}
+
+TEST(PrivateFiles, WhateverTheUmaskEverythingCreatedIsTheUsersAlone) {
+    // In a child, so the test process keeps its own umask.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        umask(0);
+        make_created_files_private();
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("made/by/mkpath"));
+        QFile file(dir.filePath(QStringLiteral("plain")));
+        const bool made = QDir().mkpath(folder) && file.open(QIODevice::WriteOnly);
+        file.close();
+        // Qt's own settings, as the file dialogs write them, into a config folder not there yet.
+        const QString config = dir.filePath(QStringLiteral("config"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        {
+            QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+            settings.setValue(QStringLiteral("lastVisited"), QStringLiteral("/somewhere"));
+        }
+        const auto is_private = [](const QString& path) {
+            struct stat info {};
+            return stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & 077) == 0;
+        };
+        _exit(made && is_private(folder) && is_private(file.fileName()) && is_private(config) &&
+                      is_private(config + QStringLiteral("/QtProject.conf"))
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

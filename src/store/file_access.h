@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace brevix {
+
+// The largest data or backup file Brevix reads. Far beyond what a person types, small enough that a
+// wrong file (a disk image, a device) is refused at once instead of filling memory.
+constexpr qint64 kLargestReadableFile = 64 * 1024 * 1024;
+
+struct FileBytes {
+    bool ok = false;
+    QByteArray bytes;
+    // When not ok: why, in words a user can act on.
+    QString error;
+};
+
+// Reads a whole regular file of at most `limit` bytes. FIFOs, devices, sockets and folders are refused
+// without blocking; a file that is larger, or grows beyond the limit while it is read, is refused too.
+FileBytes read_regular_file(const QString& path, qint64 limit = kLargestReadableFile);
+
+// The user's home folder: HOME when set and not empty, else the account's entry (on Windows the profile
+// folder, as Qt finds it).
+QString user_home_directory();
+
+// Makes every file and folder the process creates from now on private to the user, whatever umask it
+// was started with: Qt's own settings, copies of unreadable files, backups. Called once, first thing.
+void make_created_files_private();
+
+}  // namespace brevix
