@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "abbreviation/service.h"
 #include "utf8.h"
@@ -409,6 +410,57 @@ TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
     ASSERT_TRUE(reports_reach(2));
     ASSERT_TRUE(session().key({"Return"}));
     EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
+}
+
+// Context switches of every thread but the main one: each is one time a thread woke up.
+long wake_ups_of_other_threads() {
+    long total = 0;
+    DIR* folder = opendir("/proc/self/task");
+    const std::string main_thread = std::to_string(getpid());
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.' || entry->d_name == main_thread) continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(folder);
+    return total;
+}
+
+TEST_F(ExpansionEndToEnd, SleepsWhileIdleOnAndOff) {
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(1));
+    // Let the deadlines that follow an expansion pass; after them nothing is due.
+    std::this_thread::sleep_for(1500ms);
+    // A worker waking on a timer (say every 500 ms) would wake several times in this window.
+    long before = wake_ups_of_other_threads();
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wake_ups_of_other_threads() - before, 1) << "the service woke up while on and idle";
+    service_->stop();
+    before = wake_ups_of_other_threads();
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wake_ups_of_other_threads() - before, 1) << "the service woke up while off";
+}
+
+TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounted) {
+    // In xterm Ctrl+V is a control character: nobody asks for the text.
+    restart_with_rules("xterm = paste, ctrl+v\n");
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 10s));
+    {
+        std::lock_guard lock(problem_mutex_);
+        EXPECT_NE(problem_texts_.find("Brevix could not paste into XTerm"), std::string::npos)
+            << problem_texts_;
+    }
+    EXPECT_EQ(selection("clipboard", "UTF8_STRING"), "kept");
+    EXPECT_EQ(reports_, 0);
 }
 
 TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {
