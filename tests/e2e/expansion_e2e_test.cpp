@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "abbreviation/service.h"
 #include "utf8.h"
@@ -235,6 +238,56 @@ std::u32string mixed_text(std::size_t length) {
         if (i % 97 == 96) text += U'\n';
     }
     return text;
+}
+
+// A window of the test's own that keeps the key codes it is sent, as a web page sees them.
+class KeyRecordingWindow {
+public:
+    explicit KeyRecordingWindow(const std::string& display_name)
+        : display_(XOpenDisplay(display_name.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~KeyRecordingWindow() { XCloseDisplay(display_); }
+    Display* display() const { return display_; }
+    // Reads what has arrived; returns the key codes pressed so far.
+    const std::vector<unsigned>& presses() {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == KeyPress) presses_.push_back(event.xkey.keycode);
+        }
+        return presses_;
+    }
+
+private:
+    Display* display_;
+    Window window_ = None;
+    std::vector<unsigned> presses_;
+};
+
+TEST_F(ExpansionEndToEnd, TypedTextsUseOnlyKeysOfTheMainBlockWithSymbols) {
+    add(U"pn", U"(555) 12*3/4+5");
+    KeyRecordingWindow window(session().display());
+    ASSERT_TRUE(session().type("pn "));
+    ASSERT_TRUE(reports_reach(1));
+    // "pn " is 3 presses, Backspace 3, the text 14 and the Space, with Shift for some.
+    ASSERT_TRUE(wait_until([&] { return window.presses().size() >= 21; }, 10s));
+    for (unsigned keycode : window.presses()) {
+        const KeySym plain = XkbKeycodeToKeysym(window.display(), static_cast<KeyCode>(keycode), 0, 0);
+        EXPECT_NE(plain, static_cast<KeySym>(NoSymbol)) << "key code " << keycode << " has no symbol";
+        // Keypad keys carry KP_ symbols or, like KPLP, "(" on their first level; those of the main
+        // block that type "(" do so with Shift.
+        EXPECT_FALSE(plain >= XK_KP_Space && plain <= XK_KP_Equal) << "keypad key " << keycode;
+        EXPECT_NE(plain, static_cast<KeySym>(XK_parenleft)) << "keypad key " << keycode;
+        EXPECT_NE(plain, static_cast<KeySym>(XK_parenright)) << "keypad key " << keycode;
+    }
 }
 
 TEST_F(ExpansionEndToEnd, PastedTextsArriveExactly) {

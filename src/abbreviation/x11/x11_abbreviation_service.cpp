@@ -269,6 +269,9 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     Display* control = control_.get();
     XGrabServer(control);
     server_grabbed_ = true;
+    // The sentinel goes to Brevix's own grab, so the program typed into never sees a key without a
+    // symbol (web pages would see an "Unidentified" key after every expansion); RECORD still does.
+    injector_->mark_end();
     if (grabbed_) {
         XUngrabKeyboard(control, CurrentTime);
         // Every key that reached the grab is in by now.
@@ -276,7 +279,6 @@ void X11AbbreviationService::release_keyboard_and_replay() {
         read_control_events();
     }
     grabbed_ = false;
-    injector_->mark_end();
     // The keys typed meanwhile, in their order. A press of a key that is still down would be dropped by
     // the server, so it is let go first.
     char keys[32] = {};
@@ -435,6 +437,7 @@ void X11AbbreviationService::read_control_events() {
             layout_stale_ = true;
         } else if ((event.type == KeyPress || event.type == KeyRelease) && grabbed_) {
             const auto keycode = static_cast<std::uint8_t>(event.xkey.keycode);
+            if (keycode == sentinel_) continue;
             // Escape stops what is still to be typed; it is not passed on.
             if (XkbKeycodeToKeysym(control, keycode, 0, 0) == XK_Escape) {
                 if (event.type == KeyPress) escape_pressed_ = true;
