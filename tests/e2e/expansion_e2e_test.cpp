@@ -423,7 +423,11 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     ASSERT_TRUE(session().type("mid "));
     ASSERT_TRUE(reports_reach(1));
     ASSERT_TRUE(session().type("long"));
-    ASSERT_TRUE(session().xdotool({"key", "--delay", "30", "space", "Escape"}));
+    const std::size_t before_long = target_->output().size();
+    ASSERT_TRUE(session().key({"space"}));
+    // Escape once the text is coming, whatever the load on this machine.
+    ASSERT_TRUE(wait_until([&] { return target_->output().size() > before_long; }, 20s));
+    ASSERT_TRUE(session().key({"Escape"}));
     ASSERT_TRUE(session().type("done\n"));
     ASSERT_TRUE(wait_until([&] { return target_->output().find("done\n") != std::string::npos; }, 20s));
     const std::string output = target_->finish();
@@ -448,7 +452,9 @@ TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInT
     ASSERT_NE(other, nullptr) << error;
     ASSERT_TRUE(session().focus(target_->window()));
     ASSERT_TRUE(session().type("long"));
-    ASSERT_TRUE(session().xdotool({"key", "space", "sleep", "0.03", "windowfocus", other->window()}));
+    ASSERT_TRUE(session().key({"space"}));
+    ASSERT_TRUE(wait_until([&] { return !target_->output().empty(); }, 20s));
+    ASSERT_TRUE(session().focus(other->window()));
     ASSERT_TRUE(session().type("done\n"));
     ASSERT_TRUE(wait_until([&] { return other->output().find("done\n") != std::string::npos; }, 20s));
     EXPECT_EQ(other->finish(), "done\n");

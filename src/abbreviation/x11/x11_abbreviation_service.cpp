@@ -306,9 +306,10 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     read_control_events();
 }
 
-bool X11AbbreviationService::should_stop() {
+bool X11AbbreviationService::should_stop(const Fire& fire) {
     read_control_events();
-    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress);
+    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress) ||
+           !matcher_.is_current(fire);
 }
 
 void X11AbbreviationService::perform(Fire fire) {
@@ -398,7 +399,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
     std::size_t failed = 0;
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
-        if (position > 0 && should_stop()) return Outcome::kStopped;
+        if (position > 0 && should_stop(fire)) return Outcome::kStopped;
         std::string refused;
         const bool sent = send_ungrabbed(
             [&] {
