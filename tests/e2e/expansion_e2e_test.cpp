@@ -442,6 +442,26 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     EXPECT_EQ(reports_, 1);
 }
 
+TEST_F(ExpansionEndToEnd, AClickStopsALongTypedText) {
+    std::u32string text;
+    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    restart_with_rules("xterm = type\n");
+    add(U"long", text);
+    ASSERT_TRUE(session().type("long"));
+    ASSERT_TRUE(session().key({"space"}));
+    ASSERT_TRUE(wait_until([&] { return !target_->output().empty(); }, 20s));
+    ASSERT_TRUE(session().click(target_->window(), 30, 30));
+    ASSERT_TRUE(session().type("done\n"));
+    ASSERT_TRUE(wait_until([&] { return target_->output().find("done\n") != std::string::npos; }, 20s));
+    const std::string output = target_->finish();
+    const std::string full = to_utf8(text);
+    ASSERT_GE(output.size(), 5u);
+    const std::string typed = output.substr(0, output.size() - 5);
+    EXPECT_LT(typed.size(), full.size());
+    EXPECT_EQ(full.substr(0, typed.size()), typed);
+    EXPECT_EQ(reports_, 0);
+}
+
 TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInTheOtherWindow) {
     std::u32string text;
     for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
