@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -69,8 +71,12 @@ int main(int argc, char* argv[]) {
     apply_dark_appearance(qt_app);
     load_custom_fonts();
 
+    auto platform_service = make_abbreviation_service();
+    platform_service->set_app_rules_file(
+        QFile::encodeName(QFileInfo(DATA_FILE()).absolutePath() + QStringLiteral("/.brevix_rules"))
+            .toStdString());
     auto service =
-        std::make_unique<WaylandAwareService>(make_abbreviation_service(), current_display_session());
+        std::make_unique<WaylandAwareService>(std::move(platform_service), current_display_session());
     WaylandAwareService& session_service = *service;
     BrevixAppDeps deps;
     deps.service = std::move(service);
