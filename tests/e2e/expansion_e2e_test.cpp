@@ -412,9 +412,16 @@ TEST_F(ExpansionEndToEnd, KeysTypedDuringALongInsertionComeOutAfterIt) {
     EXPECT_EQ(target_->finish(), to_utf8(text) + " abc\n");
 }
 
-TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
+// Long enough (150,000 characters, seconds of typing) that a stop always comes while it is typed,
+// however loaded the machine.
+std::u32string long_typed_text() {
     std::u32string text;
-    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    for (int line = 0; line < 3000; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    return text;
+}
+
+TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
+    const std::u32string text = long_typed_text();
     restart_with_rules("xterm = type\n");
     add(U"long", text);
     // Typed in several pieces, uninterrupted.
@@ -437,14 +444,13 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     EXPECT_EQ(output.substr(0, before.size()), before);
     const std::string typed = output.substr(before.size(), output.size() - before.size() - 5);
     EXPECT_LT(typed.size(), full.size());
-    EXPECT_EQ(full.substr(0, typed.size()), typed);
+    EXPECT_TRUE(full.starts_with(typed)) << "what came out is not the start of the text";
     EXPECT_EQ(output.substr(output.size() - 5), "done\n");
     EXPECT_EQ(reports_, 1);
 }
 
 TEST_F(ExpansionEndToEnd, AClickStopsALongTypedText) {
-    std::u32string text;
-    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    const std::u32string text = long_typed_text();
     restart_with_rules("xterm = type\n");
     add(U"long", text);
     ASSERT_TRUE(session().type("long"));
@@ -458,13 +464,12 @@ TEST_F(ExpansionEndToEnd, AClickStopsALongTypedText) {
     ASSERT_GE(output.size(), 5u);
     const std::string typed = output.substr(0, output.size() - 5);
     EXPECT_LT(typed.size(), full.size());
-    EXPECT_EQ(full.substr(0, typed.size()), typed);
+    EXPECT_TRUE(full.starts_with(typed)) << "what came out is not the start of the text";
     EXPECT_EQ(reports_, 0);
 }
 
 TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInTheOtherWindow) {
-    std::u32string text;
-    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    const std::u32string text = long_typed_text();
     restart_with_rules("xterm = type\n");
     add(U"long", text);
     std::string error;
@@ -483,7 +488,8 @@ TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInT
     const std::string output = target_->finish();
     const std::string full = to_utf8(text);
     EXPECT_LT(output.size(), full.size());
-    EXPECT_EQ(full.substr(0, output.size() - 1), output.substr(0, output.size() - 1));
+    EXPECT_TRUE(full.starts_with(output.substr(0, output.size() - 1)))
+        << "what came out is not the start of the text";
     EXPECT_EQ(reports_, 0);
 }
 

@@ -3,33 +3,9 @@
 #include <thread>
 #include <utility>
 
+#include "abbreviation/utf8.h"
+
 namespace brevix {
-
-namespace {
-
-std::string to_utf8(const std::u32string& text) {
-    std::string out;
-    for (const char32_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xc0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xe0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 FakeAbbreviationService::FakeAbbreviationService() : log_(std::make_shared<CallLog>()) {}
 
@@ -53,7 +29,7 @@ bool FakeAbbreviationService::start(std::string& error) {
 
 void FakeAbbreviationService::register_abbreviation(std::u32string shortcut, Replacement text,
                                                     Report on_expanded) {
-    log("register " + to_utf8(shortcut));
+    log("register " + utf8_of(shortcut));
     registrations_.push_back({std::move(shortcut), std::move(text), std::move(on_expanded)});
 }
 

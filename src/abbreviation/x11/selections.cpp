@@ -9,6 +9,8 @@
 #include <climits>
 #include <future>
 
+#include "abbreviation/utf8.h"
+
 namespace brevix::x11 {
 
 namespace {
@@ -27,28 +29,6 @@ constexpr auto kHandOverTimeout = std::chrono::seconds(2);
 
 std::size_t unit_size(int format) {
     return format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
-}
-
-std::string utf8_of(const std::u32string& text) {
-    std::string out;
-    for (char32_t ch : text) {
-        if (ch < 0x80) {
-            out += static_cast<char>(ch);
-        } else if (ch < 0x800) {
-            out += static_cast<char>(0xC0 | (ch >> 6));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        } else if (ch < 0x10000) {
-            out += static_cast<char>(0xE0 | (ch >> 12));
-            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (ch >> 18));
-            out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (ch & 0x3F));
-        }
-    }
-    return out;
 }
 
 // STRING is Latin-1 by definition.
