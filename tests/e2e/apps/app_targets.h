@@ -1,0 +1,29 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop.h"
+
+namespace brevix::e2e {
+
+// A real application the user types into, and a way to read back exactly what it holds.
+class AppTarget {
+public:
+    virtual ~AppTarget() = default;
+    // Opens an empty place to type in for case `number` (from 1) and gives it the keyboard focus.
+    virtual bool begin(int number, std::string& error) = 0;
+    // What the application holds since `begin`, once it equals `expected` or a generous timeout passes.
+    // What the program itself adds (a terminal's final line break, a byte order mark) is taken off.
+    virtual std::string read_back(const std::string& expected) = 0;
+};
+
+// The programs of the matrix, by the name of their command.
+const std::vector<std::string>& matrix_programs();
+// The Debian package that holds `program`'s command, for messages.
+std::string package_of(const std::string& program);
+
+std::unique_ptr<AppTarget> make_app_target(const std::string& program, const Desktop& desktop,
+                                           std::string& error);
+
+}  // namespace brevix::e2e

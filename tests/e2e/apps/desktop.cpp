@@ -1,0 +1,65 @@
+#include "desktop.h"
+
+#include <filesystem>
+#include <sstream>
+
+namespace brevix::e2e {
+
+std::unique_ptr<Desktop> Desktop::start(std::string& error) {
+    std::unique_ptr<Desktop> desktop(new Desktop);
+    desktop->session_ = XvfbSession::start(error);
+    if (!desktop->session_) return nullptr;
+    const std::string display = "DISPLAY=" + desktop->session_->display();
+    desktop->window_manager_ =
+        desktop->session_->launch({"openbox", "--sm-disable"}, {"HOME=" + desktop->make_folder("openbox")});
+    // The window manager is in charge once it has announced itself on the root window.
+    const bool managed =
+        desktop->window_manager_ &&
+        wait_until(
+            [&] {
+                const auto result =
+                    run_program({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, {display}, 5s);
+                return result && result->status == 0 && result->output.find("window id") != std::string::npos;
+            },
+            20s);
+    if (!managed) {
+        error = "openbox did not start";
+        return nullptr;
+    }
+    return desktop;
+}
+
+Desktop::~Desktop() {
+    window_manager_.reset();
+    session_.reset();
+}
+
+std::string Desktop::make_folder(const std::string& name) const {
+    const std::string path = session_->directory() + "/" + name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path, ignored);
+    return path;
+}
+
+std::string Desktop::find_window_matching(const std::string& pattern,
+                                          std::chrono::milliseconds timeout) const {
+    const auto result = run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern},
+                                    {"DISPLAY=" + session_->display()}, timeout);
+    if (!result || result->status != 0) return {};
+    std::istringstream lines(result->output);
+    std::string window;
+    std::getline(lines, window);
+    return window;
+}
+
+bool Desktop::activate(const std::string& window) const {
+    return session_->xdotool({"windowactivate", "--sync", window}, 20s);
+}
+
+bool Desktop::set_layout(const std::string& layout) const {
+    const auto result =
+        run_program({"setxkbmap", "-layout", layout}, {"DISPLAY=" + session_->display()}, 10s);
+    return result && result->status == 0;
+}
+
+}  // namespace brevix::e2e
