@@ -65,14 +65,19 @@ std::vector<std::string> program_environment(const std::string& home) {
 // A terminal running `cat` into a file, a fresh one per case: the bytes the terminal hands its program.
 class TerminalTarget final : public AppTarget {
 public:
-    TerminalTarget(const Desktop& desktop, std::string program)
-        : desktop_(desktop), program_(std::move(program)), home_(desktop.make_folder(program_)) {}
+    TerminalTarget(const Desktop& desktop, std::string program, TerminalInput input)
+        : desktop_(desktop),
+          program_(std::move(program)),
+          home_(desktop.make_folder(program_)),
+          input_(input) {}
 
     bool begin(int number, std::string& error) override {
         close_current();
         const std::string name = program_ + "-case-" + std::to_string(number);
         output_path_ = home_ + "/" + name + ".txt";
-        const std::string command = "exec cat > " + output_path_;
+        const std::string command =
+            std::string(input_ == TerminalInput::kBytes ? "stty -icanon -echo min 1; " : "") + "exec cat > " +
+            output_path_;
         std::vector<std::string> argv;
         if (program_ == "xterm") {
             argv = {"xterm", "-T", name, "-n", name, "-geometry", "100x30", "-e", "sh", "-c", command};
@@ -101,6 +106,11 @@ public:
         return drop_suffix(got, "\n");
     }
 
+    std::optional<std::string> content_now() override {
+        if (input_ == TerminalInput::kLines) return std::nullopt;
+        return file_content(output_path_);
+    }
+
     ~TerminalTarget() override { close_current(); }
 
 private:
@@ -114,6 +124,7 @@ private:
     const Desktop& desktop_;
     const std::string program_;
     const std::string home_;
+    const TerminalInput input_;
     std::unique_ptr<ChildProcess> process_;
     std::string window_;
     std::string output_path_;
@@ -269,6 +280,8 @@ public:
     std::string read_back(const std::string& expected) override {
         return server_->wait_for_value(expected, 15s);
     }
+    std::optional<std::string> content_now() override { return server_->wait_for_value({}, 0ms); }
+    std::optional<double> page_milliseconds() override { return server_->milliseconds_to_value(); }
 
 private:
     bool launch(std::string& error) {
@@ -342,9 +355,9 @@ std::string package_of(const std::string& program) {
 }
 
 std::unique_ptr<AppTarget> make_app_target(const std::string& program, const Desktop& desktop,
-                                           std::string& error) {
+                                           std::string& error, TerminalInput input) {
     if (program == "xterm" || program == "lxterminal")
-        return std::make_unique<TerminalTarget>(desktop, program);
+        return std::make_unique<TerminalTarget>(desktop, program, input);
     if (program == "mousepad" || program == "featherpad")
         return std::make_unique<EditorTarget>(desktop, program);
     if (program == "libreoffice") return std::make_unique<WriterTarget>(desktop);

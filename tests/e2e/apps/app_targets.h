@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,16 @@ public:
     // What the application holds since `begin`, once it equals `expected` or a generous timeout passes.
     // What the program itself adds (a terminal's final line break, a byte order mark) is taken off.
     virtual std::string read_back(const std::string& expected) = 0;
+    // What the application holds now, when that can be seen without acting on it (a terminal whose
+    // program reads key by key, a web page); nothing otherwise.
+    virtual std::optional<std::string> content_now() { return std::nullopt; }
+    // For a web page: milliseconds from the ending key to the change that gave `content_now()`.
+    virtual std::optional<double> page_milliseconds() { return std::nullopt; }
 };
+
+// How a terminal's program reads: whole lines (`cat` as a user runs it), or every byte as it comes
+// with no echo (for timing: BackSpace then arrives as a byte of its own instead of erasing).
+enum class TerminalInput { kLines, kBytes };
 
 // The programs of the matrix, by the name of their command.
 const std::vector<std::string>& matrix_programs();
@@ -24,6 +34,6 @@ const std::vector<std::string>& matrix_programs();
 std::string package_of(const std::string& program);
 
 std::unique_ptr<AppTarget> make_app_target(const std::string& program, const Desktop& desktop,
-                                           std::string& error);
+                                           std::string& error, TerminalInput input = TerminalInput::kLines);
 
 }  // namespace brevix::e2e

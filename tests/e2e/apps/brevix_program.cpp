@@ -17,7 +17,7 @@ constexpr char kProbeText[] = "on";
 }  // namespace
 
 std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, const Shortcuts& shortcuts,
-                                                    std::string& error) {
+                                                    std::string& error, const std::string& rules) {
     std::unique_ptr<BrevixProgram> program(new BrevixProgram);
     const std::string home = desktop.make_folder("brevix-home");
     program->data_file_ = home + "/.brevix_data.json";
@@ -34,6 +34,10 @@ std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, cons
             error = "cannot write " + program->data_file_;
             return nullptr;
         }
+    }
+    if (!rules.empty()) {
+        std::ofstream out(home + "/.brevix_rules", std::ios::binary);
+        out << rules;
     }
     const XvfbSession& session = desktop.session();
     program->process_ =

@@ -16,8 +16,9 @@ public:
     using Shortcuts = std::vector<std::pair<std::string, std::string>>;  // shortcut, text (UTF-8)
 
     // Starts it, clicks its switch on and proves that it expands (in an xterm) before returning.
+    // `rules`, when given, is written as the user's per-application rules file beside the data file.
     static std::unique_ptr<BrevixProgram> start(const Desktop& desktop, const Shortcuts& shortcuts,
-                                                std::string& error);
+                                                std::string& error, const std::string& rules = {});
     ~BrevixProgram();
 
     // The expansion count in the data file; -1 when it cannot be read.

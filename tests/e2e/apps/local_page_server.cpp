@@ -14,7 +14,8 @@ namespace {
 
 // The page polls for the current case; on a new one it empties and focuses the field, and says it is
 // ready only once the document has the keyboard focus and the field is the focused element. Every
-// change of the field is posted back with a sequence number, so a late answer never hides a newer one.
+// change of the field is posted back with a sequence number, so a late answer never hides a newer one,
+// and with the time from the first Space pressed in the case to that change, on the page's own clock.
 constexpr char kPage[] = R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title>brevix-page</title></head>
 <body>
@@ -22,17 +23,20 @@ constexpr char kPage[] = R"html(<!doctype html>
 <button id="after">after</button>
 <script>
 const field = document.getElementById('field');
-let sequence = 0, current = -1, announced = -1, pending = null;
+let sequence = 0, current = -1, announced = -1, pending = null, endingKeyAt = -1, changedAt = -1;
 function post(path, body) { return fetch(path, {method: 'POST', body: body}); }
+field.addEventListener('keydown', (e) => { if (e.key === ' ' && endingKeyAt < 0) endingKeyAt = performance.now(); });
 field.addEventListener('input', () => {
+  changedAt = performance.now();
   clearTimeout(pending);
-  pending = setTimeout(() => post('/value', (++sequence) + '\n' + current + '\n' + field.value), 20);
+  const elapsed = endingKeyAt < 0 ? -1 : changedAt - endingKeyAt;
+  pending = setTimeout(() => post('/value', (++sequence) + '\n' + current + '\n' + elapsed + '\n' + field.value), 20);
 });
 async function poll() {
   try {
     const answer = await fetch('/case', {cache: 'no-store'});
     const number = parseInt(await answer.text());
-    if (number !== current) { current = number; field.value = ''; field.focus(); }
+    if (number !== current) { current = number; field.value = ''; endingKeyAt = -1; field.focus(); }
     if (announced !== current && document.hasFocus() && document.activeElement === field) {
       await post('/ready', String(current));
       announced = current;
@@ -173,15 +177,17 @@ std::string LocalPageServer::answer(const std::string& method, const std::string
         return response("204 No Content", "text/plain", "");
     }
     if (method == "POST" && path == "/value") {
-        // "<sequence>\n<case>\n<the field's value>"
+        // "<sequence>\n<case>\n<ms since the first Space, or -1>\n<the field's value>"
         const auto first = body.find('\n');
         const auto second = first == std::string::npos ? first : body.find('\n', first + 1);
-        if (second != std::string::npos) {
+        const auto third = second == std::string::npos ? second : body.find('\n', second + 1);
+        if (third != std::string::npos) {
             const long sequence = std::strtol(body.c_str(), nullptr, 10);
             const int number = std::atoi(body.c_str() + first + 1);
             if (number == case_ && sequence > value_sequence_) {
                 value_sequence_ = sequence;
-                value_ = body.substr(second + 1);
+                value_elapsed_ms_ = std::strtod(body.c_str() + second + 1, nullptr);
+                value_ = body.substr(third + 1);
             }
         }
         changed_.notify_all();
@@ -194,6 +200,7 @@ bool LocalPageServer::begin_case(int number, std::chrono::milliseconds timeout) 
     std::unique_lock lock(mutex_);
     case_ = number;
     value_.clear();
+    value_elapsed_ms_ = -1;
     return changed_.wait_for(lock, timeout, [&] { return ready_case_ == number; });
 }
 
@@ -201,6 +208,16 @@ std::string LocalPageServer::wait_for_value(const std::string& expected, std::ch
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, timeout, [&] { return value_ == expected; });
     return value_;
+}
+
+}  // namespace brevix::e2e
+
+namespace brevix::e2e {
+
+std::optional<double> LocalPageServer::milliseconds_to_value() {
+    std::lock_guard lock(mutex_);
+    if (value_elapsed_ms_ < 0) return std::nullopt;
+    return value_elapsed_ms_;
 }
 
 }  // namespace brevix::e2e
