@@ -116,8 +116,11 @@ public:
 private:
     void close_current() {
         if (!process_) return;
-        desktop_.session().key({"ctrl+d"});
-        process_->wait(3s);
+        // Ctrl-D ends `cat` only when it reads lines; a byte reader is simply ended.
+        if (input_ == TerminalInput::kLines) {
+            desktop_.session().key({"ctrl+d"});
+            process_->wait(3s);
+        }
         process_.reset();
     }
 
@@ -173,8 +176,12 @@ public:
         process_ = desktop_.session().launch({program_, path_}, program_environment(home_));
         const std::string window =
             process_ ? desktop_.find_window_matching(escaped_for_pattern(name), 30s) : std::string();
-        if (window.empty() || !desktop_.activate(window)) {
-            error = program_ + " did not open a window for " + path_ + " that could be focused";
+        if (window.empty()) {
+            error = program_ + " did not open a window for " + path_;
+            return false;
+        }
+        if (!desktop_.activate(window)) {
+            error = program_ + "'s window for " + path_ + " could not be focused";
             return false;
         }
         return true;
@@ -226,8 +233,12 @@ public:
         if (!first_) first_ = std::move(process);
         const std::string window =
             desktop_.find_window_matching(escaped_for_pattern(name) + " - LibreOffice Writer", 90s);
-        if (window.empty() || !desktop_.activate(window)) {
-            error = "LibreOffice Writer did not open a window for " + path_ + " that could be focused";
+        if (window.empty()) {
+            error = "LibreOffice Writer did not open a window for " + path_;
+            return false;
+        }
+        if (!desktop_.activate(window)) {
+            error = "LibreOffice Writer's window for " + path_ + " could not be focused";
             return false;
         }
         return true;

@@ -53,7 +53,12 @@ std::string Desktop::find_window_matching(const std::string& pattern,
 }
 
 bool Desktop::activate(const std::string& window) const {
-    return session_->xdotool({"windowactivate", "--sync", window}, 20s);
+    // A request that reaches the window manager before it manages a window just mapped is lost, and
+    // `--sync` then waits for ever: ask again.
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (session_->xdotool({"windowactivate", "--sync", window}, 5s)) return true;
+    }
+    return false;
 }
 
 bool Desktop::set_layout(const std::string& layout) const {
