@@ -1,9 +1,11 @@
-// Times how fast an expansion of 1,000 characters reaches an xterm under Xvfb, from the ending key
-// until the target has it all, next to `xdotool type --delay 0` of the same text (from its start).
+// Times expansions into an xterm under Xvfb, from the ending key until the target has the whole text,
+// for texts of 20, 200 and 1,000 characters, typed and pasted (forced by a rules file), next to
+// `xdotool type --delay 0` of the same text (from its start).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,23 +21,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 7;
 
-std::u32string sample_text(const std::u32string& alphabet) {
+std::u32string sample_text(const std::u32string& alphabet, std::size_t length) {
     std::u32string text;
-    for (std::size_t i = 0; text.size() < 1000; ++i) text += alphabet[(i * 7) % alphabet.size()];
+    for (std::size_t i = 0; text.size() < length; ++i) text += alphabet[(i * 7) % alphabet.size()];
     return text;
-}
-
-// Starts `send` and waits until the target's file holds `expected`; returns the seconds taken from
-// `start` (by default the moment `send` begins), or a negative number when the text did not arrive whole.
-template <typename Send>
-double time_until_arrived(XtermTarget& target, const std::string& expected, Send send,
-                          const std::atomic<Clock::time_point>* start_at = nullptr) {
-    const auto spawned = Clock::now();
-    send();
-    const bool arrived = wait_until([&] { return target.output().size() >= expected.size(); }, 20s);
-    const auto start = start_at ? start_at->load() : spawned;
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return arrived && target.finish().substr(0, expected.size()) == expected ? seconds : -1.0;
 }
 
 double median(std::vector<double> values) {
@@ -43,68 +32,84 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void measure(const XvfbSession& session, const char* label, const std::u32string& text) {
-    const std::string expected = to_utf8(text) + "\n";
-    std::vector<double> service_times;
-    std::vector<double> xdotool_times;
-    std::vector<double> sent_after;
+// Milliseconds from the ending key (the moment the replacement is evaluated) until xterm's `cat` has
+// written the whole text, per run; runs where the text did not arrive exactly are counted as lost.
+struct Timing {
+    std::vector<double> milliseconds;
     int lost = 0;
+};
+
+Timing time_service(const XvfbSession& session, const std::string& rules, const std::u32string& text) {
+    Timing timing;
+    const std::string rules_path = session.directory() + "/bench-rules";
+    std::ofstream(rules_path) << rules;
+    // Ends with a line break so that `cat` writes it out; the Space after it stays on the next line.
+    const std::string expected = to_utf8(text) + "\n";
     for (int run = 0; run < kRuns; ++run) {
         auto service = make_abbreviation_service();
+        service->set_app_rules_file(rules_path);
         std::string error;
         if (!service->start(error)) {
             std::fprintf(stderr, "service: %s\n", error.c_str());
-            return;
+            return timing;
         }
-        std::atomic<int> reports = 0;
-        // The replacement is evaluated when the ending key is seen: the clock starts there.
         std::atomic<Clock::time_point> fired_at{};
+        std::atomic<int> reports = 0;
         service->register_abbreviation(
             U"long",
             [&] {
                 fired_at = Clock::now();
                 return text + U"\n";
             },
-            [&] {
-                ++reports;
-                sent_after.push_back(std::chrono::duration<double>(Clock::now() - fired_at.load()).count());
-            });
+            [&] { ++reports; });
         auto target = XtermTarget::open(session, error);
         if (!target) {
             std::fprintf(stderr, "target: %s\n", error.c_str());
-            return;
+            return timing;
         }
         session.type("long");
-        const double seconds = time_until_arrived(
-            *target, expected,
-            [&] {
-                session.xdotool({"key", "--delay", "0", "space"});
-            },
-            &fired_at);
-        seconds < 0 ? ++lost : (service_times.push_back(seconds), 0);
-        service.reset();
+        session.xdotool({"key", "--delay", "0", "space"});
+        const bool arrived = wait_until([&] { return target->output().size() >= expected.size(); }, 20s);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - fired_at.load()).count();
+        wait_until([&] { return reports.load() > 0; }, 5s);
+        if (arrived && target->finish().substr(0, expected.size()) == expected) {
+            timing.milliseconds.push_back(ms);
+        } else {
+            ++timing.lost;
+        }
+    }
+    return timing;
+}
 
-        auto plain = XtermTarget::open(session, error);
-        if (!plain) return;
-        const double xdotool_seconds = time_until_arrived(*plain, expected, [&] {
-            session.xdotool({"type", "--delay", "0", "--", to_utf8(text) + "\n"}, 60s);
-        });
-        if (xdotool_seconds >= 0) xdotool_times.push_back(xdotool_seconds);
+Timing time_xdotool(const XvfbSession& session, const std::u32string& text) {
+    Timing timing;
+    const std::string expected = to_utf8(text) + "\n";
+    for (int run = 0; run < kRuns; ++run) {
+        std::string error;
+        auto target = XtermTarget::open(session, error);
+        if (!target) return timing;
+        const auto start = Clock::now();
+        session.xdotool({"type", "--delay", "0", "--", expected}, 60s);
+        const bool arrived = wait_until([&] { return target->output().size() >= expected.size(); }, 20s);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (arrived && target->finish().substr(0, expected.size()) == expected) {
+            timing.milliseconds.push_back(ms);
+        } else {
+            ++timing.lost;
+        }
     }
-    std::printf("%-28s service: ", label);
-    if (service_times.empty()) {
-        std::printf("text never arrived whole");
-    } else {
-        std::printf("%8.0f chars/s (median of %zu, %d lost; sent in %.1f ms)", 1000 / median(service_times),
-                    service_times.size(), lost, 1000 * median(sent_after));
+    return timing;
+}
+
+void print(const char* label, const Timing& timing) {
+    if (timing.milliseconds.empty()) {
+        std::printf("  %-22s never arrived whole (%d lost)\n", label, timing.lost);
+        return;
     }
-    std::printf("   xdotool --delay 0: ");
-    if (xdotool_times.empty()) {
-        std::printf("text never arrived whole\n");
-    } else {
-        std::printf("%8.0f chars/s (%zu of %d whole)\n", 1000 / median(xdotool_times), xdotool_times.size(),
-                    kRuns);
-    }
+    std::printf("  %-22s %8.1f ms median of %zu (min %.1f, max %.1f), %d lost\n", label,
+                median(timing.milliseconds), timing.milliseconds.size(),
+                *std::min_element(timing.milliseconds.begin(), timing.milliseconds.end()),
+                *std::max_element(timing.milliseconds.begin(), timing.milliseconds.end()), timing.lost);
 }
 
 }  // namespace
@@ -121,10 +126,19 @@ int main() {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    measure(*session, "ASCII on the keymap",
-            sample_text(
-                U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`"));
-    measure(*session, "with é € — (spare keys)",
-            sample_text(U"The quick brown fox jumps over the lazy dog 0123456789 é€—"));
+    const std::u32string ascii =
+        U"The quick brown fox jumps over the lazy dog 0123456789 ,.;:!?()[]{}<>-_=+*/&%$#@~^|'\"`";
+    const std::u32string beyond = U"The quick brown fox jumps over the lazy dog 0123456789 é€—";
+    for (std::size_t length : {20u, 200u, 1000u}) {
+        const std::u32string text = sample_text(ascii, length);
+        std::printf("%zu characters on the keymap, into xterm (ending key to whole text):\n", length);
+        print("typed", time_service(*session, "xterm = type\n", text));
+        print("pasted (Shift+Insert)", time_service(*session, "xterm = paste\n", text));
+        print("xdotool --delay 0", time_xdotool(*session, text));
+        const std::u32string lacking = sample_text(beyond, length);
+        std::printf("%zu characters with é € — (not on the keymap):\n", length);
+        print("typed (lent keys)", time_service(*session, "xterm = type\n", lacking));
+        print("pasted (Shift+Insert)", time_service(*session, "xterm = paste\n", lacking));
+    }
     return 0;
 }

@@ -27,6 +27,9 @@ public:
     virtual void stop() { remove_all(); }
     // Called on the service's own thread; the default ignores problems.
     virtual void set_problem_report(Problem report) { (void)report; }
+    // A plain file of per-program rules that the user may keep; read at each start. Backends without
+    // such rules ignore it.
+    virtual void set_app_rules_file(const std::string& path) { (void)path; }
 };
 
 // The backend that fits this machine, picked at run time where there is a choice.

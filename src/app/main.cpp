@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 #include "app/appearance.h"
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
 
     BrevixAppDeps deps;
     deps.service = make_abbreviation_service();
+    deps.service->set_app_rules_file(
+        (QFileInfo(DATA_FILE()).absolutePath() + "/.brevix_rules").toStdString());
     deps.dialogs = make_qt_dialogs();
     auto* app = new BrevixApp(std::move(deps));
     app->tray_icon = create_tray_icon(*app);

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <dirent.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "abbreviation/service.h"
 #include "utf8.h"
@@ -35,7 +43,11 @@ protected:
         service_ = make_abbreviation_service();
         std::string error;
         ASSERT_TRUE(service_->start(error)) << error;
-        service_->set_problem_report([this](const std::string&) { ++problems_; });
+        service_->set_problem_report([this](const std::string& problem) {
+            std::lock_guard lock(problem_mutex_);
+            problem_texts_ += problem + "\n";
+            ++problems_;
+        });
         target_ = XtermTarget::open(*session_, error);
         ASSERT_NE(target_, nullptr) << error;
     }
@@ -60,6 +72,33 @@ protected:
 
     XvfbSession& session() { return *session_; }
 
+    // Starts the service again with a rules file holding `rules`.
+    void restart_with_rules(const std::string& rules) {
+        const std::string path = session().directory() + "/rules-" + std::to_string(++rules_files_);
+        std::ofstream(path) << rules;
+        service_->stop();
+        service_->set_app_rules_file(path);
+        std::string error;
+        ASSERT_TRUE(service_->start(error)) << error;
+    }
+
+    // Puts `bytes` into `selection` as `type` the way a program that copies does (xclip keeps serving).
+    bool set_selection(const std::string& selection, const std::string& type, const std::string& bytes) {
+        const std::string path = session().directory() + "/selection-" + std::to_string(++rules_files_);
+        std::ofstream(path, std::ios::binary) << bytes;
+        const auto result =
+            run_program({"sh", "-c", "exec xclip -selection \"$0\" -t \"$1\" -i \"$2\" >/dev/null 2>&1",
+                         selection, type, path},
+                        {"DISPLAY=" + session().display()}, 10s);
+        return result && result->status == 0;
+    }
+    std::optional<std::string> selection(const std::string& selection, const std::string& type) {
+        const auto result = run_program({"xclip", "-selection", selection, "-t", type, "-o"},
+                                        {"DISPLAY=" + session().display()}, 10s);
+        if (!result || result->status != 0) return std::nullopt;
+        return result->output;
+    }
+
     static XvfbSession* session_;
     static std::string* skip_reason_;
     static std::string* start_error_;
@@ -67,6 +106,9 @@ protected:
     std::unique_ptr<XtermTarget> target_;
     std::atomic<int> reports_ = 0;
     std::atomic<int> problems_ = 0;
+    int rules_files_ = 0;
+    std::mutex problem_mutex_;
+    std::string problem_texts_;
 };
 
 XvfbSession* ExpansionEndToEnd::session_ = nullptr;
@@ -182,6 +224,243 @@ TEST_F(ExpansionEndToEnd, NothingExpandsAfterRemoveAll) {
     ASSERT_TRUE(session().key({"Return"}));
     EXPECT_EQ(target_->finish(), "addr fine \n");
     EXPECT_EQ(removed_reports, 0);
+}
+
+std::u32string mixed_text(std::size_t length) {
+    const std::u32string alphabet =
+        U"The quick brown fox, 0123456789 ()[]{}<>-_=+*/&%$#@~^|'\"` é€— ñ ü 😀 漢字 かな Ωμέγα\t";
+    std::u32string text;
+    for (std::size_t i = 0; text.size() < length; ++i) {
+        text += alphabet[(i * 7) % alphabet.size()];
+        if (i % 97 == 96) text += U'\n';
+    }
+    return text;
+}
+
+TEST_F(ExpansionEndToEnd, PastedTextsArriveExactly) {
+    // Line breaks, tabs and characters beyond the keymap send these through the clipboard.
+    const std::u32string letter = U"Dear Sam,\n\tthanks — café, naïve € 😀 漢字\nBye";
+    const std::u32string long_text = mixed_text(1000);
+    add(U"sig", letter);
+    add(U"long", long_text);
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("long "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), to_utf8(letter) + " " + to_utf8(long_text) + " \n");
+    EXPECT_EQ(problems_, 0) << problem_texts_;
+}
+
+TEST_F(ExpansionEndToEnd, TheUsersClipboardAndPrimarySelectionAreTheSameAfterAPaste) {
+    add(U"sig", U"Kind regards,\nSam");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "copied ünïcode text"));
+    ASSERT_TRUE(set_selection("primary", "UTF8_STRING", "selected words"));
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_EQ(selection("clipboard", "UTF8_STRING"), "copied ünïcode text");
+    EXPECT_EQ(selection("primary", "UTF8_STRING"), "selected words");
+
+    // An image large enough to travel in pieces both ways.
+    std::string image = "\x89PNG\r\n\x1a\n";
+    for (std::size_t i = 0; image.size() < 600 * 1024; ++i) image += static_cast<char>((i * 131) % 256);
+    ASSERT_TRUE(set_selection("clipboard", "image/png", image));
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(reports_reach(2));
+    const auto after = selection("clipboard", "image/png");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->size(), image.size());
+    EXPECT_TRUE(*after == image);
+    const auto targets = selection("clipboard", "TARGETS");
+    ASSERT_TRUE(targets.has_value());
+    EXPECT_NE(targets->find("image/png"), std::string::npos) << *targets;
+    EXPECT_EQ(targets->find("UTF8_STRING"), std::string::npos) << *targets;
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "Kind regards,\nSam Kind regards,\nSam \n");
+    EXPECT_EQ(problems_, 0) << problem_texts_;
+}
+
+TEST_F(ExpansionEndToEnd, RulesFileCanForbidExpansionAndABrokenOneWarnsAndKeepsTheRest) {
+    // Stopping drops the registrations, so each start registers again, as the window does.
+    restart_with_rules("XTerm = never\n");
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr "));
+    restart_with_rules("xterm = sometimes\n");
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 10s));
+    {
+        std::lock_guard lock(problem_mutex_);
+        EXPECT_NE(problem_texts_.find("line 1"), std::string::npos) << problem_texts_;
+    }
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "addr 123 Main St \n");
+    EXPECT_EQ(reports_, 1);
+    EXPECT_EQ(problems_, 1) << problem_texts_;
+}
+
+TEST_F(ExpansionEndToEnd, ExpandsWhenTheEndingKeyGoesDownAndKeepsRolledOverKeysAfterTheText) {
+    add(U"addr", U"123 Main St");
+    add(U"sig", U"Kind regards,\nSam");
+    ASSERT_TRUE(session().type("addr"));
+    // A fast typist: the next key goes down before Space comes up.
+    ASSERT_TRUE(session().xdotool({"keydown", "space", "keydown", "x", "keyup", "space", "keyup", "x"}));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type(" sig"));
+    ASSERT_TRUE(session().xdotool({"keydown", "space", "keydown", "y", "keyup", "space", "keyup", "y"}));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "123 Main St x Kind regards,\nSam y\n");
+}
+
+TEST_F(ExpansionEndToEnd, KeysTypedDuringALongInsertionComeOutAfterIt) {
+    const std::u32string text = mixed_text(1000);
+    add(U"long", text);
+    ASSERT_TRUE(session().type("long"));
+    ASSERT_TRUE(session().xdotool({"key", "--delay", "20", "space", "a", "b", "c", "Return"}));
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_EQ(target_->finish(), to_utf8(text) + " abc\n");
+}
+
+TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
+    std::u32string text;
+    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    restart_with_rules("xterm = type\n");
+    add(U"long", text);
+    // Typed in several pieces, uninterrupted.
+    const std::u32string middle = mixed_text(350);
+    add(U"mid", middle);
+    ASSERT_TRUE(session().type("mid "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("long"));
+    ASSERT_TRUE(session().xdotool({"key", "--delay", "30", "space", "Escape"}));
+    ASSERT_TRUE(session().type("done\n"));
+    ASSERT_TRUE(wait_until([&] { return target_->output().find("done\n") != std::string::npos; }, 20s));
+    const std::string output = target_->finish();
+    const std::string full = to_utf8(text);
+    const std::string before = to_utf8(middle) + " ";
+    ASSERT_GE(output.size(), before.size() + 5);
+    EXPECT_EQ(output.substr(0, before.size()), before);
+    const std::string typed = output.substr(before.size(), output.size() - before.size() - 5);
+    EXPECT_LT(typed.size(), full.size());
+    EXPECT_EQ(full.substr(0, typed.size()), typed);
+    EXPECT_EQ(output.substr(output.size() - 5), "done\n");
+    EXPECT_EQ(reports_, 1);
+}
+
+TEST_F(ExpansionEndToEnd, NothingExpandsWhileAnotherProgramHoldsTheKeyboard) {
+    std::atomic<int> private_reports = 0;
+    add(U"pw", U"secret words", private_reports);
+    add(U"zz", U"fine");
+    Display* locker = XOpenDisplay(session().display().c_str());
+    ASSERT_NE(locker, nullptr);
+    ASSERT_EQ(
+        XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+        GrabSuccess);
+    XSync(locker, False);
+    ASSERT_TRUE(session().type("pw "));
+    XUngrabKeyboard(locker, CurrentTime);
+    XSync(locker, False);
+    XCloseDisplay(locker);
+    ASSERT_TRUE(session().type("zz "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "fine \n");
+    EXPECT_EQ(private_reports, 0);
+}
+
+std::size_t open_sockets() {
+    std::size_t count = 0;
+    DIR* folder = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(folder)) {
+        char link[256] = {};
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        const ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+        if (n > 0 && std::string(link, static_cast<std::size_t>(n)).rfind("socket:", 0) == 0) ++count;
+    }
+    closedir(folder);
+    return count;
+}
+
+std::size_t threads() {
+    std::size_t count = 0;
+    DIR* folder = opendir("/proc/self/task");
+    while (dirent* entry = readdir(folder)) count += entry->d_name[0] != '.';
+    closedir(folder);
+    return count;
+}
+
+TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(1));
+    const std::size_t sockets_on = open_sockets();
+    const std::size_t threads_on = threads();
+    service_->stop();
+    // The RECORD connections, the control connection and the layout's are closed; the threads that
+    // read them have ended. Only the clipboard's connection and thread stay.
+    EXPECT_EQ(open_sockets(), sockets_on - 4);
+    EXPECT_EQ(threads(), threads_on - 2);
+    ASSERT_TRUE(session().type("addr "));
+    std::string error;
+    ASSERT_TRUE(service_->start(error)) << error;
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
+}
+
+// Context switches of every thread but the main one: each is one time a thread woke up.
+long wake_ups_of_other_threads() {
+    long total = 0;
+    DIR* folder = opendir("/proc/self/task");
+    const std::string main_thread = std::to_string(getpid());
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.' || entry->d_name == main_thread) continue;
+        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    closedir(folder);
+    return total;
+}
+
+TEST_F(ExpansionEndToEnd, SleepsWhileIdleOnAndOff) {
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(reports_reach(1));
+    // Let the deadlines that follow an expansion pass; after them nothing is due.
+    std::this_thread::sleep_for(1500ms);
+    // A worker waking on a timer (say every 500 ms) would wake several times in this window.
+    long before = wake_ups_of_other_threads();
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wake_ups_of_other_threads() - before, 1) << "the service woke up while on and idle";
+    service_->stop();
+    before = wake_ups_of_other_threads();
+    std::this_thread::sleep_for(3s);
+    EXPECT_LE(wake_ups_of_other_threads() - before, 1) << "the service woke up while off";
+}
+
+TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounted) {
+    // In xterm Ctrl+V is a control character: nobody asks for the text.
+    restart_with_rules("xterm = paste, ctrl+v\n");
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+    ASSERT_TRUE(session().type("addr "));
+    ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 10s));
+    {
+        std::lock_guard lock(problem_mutex_);
+        EXPECT_NE(problem_texts_.find("Brevix could not paste into XTerm"), std::string::npos)
+            << problem_texts_;
+    }
+    EXPECT_EQ(selection("clipboard", "UTF8_STRING"), "kept");
+    EXPECT_EQ(reports_, 0);
 }
 
 TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {

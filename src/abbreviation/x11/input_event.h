@@ -1,6 +1,4 @@
 #pragma once
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -18,18 +16,31 @@ struct InputEvent {
 };
 
 // Hands events from the RECORD thread to the worker; the RECORD thread never waits on the worker.
+// The worker sleeps in poll() on `fd()`, which is readable while events wait or after `wake`.
 class InputEventQueue final {
 public:
+    InputEventQueue();
+    ~InputEventQueue();
+    InputEventQueue(const InputEventQueue&) = delete;
+    InputEventQueue& operator=(const InputEventQueue&) = delete;
+
+    bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     void push(const InputEvent& event);
-    // Waits until an event arrives, `wake` is called, or the deadline passes.
-    std::optional<InputEvent> pop_until(std::chrono::steady_clock::time_point deadline);
+    std::optional<InputEvent> try_pop();
+    // Whether an event of `kind` waits, without taking it.
+    bool holds(InputEvent::Kind kind);
     void wake();
+    // Clears the readiness of fd() once the queue has been emptied.
+    void acknowledge();
+    void clear();
 
 private:
+    void signal();
+
+    int fd_ = -1;
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::deque<InputEvent> events_;
-    bool woken_ = false;
 };
 
 }  // namespace brevix::x11

@@ -188,6 +188,11 @@ std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
     return unused;
 }
 
+bool KeyboardLayout::is_keypad_key(xkb_keycode_t keycode) const {
+    const char* name = xkb_keymap_key_get_name(keymap_, keycode);
+    return name && name[0] == 'K' && name[1] == 'P';
+}
+
 void KeyboardLayout::build_strokes(unsigned group) {
     Strokes& strokes = strokes_[group];
     const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), 8);
@@ -209,7 +214,12 @@ void KeyboardLayout::build_strokes(unsigned group) {
                 const unsigned mask = masks[i];
                 if (mask & ~kLevelModifiers) continue;
                 const KeyStroke stroke{static_cast<std::uint8_t>(keycode), mask};
+                // A key of the main block beats one of the keypad ("(" is also on KPLP, which web pages
+                // see as NumpadParenLeft), then fewer modifiers win.
+                const bool keypad = is_keypad_key(keycode);
                 auto better = [&](const KeyStroke& old) {
+                    const bool old_keypad = is_keypad_key(old.keycode);
+                    if (keypad != old_keypad) return !keypad;
                     return std::popcount(mask) < std::popcount(old.modifiers);
                 };
                 auto [it, inserted] = strokes.by_keysym.try_emplace(sym, stroke);

@@ -54,6 +54,7 @@ public:
 private:
     KeyboardLayout() = default;
     void build_strokes(unsigned group);
+    bool is_keypad_key(xkb_keycode_t keycode) const;
 
     xcb_connection_t* connection_ = nullptr;
     xkb_context* context_ = nullptr;

@@ -92,6 +92,8 @@ void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {
                 break;
             case FocusIn:
             case FocusOut:
+                // A grab (Brevix's own during an insertion, a menu's) moves no caret.
+                wanted = event->u.focus.mode == NotifyNormal || event->u.focus.mode == NotifyWhileGrabbed;
                 queued.kind = InputEvent::Kind::kFocusChange;
                 break;
             default:

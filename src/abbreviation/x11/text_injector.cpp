@@ -7,14 +7,23 @@
 #include <algorithm>
 #include <thread>
 
+#include "x_error_trap.h"
+
 namespace brevix::x11 {
 
 namespace {
 
-// A rebound keycode keeps its old meaning for clients that have not yet read the key events sent
-// with it; restoring 1-10 ms after typing lost characters, 50 ms held under load.
-constexpr auto kSettleDelay = std::chrono::milliseconds(150);
+// A rebound keycode keeps its old meaning only for clients that have read the keys sent with it.
+// Restoring 1-10 ms after typing lost characters and a browser lagging 0.4 ms per character needed
+// most of a second for a long text; so bindings stay until long after their last use (or until a
+// spare is needed for another character).
+constexpr auto kSettleDelay = std::chrono::seconds(1);
+constexpr auto kSettlePerCharacter = std::chrono::milliseconds(2);
+// Lending a spare to another character mid-text: 50 ms held under load in xterm.
+constexpr auto kRebindDelay = std::chrono::milliseconds(150);
 
+constexpr unsigned kShiftMask = 1u << 0;
+constexpr unsigned kControlMask = 1u << 2;
 constexpr int kLockBit = 1;
 constexpr int kNumLockBit = 4;
 
@@ -29,10 +38,14 @@ TextInjector::TextInjector(Display* display, KeyboardLayout& layout, std::uint8_
 void TextInjector::read_modifier_keys() {
     std::fill(std::begin(modifier_keys_), std::end(modifier_keys_), 0);
     held_modifiers_.clear();
-    XModifierKeymap* map = XGetModifierMapping(display_);
-    if (!map) return;
+    down_.reset();
     char keys[32] = {};
     XQueryKeymap(display_, keys);
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (keys[keycode / 8] & (1 << (keycode % 8))) down_.set(static_cast<std::size_t>(keycode));
+    }
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    if (!map) return;
     for (int bit = 0; bit < 8; ++bit) {
         for (int i = 0; i < map->max_keypermod; ++i) {
             const std::uint8_t keycode = map->modifiermap[bit * map->max_keypermod + i];
@@ -40,8 +53,7 @@ void TextInjector::read_modifier_keys() {
             if (!modifier_keys_[bit]) modifier_keys_[bit] = keycode;
             // Lock keys toggle on press; releasing and pressing them again would change the lock.
             if (bit == kLockBit || bit == kNumLockBit) continue;
-            const bool down = keys[keycode / 8] & (1 << (keycode % 8));
-            if (down &&
+            if (down_.test(keycode) &&
                 std::find(held_modifiers_.begin(), held_modifiers_.end(), keycode) == held_modifiers_.end()) {
                 held_modifiers_.push_back(keycode);
             }
@@ -50,20 +62,56 @@ void TextInjector::read_modifier_keys() {
     XFreeModifiermap(map);
 }
 
-std::optional<KeyStroke> TextInjector::stroke_for(char32_t ch, unsigned group) {
+void TextInjector::read_keyboard() {
+    read_modifier_keys();
+    XkbStateRec state{};
+    XkbGetState(display_, XkbUseCoreKbd, &state);
+    group_ = state.group;
+    caps_locked_ = state.locked_mods & LockMask;
+}
+
+void TextInjector::begin() {
+    read_keyboard();
+    for (std::uint8_t keycode : held_modifiers_) {
+        XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+        down_.reset(keycode);
+    }
+    // Caps Lock would invert the case of every injected letter.
+    if (caps_locked_) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
+    pressed_modifiers_ = 0;
+}
+
+void TextInjector::end() {
+    set_modifiers(0);
+    if (caps_locked_) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
+    for (std::uint8_t keycode : held_modifiers_) XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    held_modifiers_.clear();
+    caps_locked_ = false;
+}
+
+void TextInjector::mark_end() {
+    tap(sentinel_);
+    XSync(display_, False);
+}
+
+std::optional<KeyStroke> TextInjector::stroke_for(char32_t ch) {
     std::optional<KeyStroke> stroke;
     if (ch == U'\n') {
-        stroke = layout_.stroke_for_keysym(XKB_KEY_Return, group);
+        stroke = layout_.stroke_for_keysym(XKB_KEY_Return, group_);
     } else if (ch == U'\t') {
-        stroke = layout_.stroke_for_keysym(XKB_KEY_Tab, group);
+        stroke = layout_.stroke_for_keysym(XKB_KEY_Tab, group_);
     } else {
-        stroke = layout_.stroke_for(ch, group);
+        stroke = layout_.stroke_for(ch, group_);
     }
     if (!stroke) return std::nullopt;
     for (int bit = 0; bit < 8; ++bit) {
         if ((stroke->modifiers & (1u << bit)) && !modifier_keys_[bit]) return std::nullopt;
     }
     return stroke;
+}
+
+bool TextInjector::on_keymap(std::u32string_view text) {
+    return std::all_of(text.begin(), text.end(), [&](char32_t ch) { return stroke_for(ch).has_value(); });
 }
 
 std::optional<std::size_t> TextInjector::spare_for(char32_t ch, std::vector<bool>& taken) {
@@ -77,7 +125,8 @@ std::optional<std::size_t> TextInjector::spare_for(char32_t ch, std::vector<bool
     for (std::size_t i = 0; i < spares_.size(); ++i) {
         if (taken[i]) continue;
         if (!best || (!spares_[i].in_use && spares_[*best].in_use) ||
-            (spares_[i].in_use == spares_[*best].in_use && spares_[i].last_used < spares_[*best].last_used)) {
+            (spares_[i].in_use == spares_[*best].in_use &&
+             spares_[i].restore_at < spares_[*best].restore_at)) {
             best = i;
         }
     }
@@ -86,8 +135,10 @@ std::optional<std::size_t> TextInjector::spare_for(char32_t ch, std::vector<bool
 }
 
 void TextInjector::bind(Spare& spare, char32_t ch) {
-    if (spare.in_use) std::this_thread::sleep_until(spare.last_used + kSettleDelay);
+    if (spare.in_use) std::this_thread::sleep_until(spare.last_used + kRebindDelay);
     KeySym keysyms[2] = {xkb_utf32_to_keysym(ch), xkb_utf32_to_keysym(ch)};
+    if (ch == U'\n') keysyms[0] = keysyms[1] = XKB_KEY_Return;
+    if (ch == U'\t') keysyms[0] = keysyms[1] = XKB_KEY_Tab;
     XChangeKeyboardMapping(display_, spare.keycode, 2, keysyms, 1);
     spare.bound = ch;
     spare.in_use = true;
@@ -110,32 +161,43 @@ void TextInjector::set_modifiers(unsigned modifiers) {
 }
 
 void TextInjector::tap(std::uint8_t keycode) {
+    // The server drops a press of a key that is already down (the user still holds the ending key
+    // when the expansion starts), so such a key is let go first.
+    if (down_.test(keycode)) {
+        XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+        down_.reset(keycode);
+    }
     XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
     XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
 }
 
-std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
-    read_modifier_keys();
-    XkbStateRec state{};
-    XkbGetState(display_, XkbUseCoreKbd, &state);
-    const unsigned group = state.group;
-    const bool caps_locked = state.locked_mods & LockMask;
+bool TextInjector::erase(std::size_t count) {
+    auto backspace = layout_.stroke_for_keysym(XKB_KEY_BackSpace, group_);
+    if (!backspace) return false;
+    set_modifiers(backspace->modifiers);
+    for (std::size_t i = 0; i < count; ++i) tap(backspace->keycode);
+    return true;
+}
 
-    for (std::uint8_t keycode : held_modifiers_) XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
-    // Caps Lock would invert the case of every injected letter.
-    if (caps_locked) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, 0);
-    pressed_modifiers_ = 0;
-
-    std::size_t failed = 0;
-    if (auto backspace = layout_.stroke_for_keysym(XKB_KEY_BackSpace, group)) {
-        set_modifiers(backspace->modifiers);
-        for (std::size_t i = 0; i < erase; ++i) tap(backspace->keycode);
-    } else {
-        failed = text.size();
+bool TextInjector::paste_key(PasteKey key) {
+    const bool insert = key == PasteKey::kShiftInsert;
+    auto stroke = layout_.stroke_for_keysym(insert ? XKB_KEY_Insert : XKB_KEY_v, group_);
+    if (!stroke) return false;
+    unsigned modifiers = insert ? kShiftMask : kControlMask;
+    if (key == PasteKey::kCtrlShiftV) modifiers |= kShiftMask;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((modifiers & (1u << bit)) && !modifier_keys_[bit]) return false;
     }
+    set_modifiers(modifiers);
+    tap(stroke->keycode);
+    set_modifiers(0);
+    return true;
+}
 
-    std::vector<bool> used(spares_.size(), false);
-    std::size_t position = failed ? text.size() : 0;
+std::size_t TextInjector::type(std::u32string_view text, std::string& error) {
+    std::size_t failed = 0;
+    std::size_t position = 0;
+    const auto settle = kSettleDelay + kSettlePerCharacter * text.size();
     while (position < text.size()) {
         // Plan as far as the spare keycodes reach, bind them all, make sure the server has the new
         // mapping, then type.
@@ -143,12 +205,14 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
         std::vector<Step> steps;
         std::size_t end = position;
         bool bound_any = false;
+        XErrorTrap trap(display_);
         for (; end < text.size(); ++end) {
             const char32_t ch = text[end];
             Step step;
-            if (auto stroke = stroke_for(ch, group)) {
+            if (auto stroke = stroke_for(ch)) {
                 step = {Step::Kind::kStroke, *stroke};
-            } else if (xkb_utf32_to_keysym(ch) == XKB_KEY_NoSymbol || spares_.empty()) {
+            } else if ((xkb_utf32_to_keysym(ch) == XKB_KEY_NoSymbol && ch != U'\n' && ch != U'\t') ||
+                       spares_.empty()) {
                 step.kind = Step::Kind::kSkip;
             } else if (auto spare = spare_for(ch, taken)) {
                 step = {Step::Kind::kSpare, {}, *spare};
@@ -162,7 +226,13 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
             }
             steps.push_back(step);
         }
-        if (bound_any) XSync(display_, False);
+        if (bound_any && trap.failed()) {
+            error = "The X server refused to lend a key for a character (" + trap.description() + ").";
+            for (std::size_t i = 0; i < spares_.size(); ++i) {
+                if (taken[i]) spares_[i].in_use = true;
+            }
+            return failed + (text.size() - position);
+        }
         for (const Step& step : steps) {
             switch (step.kind) {
                 case Step::Kind::kStroke:
@@ -180,22 +250,12 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
         }
         position = end;
         if (position < text.size()) XSync(display_, False);
-        const auto now = Clock::now();
+        const auto restore_at = Clock::now() + settle;
         for (std::size_t i = 0; i < spares_.size(); ++i) {
             if (!taken[i]) continue;
-            spares_[i].last_used = now;
-            used[i] = true;
+            spares_[i].restore_at = restore_at;
+            spares_[i].last_used = Clock::now();
         }
-    }
-
-    set_modifiers(0);
-    if (caps_locked) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
-    for (std::uint8_t keycode : held_modifiers_) XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
-    tap(sentinel_);
-    XSync(display_, False);
-    const auto now = Clock::now();
-    for (std::size_t i = 0; i < spares_.size(); ++i) {
-        if (used[i]) spares_[i].last_used = now;
     }
     return failed;
 }
@@ -203,8 +263,7 @@ std::size_t TextInjector::type(std::size_t erase, const std::u32string& text) {
 std::optional<TextInjector::Clock::time_point> TextInjector::next_restore() const {
     std::optional<Clock::time_point> next;
     for (const auto& spare : spares_) {
-        if (spare.in_use && (!next || spare.last_used + kSettleDelay < *next))
-            next = spare.last_used + kSettleDelay;
+        if (spare.in_use && (!next || spare.restore_at < *next)) next = spare.restore_at;
     }
     return next;
 }
@@ -212,7 +271,7 @@ std::optional<TextInjector::Clock::time_point> TextInjector::next_restore() cons
 void TextInjector::restore_due(Clock::time_point now) {
     bool changed = false;
     for (auto& spare : spares_) {
-        if (spare.in_use && spare.last_used + kSettleDelay <= now) {
+        if (spare.in_use && spare.restore_at <= now) {
             unbind(spare);
             changed = true;
         }
@@ -220,13 +279,13 @@ void TextInjector::restore_due(Clock::time_point now) {
     if (changed) XFlush(display_);
 }
 
-void TextInjector::restore_all() {
+void TextInjector::restore_all(std::chrono::milliseconds longest) {
     if (auto next = next_restore()) {
         auto latest = *next;
         for (const auto& spare : spares_) {
-            if (spare.in_use) latest = std::max(latest, spare.last_used + kSettleDelay);
+            if (spare.in_use) latest = std::max(latest, spare.restore_at);
         }
-        std::this_thread::sleep_until(latest);
+        std::this_thread::sleep_until(std::min(latest, Clock::now() + longest));
     }
     for (auto& spare : spares_) {
         if (spare.in_use) unbind(spare);

@@ -1,18 +1,22 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app_rules.h"
 #include "keyboard_layout.h"
 
 namespace brevix::x11 {
 
-// Types into whatever window has the focus with XTest: Backspace for the shortcut, then the text.
-// Characters the keymap lacks are typed by binding spare keycodes for the moment; the bindings are
+// Sends keys to whatever window has the focus with XTest. A typed insertion goes
+// begin(), erase(), type() or paste_key(), end(), mark_end(); the caller decides where the gaps go.
+// Characters the keymap lacks are typed on spare keycodes bound for the moment. The bindings are
 // restored late, because clients translate keys they have not read yet with the newest mapping.
 class TextInjector final {
 public:
@@ -21,14 +25,28 @@ public:
     TextInjector(Display* display, KeyboardLayout& layout, std::uint8_t sentinel,
                  std::vector<std::uint8_t> spares);
 
-    // Sends one burst ending in a press and release of the sentinel keycode, and waits until the server
-    // has it. Returns how many characters of `text` could not be typed.
-    std::size_t type(std::size_t erase, const std::u32string& text);
+    // Reads which keys are down, the layout group and Caps Lock, sending nothing.
+    void read_keyboard();
+    // Reads the keyboard and lets go of the modifiers the user holds and of Caps Lock.
+    void begin();
+    // Whether every character of `text` has a key of its own in the current layout, so that typing it
+    // needs no spare keycode. Valid after read_keyboard().
+    bool on_keymap(std::u32string_view text);
+    bool erase(std::size_t count);
+    // Returns how many characters could not be typed; `error` is set when the server refused a
+    // keymap change, and then nothing more is typed.
+    std::size_t type(std::u32string_view text, std::string& error);
+    bool paste_key(PasteKey key);
+    // Presses the user's modifiers again and locks Caps Lock again where it was.
+    void end();
+    // Presses and releases the sentinel, which ends what RECORD must not take for typing, and waits
+    // until the server has handled everything sent.
+    void mark_end();
 
     std::optional<Clock::time_point> next_restore() const;
     void restore_due(Clock::time_point now);
-    // Waits until the last bound key has had time to be read, then restores every binding.
-    void restore_all();
+    // Restores every binding, waiting at most `longest` for the last one to have been read.
+    void restore_all(std::chrono::milliseconds longest);
 
 private:
     struct Spare {
@@ -36,6 +54,7 @@ private:
         char32_t bound = 0;
         bool in_use = false;
         Clock::time_point last_used{};
+        Clock::time_point restore_at{};
     };
     struct Step {
         enum class Kind { kStroke, kSpare, kSkip };
@@ -45,7 +64,7 @@ private:
     };
 
     void read_modifier_keys();
-    std::optional<KeyStroke> stroke_for(char32_t ch, unsigned group);
+    std::optional<KeyStroke> stroke_for(char32_t ch);
     std::optional<std::size_t> spare_for(char32_t ch, std::vector<bool>& taken);
     void bind(Spare& spare, char32_t ch);
     void unbind(Spare& spare);
@@ -58,7 +77,10 @@ private:
     std::vector<Spare> spares_;
     std::uint8_t modifier_keys_[8] = {};
     std::vector<std::uint8_t> held_modifiers_;
+    std::bitset<256> down_;
     unsigned pressed_modifiers_ = 0;
+    unsigned group_ = 0;
+    bool caps_locked_ = false;
 };
 
 }  // namespace brevix::x11

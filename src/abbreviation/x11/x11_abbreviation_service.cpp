@@ -3,7 +3,11 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -13,20 +17,34 @@ namespace {
 
 // Our own burst is recognised by the sentinel's release; if RECORD dropped it, give up waiting.
 constexpr auto kSentinelTimeout = std::chrono::seconds(1);
-// While an ending key is held, look at the keyboard now and then in case its release was dropped.
-constexpr auto kHeldKeyPoll = std::chrono::milliseconds(20);
-constexpr auto kIdleWake = std::chrono::milliseconds(500);
+// How long a program may take to ask for pasted text.
+constexpr auto kPasteTimeout = std::chrono::milliseconds(1000);
+// Some programs (LibreOffice) handle a burst out of order: the erase must be read before the paste.
+constexpr auto kGapBeforePaste = std::chrono::milliseconds(15);
+// Texts up to this length whose characters all have keys are typed; longer ones are pasted.
+constexpr std::size_t kMostTyped = 100;
+// A typed text is sent in pieces of this size, with a look for a reason to stop between them.
+constexpr std::size_t kTypedChunk = 100;
+// stop() waits at most this long for a lent key to have been read before restoring it.
+constexpr auto kLongestRestoreWait = std::chrono::milliseconds(1000);
 
-// Xlib's default handler ends the process; a failed request here (say a keymap change refused while
-// another client grabs the server) must not take the program down.
-int ignore_x_error(Display*, XErrorEvent*) {
-    return 0;
+int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
 }
 
 }  // namespace
 
 X11AbbreviationService::~X11AbbreviationService() {
+    std::lock_guard lock(start_mutex_);
     close();
+    selections_.reset();
+}
+
+void X11AbbreviationService::set_app_rules_file(const std::string& path) {
+    std::lock_guard lock(start_mutex_);
+    rules_file_ = path;
 }
 
 bool X11AbbreviationService::start(std::string& error) {
@@ -37,6 +55,10 @@ bool X11AbbreviationService::start(std::string& error) {
         error = "No X display is available (DISPLAY is not set), so typed shortcuts cannot be watched.";
         return false;
     }
+    if (!queue_.valid()) {
+        error = "The keyboard watcher could not be prepared (no event descriptor).";
+        return false;
+    }
     if (!open(display, error)) {
         close();
         return false;
@@ -45,35 +67,45 @@ bool X11AbbreviationService::start(std::string& error) {
     return true;
 }
 
+void X11AbbreviationService::stop() {
+    {
+        std::lock_guard lock(start_mutex_);
+        close();
+    }
+    remove_all();
+}
+
 bool X11AbbreviationService::open(const std::string& display_name, std::string& error) {
     XInitThreads();
-    XSetErrorHandler(ignore_x_error);
-    control_ = XOpenDisplay(display_name.c_str());
+    control_.reset(XOpenDisplay(display_name.c_str()));
     if (!control_) {
         error =
             "Cannot connect to the X display \"" + display_name + "\", so typed shortcuts cannot be watched.";
         return false;
     }
+    Display* control = control_.get();
+    // Failures of requests made outside a narrower trap are dropped rather than ending the process.
+    control_trap_.emplace(control);
     int event_base = 0;
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control_, &major, &minor)) {
+    if (!XRecordQueryVersion(control, &major, &minor)) {
         error = "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
         return false;
     }
-    if (!XTestQueryExtension(control_, &event_base, &error_base, &major, &minor)) {
+    if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor)) {
         error = "The X server lacks the XTEST extension, which is needed to type expansions.";
         return false;
     }
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
-    if (!XkbQueryExtension(control_, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
+    if (!XkbQueryExtension(control, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
         error = "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.";
         return false;
     }
-    XkbSelectEvents(control_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+    XkbSelectEvents(control, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
 
     layout_ = KeyboardLayout::connect(display_name, error);
@@ -86,12 +118,21 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     layout_->set_reserved(spares);
     sentinel_ = spares.back();
     spares.pop_back();
-    injector_ = std::make_unique<TextInjector>(control_, *layout_, sentinel_, std::move(spares));
+    injector_ = std::make_unique<TextInjector>(control, *layout_, sentinel_, std::move(spares));
+    if (!selections_) {
+        selections_ = Selections::open(display_name, error);
+        if (!selections_) return false;
+    }
+    std::string warning;
+    rules_ = load_app_rules(rules_file_, warning);
+    if (!warning.empty()) report_problem(warning);
 
     record_ = RecordListener::start(display_name, queue_, error);
     if (!record_) return false;
-    XSync(control_, False);
+    XSync(control, False);
     stopping_ = false;
+    ignore_until_.reset();
+    pressed_.reset();
     worker_ = std::thread([this] { run(); });
     return true;
 }
@@ -100,64 +141,46 @@ void X11AbbreviationService::close() {
     stopping_ = true;
     queue_.wake();
     if (worker_.joinable()) worker_.join();
+    // Disables the RECORD context and closes its connections: nothing of the keyboard is seen any more.
     record_.reset();
+    if (injector_) injector_->restore_all(kLongestRestoreWait);
     injector_.reset();
     layout_.reset();
-    if (control_) XCloseDisplay(control_);
-    control_ = nullptr;
+    control_trap_.reset();
+    control_.reset();
+    queue_.clear();
+    queue_.acknowledge();
     running_ = false;
 }
 
-void X11AbbreviationService::register_abbreviation(std::u32string shortcut, Replacement text,
-                                                   Report on_expanded) {
-    matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
-}
-
-void X11AbbreviationService::remove_all() {
-    matcher_.clear();
-}
-
-void X11AbbreviationService::set_problem_report(Problem report) {
-    std::lock_guard lock(problem_mutex_);
-    problem_report_ = std::move(report);
-}
-
-void X11AbbreviationService::report_problem(const std::string& description) {
-    Problem report;
-    {
-        std::lock_guard lock(problem_mutex_);
-        report = problem_report_;
-    }
-    if (report) report(description);
-}
-
 void X11AbbreviationService::run() {
+    Display* control = control_.get();
     while (!stopping_) {
-        auto now = Clock::now();
-        auto deadline = now + kIdleWake;
-        if (pending_) deadline = std::min(deadline, now + kHeldKeyPoll);
-        if (ignore_until_) deadline = std::min(deadline, *ignore_until_);
-        if (auto restore = injector_->next_restore()) deadline = std::min(deadline, *restore);
-
-        const std::optional<InputEvent> event = queue_.pop_until(deadline);
+        queue_.acknowledge();
+        while (auto event = queue_.try_pop()) {
+            handle(*event);
+            if (stopping_) break;
+        }
         if (stopping_) break;
-        if (event) handle(*event);
+        read_control_events();
 
-        now = Clock::now();
+        const auto now = Clock::now();
         if (ignore_until_ && now >= *ignore_until_) {
             ignore_until_.reset();
             matcher_.reset();
         }
-        // Keep the control connection drained while nothing is typed, or mapping events pile up.
-        if (!event) read_control_events();
-        if (!event && pending_ && !ignore_until_ && !key_is_down(pending_->keycode)) {
-            Fire fire = std::move(pending_->fire);
-            pending_.reset();
-            perform(std::move(fire));
-        }
-        injector_->restore_due(Clock::now());
+        injector_->restore_due(now);
+
+        // Sleep until there is work: an observed event, a message on the control connection, or one
+        // of the two deadlines that exist only after an expansion.
+        std::optional<Clock::time_point> deadline = ignore_until_;
+        if (auto restore = injector_->next_restore())
+            deadline = deadline ? std::min(*deadline, *restore) : *restore;
+        XFlush(control);
+        if (XEventsQueued(control, QueuedAlready)) continue;
+        pollfd fds[2] = {{queue_.fd(), POLLIN, 0}, {ConnectionNumber(control), POLLIN, 0}};
+        poll(fds, 2, deadline ? milliseconds_until(*deadline) : -1);
     }
-    injector_->restore_all();
 }
 
 void X11AbbreviationService::handle(const InputEvent& event) {
@@ -168,21 +191,14 @@ void X11AbbreviationService::handle(const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::Kind::kButtonPress:
         case InputEvent::Kind::kFocusChange:
-            pending_.reset();
             matcher_.reset();
             layout_->reset_compose();
             break;
         case InputEvent::Kind::kKeyRelease: {
             const bool was_pressed = pressed_.test(event.keycode);
             pressed_.reset(event.keycode);
-            if (pending_ && pending_->keycode == event.keycode) {
-                Fire fire = std::move(pending_->fire);
-                pending_.reset();
-                perform(std::move(fire));
-            } else if (!was_pressed) {
-                // A release without its press: RECORD dropped events, so the buffer cannot be trusted.
-                matcher_.reset();
-            }
+            // A release without its press: RECORD dropped events, so the buffer cannot be trusted.
+            if (!was_pressed) matcher_.reset();
             break;
         }
         case InputEvent::Kind::kKeyPress:
@@ -195,16 +211,9 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
     read_control_events();
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
-    if (meaning.kind == KeyMeaning::Kind::kNone) return;
-    if (pending_) {
-        // Another key went down before the ending key came up; the text behind the caret is no longer
-        // what the expansion would erase.
-        pending_.reset();
-        matcher_.reset();
-    }
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
-            if (auto fire = matcher_.type(meaning.ch)) pending_ = Pending{std::move(*fire), event.keycode};
+            if (auto fire = matcher_.type(meaning.ch)) perform(std::move(*fire));
             break;
         case KeyMeaning::Kind::kBackspace:
             matcher_.backspace();
@@ -217,37 +226,199 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     }
 }
 
+bool X11AbbreviationService::grab_keyboard() {
+    Display* control = control_.get();
+    const int result =
+        XGrabKeyboard(control, DefaultRootWindow(control), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    grabbed_ = result == GrabSuccess;
+    return grabbed_;
+}
+
+template <typename Send>
+bool X11AbbreviationService::send_ungrabbed(Send send, std::string& error) {
+    Display* control = control_.get();
+    XErrorTrap trap(control);
+    // Other clients (another program typing, a test driver) wait while the keyboard is let go, so their
+    // keys cannot land inside the text.
+    XGrabServer(control);
+    if (grabbed_) XUngrabKeyboard(control, CurrentTime);
+    send();
+    if (grabbed_) {
+        XGrabKeyboard(control, DefaultRootWindow(control), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    }
+    XUngrabServer(control);
+    if (trap.failed()) {
+        error = trap.description();
+        return false;
+    }
+    return true;
+}
+
+void X11AbbreviationService::release_keyboard_and_replay() {
+    Display* control = control_.get();
+    XGrabServer(control);
+    if (grabbed_) {
+        XUngrabKeyboard(control, CurrentTime);
+        // Every key that reached the grab is in by now.
+        XSync(control, False);
+        read_control_events();
+    }
+    grabbed_ = false;
+    injector_->mark_end();
+    // The keys typed meanwhile, in their order. A press of a key that is still down would be dropped by
+    // the server, so it is let go first.
+    char keys[32] = {};
+    XQueryKeymap(control, keys);
+    std::bitset<256> down;
+    for (int keycode = 0; keycode < 256; ++keycode) {
+        if (keys[keycode / 8] & (1 << (keycode % 8))) down.set(static_cast<std::size_t>(keycode));
+    }
+    for (const HeldBackKey& key : held_back_) {
+        if (key.press && down.test(key.keycode)) XTestFakeKeyEvent(control, key.keycode, False, CurrentTime);
+        if (!key.press && !down.test(key.keycode)) continue;
+        XTestFakeKeyEvent(control, key.keycode, key.press, CurrentTime);
+        down.set(key.keycode, key.press);
+    }
+    held_back_.clear();
+    escape_pressed_ = false;
+    XUngrabServer(control);
+    XSync(control, False);
+}
+
+bool X11AbbreviationService::should_stop(const FocusedWindow& target) {
+    read_control_events();
+    if (stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress)) return true;
+    // Nothing is typed where the user no longer looks.
+    return focused_window(control_.get()).window != target.window;
+}
+
 void X11AbbreviationService::perform(Fire fire) {
     if (!matcher_.is_current(fire)) {
         matcher_.reset();
         return;
     }
     read_control_events();
-    const std::size_t failed = injector_->type(fire.erase, fire.text);
+    // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
+    if (!grab_keyboard()) {
+        matcher_.reset();
+        return;
+    }
+    const FocusedWindow target = focused_window(control_.get());
+    const AppRule rule = rules_.lookup(target.instance, target.window_class);
+    const InsertMethod method = rule.method.value_or(InsertMethod::kAuto);
+    Outcome outcome = Outcome::kStopped;
+    if (method == InsertMethod::kNever) {
+        matcher_.reset();
+    } else {
+        bool typed = method == InsertMethod::kType;
+        if (method == InsertMethod::kAuto) {
+            // The ending key is the user's own and is typed again as it was.
+            const std::u32string_view words(fire.text.data(), fire.text.size() - 1);
+            injector_->read_keyboard();
+            typed = fire.text.size() <= kMostTyped &&
+                    words.find_first_of(U"\t\n") == std::u32string_view::npos &&
+                    injector_->on_keymap(fire.text);
+        }
+        outcome = typed ? type(fire, target) : paste(fire, rule, target);
+    }
+    release_keyboard_and_replay();
     ignore_until_ = Clock::now() + kSentinelTimeout;
+    if (outcome == Outcome::kDone && fire.report) fire.report();
+}
+
+X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,
+                                                              const FocusedWindow& target) {
+    std::string problem;
+    if (!selections_->lend(fire.text, problem)) {
+        if (!told_clipboard_) {
+            told_clipboard_ = true;
+            report_problem(problem + " Brevix types expansions instead of pasting them until it can.");
+        }
+        return type(fire, target);
+    }
+    std::string error;
+    bool sent = send_ungrabbed(
+        [&] {
+            injector_->begin();
+            injector_->erase(fire.erase);
+            injector_->end();
+        },
+        error);
+    if (sent) {
+        XFlush(control_.get());
+        std::this_thread::sleep_for(kGapBeforePaste);
+        bool keyed = false;
+        sent = send_ungrabbed(
+                   [&] {
+                       injector_->begin();
+                       keyed = injector_->paste_key(rule.paste_key.value_or(PasteKey::kCtrlV));
+                       injector_->end();
+                   },
+                   error) &&
+               keyed;
+    }
+    const bool fetched = selections_->wait_and_give_back(sent ? kPasteTimeout : std::chrono::milliseconds(0));
+    if (!sent) {
+        report_problem("Brevix could not paste into " + target.program() +
+                       (error.empty() ? std::string(": no key pastes there.")
+                                      : ": the X server refused (" + error + ")."));
+        return Outcome::kFailed;
+    }
+    if (!fetched) {
+        report_problem("Brevix could not paste into " + target.program() + ".");
+        return Outcome::kFailed;
+    }
+    return Outcome::kDone;
+}
+
+X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target) {
+    std::string error;
+    std::size_t failed = 0;
+    const std::u32string_view text(fire.text);
+    for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
+        if (position > 0 && should_stop(target)) return Outcome::kStopped;
+        std::string refused;
+        const bool sent = send_ungrabbed(
+            [&] {
+                injector_->begin();
+                if (position == 0) injector_->erase(fire.erase);
+                failed += injector_->type(text.substr(position, kTypedChunk), refused);
+                injector_->end();
+            },
+            error);
+        if (!refused.empty() || !sent) {
+            report_problem("Brevix could not type into " + target.program() + ": " +
+                           (refused.empty() ? "the X server refused (" + error + ")." : refused));
+            return Outcome::kFailed;
+        }
+        if (text.empty()) break;
+    }
     if (failed) {
         report_problem(std::to_string(failed) +
                        " character(s) of an expansion could not be typed: the keyboard map has no key for "
                        "them and none could be assigned.");
     }
-    if (fire.report) fire.report();
-}
-
-bool X11AbbreviationService::key_is_down(std::uint8_t keycode) {
-    char keys[32] = {};
-    XQueryKeymap(control_, keys);
-    return keys[keycode / 8] & (1 << (keycode % 8));
+    return Outcome::kDone;
 }
 
 void X11AbbreviationService::read_control_events() {
-    while (XPending(control_)) {
+    Display* control = control_.get();
+    while (XPending(control)) {
         XEvent event;
-        XNextEvent(control_, &event);
+        XNextEvent(control, &event);
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             layout_stale_ = true;
         } else if (event.type == xkb_event_base_) {
             layout_stale_ = true;
+        } else if ((event.type == KeyPress || event.type == KeyRelease) && grabbed_) {
+            const auto keycode = static_cast<std::uint8_t>(event.xkey.keycode);
+            // Escape stops what is still to be typed; it is not passed on.
+            if (XkbKeycodeToKeysym(control, keycode, 0, 0) == XK_Escape) {
+                if (event.type == KeyPress) escape_pressed_ = true;
+                continue;
+            }
+            held_back_.push_back({event.type == KeyPress, keycode});
         }
     }
     if (layout_stale_) {

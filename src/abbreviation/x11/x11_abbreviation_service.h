@@ -9,34 +9,42 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "abbreviation/matcher.h"
-#include "abbreviation/service.h"
+#include "abbreviation/service_base.h"
+#include "app_rules.h"
+#include "focused_window.h"
 #include "input_event.h"
 #include "keyboard_layout.h"
 #include "record_listener.h"
+#include "selections.h"
 #include "text_injector.h"
+#include "x_error_trap.h"
+#include "x_handles.h"
 
 namespace brevix::x11 {
 
 // The service on an X server with the RECORD and XTEST extensions. A worker thread reads the observed
-// events, feeds the matcher and performs the replacements; it is also the thread that reports them.
-class X11AbbreviationService final : public AbbreviationService {
+// events, feeds the matcher and performs the replacements as soon as the ending key goes down; it is
+// also the thread that reports them. While it inserts a text it holds the keyboard, and the keys
+// typed meanwhile are sent on after the text.
+class X11AbbreviationService final : public ServiceBase {
 public:
     X11AbbreviationService() = default;
     ~X11AbbreviationService() override;
 
     bool start(std::string& error) override;
-    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
-    void remove_all() override;
-    void set_problem_report(Problem report) override;
+    void stop() override;
+    void set_app_rules_file(const std::string& path) override;
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Pending {
-        Fire fire;
-        std::uint8_t keycode;
+    // A key event that reached Brevix's own keyboard grab.
+    struct HeldBackKey {
+        bool press = false;
+        std::uint8_t keycode = 0;
     };
+    enum class Outcome { kDone, kStopped, kFailed };
 
     bool open(const std::string& display_name, std::string& error);
     void close();
@@ -44,31 +52,43 @@ private:
     void handle(const InputEvent& event);
     void handle_key_press(const InputEvent& event);
     void perform(Fire fire);
-    bool key_is_down(std::uint8_t keycode);
+    Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
+    Outcome type(const Fire& fire, const FocusedWindow& target);
+    // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
+    // then takes the keyboard again; other clients wait meanwhile. False when the server refused a
+    // request.
+    template <typename Send>
+    bool send_ungrabbed(Send send, std::string& error);
+    bool grab_keyboard();
+    void release_keyboard_and_replay();
+    bool should_stop(const FocusedWindow& target);
     void read_control_events();
-    void report_problem(const std::string& description);
-
-    Matcher matcher_;
-    std::mutex problem_mutex_;
-    Problem problem_report_;
 
     std::mutex start_mutex_;
     bool running_ = false;
+    std::string rules_file_;
     std::atomic<bool> stopping_ = false;
     InputEventQueue queue_;
-    Display* control_ = nullptr;
+    DisplayHandle control_;
+    std::optional<XErrorTrap> control_trap_;
     int xkb_event_base_ = 0;
     std::unique_ptr<KeyboardLayout> layout_;
     std::unique_ptr<TextInjector> injector_;
     std::unique_ptr<RecordListener> record_;
+    // Outlives stop(): it may hold the user's clipboard contents, given back after a paste.
+    std::unique_ptr<Selections> selections_;
     std::thread worker_;
 
     // Worker state.
+    AppRules rules_;
     std::uint8_t sentinel_ = 0;
-    std::optional<Pending> pending_;
     std::optional<Clock::time_point> ignore_until_;
     std::bitset<256> pressed_;
     bool layout_stale_ = false;
+    bool grabbed_ = false;
+    std::vector<HeldBackKey> held_back_;
+    bool escape_pressed_ = false;
+    bool told_clipboard_ = false;
 };
 
 }  // namespace brevix::x11

@@ -1,0 +1,38 @@
+#include "service_base.h"
+
+#include <utility>
+
+namespace brevix {
+
+void ServiceBase::register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) {
+    matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
+}
+
+void ServiceBase::remove_all() {
+    matcher_.clear();
+}
+
+void ServiceBase::set_problem_report(Problem report) {
+    std::vector<std::string> waiting;
+    {
+        std::lock_guard lock(problem_mutex_);
+        problem_report_ = report;
+        if (report) waiting.swap(unreported_);
+    }
+    for (const auto& description : waiting) report(description);
+}
+
+void ServiceBase::report_problem(const std::string& description) {
+    Problem report;
+    {
+        std::lock_guard lock(problem_mutex_);
+        report = problem_report_;
+        if (!report) {
+            unreported_.push_back(description);
+            return;
+        }
+    }
+    report(description);
+}
+
+}  // namespace brevix

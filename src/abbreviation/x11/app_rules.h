@@ -1,0 +1,52 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brevix::x11 {
+
+// How an expansion reaches a program: automatically (typed when short and on the keyboard, else
+// pasted), always pasted, always typed, or not at all.
+enum class InsertMethod { kAuto, kPaste, kType, kNever };
+enum class PasteKey { kCtrlV, kCtrlShiftV, kShiftInsert };
+
+// What the rules say for one program; unset parts take the defaults.
+struct AppRule {
+    std::optional<InsertMethod> method;
+    std::optional<PasteKey> paste_key;
+};
+
+// Rules by window class, matched without regard to case.
+class AppRules final {
+public:
+    // A later rule for the same class overrides the parts it sets.
+    void merge(const std::string& window_class, const AppRule& rule);
+    void merge(const AppRules& other);
+    // The rule for a window whose WM_CLASS is (`instance`, `window_class`); the class wins over the
+    // instance.
+    AppRule lookup(std::string_view instance, std::string_view window_class) const;
+    bool empty() const { return by_class_.empty(); }
+
+private:
+    std::unordered_map<std::string, AppRule> by_class_;
+};
+
+struct ParsedAppRules {
+    AppRules rules;
+    // One entry per line that could not be read, naming the line.
+    std::vector<std::string> problems;
+};
+
+// Reads the rules file format documented in app_rules.txt.
+ParsedAppRules parse_app_rules(std::string_view text);
+
+// The rules shipped with Brevix.
+const AppRules& built_in_app_rules();
+
+// The built-in rules with the user's file laid over them. A missing file gives the built-in rules
+// and no warning; an unreadable or partly broken one gives them too, plus `warning` for the user.
+AppRules load_app_rules(const std::string& user_file, std::string& warning);
+
+}  // namespace brevix::x11

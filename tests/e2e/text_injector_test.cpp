@@ -1,0 +1,48 @@
+// GoogleTest goes first: Xlib defines None, which GoogleTest uses as a name.
+#include <gtest/gtest.h>
+
+#include "abbreviation/x11/text_injector.h"
+
+#include <string>
+
+#include "abbreviation/x11/keyboard_layout.h"
+#include "xvfb_session.h"
+
+namespace brevix::x11 {
+namespace {
+
+using namespace brevix::e2e;
+
+// A keymap change the server refuses (here: a key code below the keyboard's range) is an error the
+// caller sees, and nothing more is typed, rather than a wrong character typed silently.
+TEST(TextInjectorUnderX, ARefusedKeymapChangeIsReportedAndStopsTyping) {
+    const std::string missing = missing_session_tools();
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    std::string error;
+    auto session = XvfbSession::start(error);
+    ASSERT_NE(session, nullptr) << error;
+    auto layout = KeyboardLayout::connect(session->display(), error);
+    ASSERT_NE(layout, nullptr) << error;
+    Display* display = XOpenDisplay(session->display().c_str());
+    ASSERT_NE(display, nullptr);
+    const std::vector<std::uint8_t> spares = layout->unused_keycodes();
+    ASSERT_FALSE(spares.empty());
+    {
+        TextInjector injector(display, *layout, spares.back(), {std::uint8_t{1}});
+        injector.begin();
+        std::string refused;
+        const std::size_t failed = injector.type(U"a€b", refused);
+        injector.end();
+        injector.mark_end();
+        // The piece that needed the key is not typed at all, so no wrong character appears.
+        EXPECT_EQ(failed, 3u);
+        EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
+        EXPECT_NE(refused.find("BadValue"), std::string::npos) << refused;
+    }
+    // The connection survived the error.
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+}  // namespace
+}  // namespace brevix::x11
