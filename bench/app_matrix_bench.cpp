@@ -3,7 +3,8 @@
 // target, for texts of 20, 200 and 1,000 characters.
 // Usage: app_matrix_bench [--runs N] [--method auto|type|paste] [program ...]   (default: all programs)
 // How it is seen: terminals run a program that reads every byte (so the clock stops when the last byte
-// arrives); web pages time the field's last change after the Space on their own clock; editors and
+// arrives); web pages post the field's value with how long ago it changed, so the clock stops at that
+// change (to within the post's way to this program, about a millisecond); editors and
 // LibreOffice are saved with Ctrl+S once the program reports the expansion, so their figure is an upper
 // bound that includes that report and the save.
 #include <X11/Xlib.h>
@@ -55,7 +56,7 @@ std::string rules_for(const std::string& method) {
 
 const char* how_seen(const std::string& program) {
     if (program == "xterm" || program == "lxterminal") return "last byte read by the terminal's program";
-    if (program == "firefox-esr" || program == "chromium") return "page's own clock, Space to last change";
+    if (program == "firefox-esr" || program == "chromium") return "until the field's last change";
     return "upper bound: until saved with Ctrl+S after the report";
 }
 
@@ -89,8 +90,10 @@ double time_one(const Desktop& desktop, const BrevixProgram& brevix, AppTarget& 
         if (wait_until([&] { return ends_with(target.content_now().value_or(""), expected); }, 30s))
             milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     } else if (program == "firefox-esr" || program == "chromium") {
-        if (wait_until([&] { return target.content_now() == expected; }, 30s))
-            milliseconds = target.page_milliseconds().value_or(-1);
+        if (wait_until([&] { return target.content_now() == expected; }, 30s)) {
+            if (const auto changed = target.changed_at())
+                milliseconds = std::chrono::duration<double, std::milli>(*changed - start).count();
+        }
     } else {
         brevix.wait_for_count(count + 1, 30s);
         if (target.read_back(expected) == expected)

@@ -292,7 +292,9 @@ public:
         return server_->wait_for_value(expected, 15s);
     }
     std::optional<std::string> content_now() override { return server_->wait_for_value({}, 0ms); }
-    std::optional<double> page_milliseconds() override { return server_->milliseconds_to_value(); }
+    std::optional<std::chrono::steady_clock::time_point> changed_at() override {
+        return server_->value_changed_at();
+    }
 
 private:
     bool launch(std::string& error) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,8 @@ public:
     // What the application holds now, when that can be seen without acting on it (a terminal whose
     // program reads key by key, a web page); nothing otherwise.
     virtual std::optional<std::string> content_now() { return std::nullopt; }
-    // For a web page: milliseconds from the ending key to the change that gave `content_now()`.
-    virtual std::optional<double> page_milliseconds() { return std::nullopt; }
+    // For a web page: when the field changed to what `content_now()` gives.
+    virtual std::optional<std::chrono::steady_clock::time_point> changed_at() { return std::nullopt; }
 };
 
 // How a terminal's program reads: whole lines (`cat` as a user runs it), or every byte as it comes

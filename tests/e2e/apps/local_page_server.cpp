@@ -13,9 +13,10 @@ namespace brevix::e2e {
 namespace {
 
 // The page polls for the current case; on a new one it empties and focuses the field, and says it is
-// ready only once the document has the keyboard focus and the field is the focused element. Every
+// ready only once the document has the keyboard focus and the field is the focused element (and
+// leaves the focus alone after that, so a key that moves it shows). Every
 // change of the field is posted back with a sequence number, so a late answer never hides a newer one,
-// and with the time from the first Space pressed in the case to that change, on the page's own clock.
+// and with how long ago (on the page's clock) the change was, so the server can tell when it happened.
 constexpr char kPage[] = R"html(<!doctype html>
 <html><head><meta charset="utf-8"><title>brevix-page</title></head>
 <body>
@@ -23,24 +24,25 @@ constexpr char kPage[] = R"html(<!doctype html>
 <button id="after">after</button>
 <script>
 const field = document.getElementById('field');
-let sequence = 0, current = -1, announced = -1, pending = null, endingKeyAt = -1, changedAt = -1;
+let sequence = 0, current = -1, announced = -1, pending = null, changedAt = 0;
 function post(path, body) { return fetch(path, {method: 'POST', body: body}); }
-field.addEventListener('keydown', (e) => { if (e.key === ' ' && endingKeyAt < 0) endingKeyAt = performance.now(); });
 field.addEventListener('input', () => {
   changedAt = performance.now();
   clearTimeout(pending);
-  const elapsed = endingKeyAt < 0 ? -1 : changedAt - endingKeyAt;
-  pending = setTimeout(() => post('/value', (++sequence) + '\n' + current + '\n' + elapsed + '\n' + field.value), 20);
+  pending = setTimeout(() => {
+    const lag = performance.now() - changedAt;
+    post('/value', (++sequence) + '\n' + current + '\n' + lag + '\n' + field.value);
+  }, 20);
 });
 async function poll() {
   try {
     const answer = await fetch('/case', {cache: 'no-store'});
     const number = parseInt(await answer.text());
-    if (number !== current) { current = number; field.value = ''; endingKeyAt = -1; field.focus(); }
+    if (number !== current) { current = number; field.value = ''; field.focus(); }
     if (announced !== current && document.hasFocus() && document.activeElement === field) {
       await post('/ready', String(current));
       announced = current;
-    } else if (document.activeElement !== field) {
+    } else if (announced !== current && document.activeElement !== field) {
       field.focus();
     }
   } catch (e) {}
@@ -177,7 +179,7 @@ std::string LocalPageServer::answer(const std::string& method, const std::string
         return response("204 No Content", "text/plain", "");
     }
     if (method == "POST" && path == "/value") {
-        // "<sequence>\n<case>\n<ms since the first Space, or -1>\n<the field's value>"
+        // "<sequence>\n<case>\n<ms since the change>\n<the field's value>"
         const auto first = body.find('\n');
         const auto second = first == std::string::npos ? first : body.find('\n', first + 1);
         const auto third = second == std::string::npos ? second : body.find('\n', second + 1);
@@ -186,7 +188,10 @@ std::string LocalPageServer::answer(const std::string& method, const std::string
             const int number = std::atoi(body.c_str() + first + 1);
             if (number == case_ && sequence > value_sequence_) {
                 value_sequence_ = sequence;
-                value_elapsed_ms_ = std::strtod(body.c_str() + second + 1, nullptr);
+                const double lag_ms = std::strtod(body.c_str() + second + 1, nullptr);
+                value_changed_at_ = std::chrono::steady_clock::now() -
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                        std::chrono::duration<double, std::milli>(lag_ms));
                 value_ = body.substr(third + 1);
             }
         }
@@ -200,7 +205,7 @@ bool LocalPageServer::begin_case(int number, std::chrono::milliseconds timeout) 
     std::unique_lock lock(mutex_);
     case_ = number;
     value_.clear();
-    value_elapsed_ms_ = -1;
+    value_changed_at_.reset();
     return changed_.wait_for(lock, timeout, [&] { return ready_case_ == number; });
 }
 
@@ -214,10 +219,9 @@ std::string LocalPageServer::wait_for_value(const std::string& expected, std::ch
 
 namespace brevix::e2e {
 
-std::optional<double> LocalPageServer::milliseconds_to_value() {
+std::optional<std::chrono::steady_clock::time_point> LocalPageServer::value_changed_at() {
     std::lock_guard lock(mutex_);
-    if (value_elapsed_ms_ < 0) return std::nullopt;
-    return value_elapsed_ms_;
+    return value_changed_at_;
 }
 
 }  // namespace brevix::e2e

@@ -29,9 +29,9 @@ public:
     bool begin_case(int number, std::chrono::milliseconds timeout);
     // What the field holds in the current case, once it equals `expected` or `timeout` passes.
     std::string wait_for_value(const std::string& expected, std::chrono::milliseconds timeout);
-    // For the value last posted: milliseconds from the first Space pressed in the field in this case to
-    // the field's change that gave that value, as the page measured them.
-    std::optional<double> milliseconds_to_value();
+    // When the field changed to the value last posted (on this process's steady clock, less the time
+    // the answer took on its way).
+    std::optional<std::chrono::steady_clock::time_point> value_changed_at();
 
 private:
     LocalPageServer() = default;
@@ -55,7 +55,7 @@ private:
     int ready_case_ = 0;
     long value_sequence_ = 0;
     std::string value_;
-    double value_elapsed_ms_ = -1;
+    std::optional<std::chrono::steady_clock::time_point> value_changed_at_;
 };
 
 }  // namespace brevix::e2e
