@@ -4,6 +4,10 @@
 
 namespace brevix {
 
+namespace {
+constexpr std::size_t kMostUnreported = 8;
+}  // namespace
+
 void ServiceBase::register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) {
     matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
@@ -28,7 +32,8 @@ void ServiceBase::report_problem(const std::string& description) {
         std::lock_guard lock(problem_mutex_);
         report = problem_report_;
         if (!report) {
-            unreported_.push_back(description);
+            // Enough to tell what went wrong before anyone listened, not a log.
+            if (unreported_.size() < kMostUnreported) unreported_.push_back(description);
             return;
         }
     }

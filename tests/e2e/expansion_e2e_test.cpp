@@ -252,6 +252,20 @@ TEST_F(ExpansionEndToEnd, PastedTextsArriveExactly) {
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
+TEST_F(ExpansionEndToEnd, TypedTextWithCharactersTheKeymapLacksArrivesExactly) {
+    // Typing such characters lends them spare keys, which changes the keymap while Brevix holds the
+    // server; twice in a row, so the second reuses the keys still lent.
+    restart_with_rules("xterm = type\n");
+    add(U"intl", U"café — naïve € 😀 漢字");
+    ASSERT_TRUE(session().type("intl "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("intl "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "café — naïve € 😀 漢字 café — naïve € 😀 漢字 \n");
+    EXPECT_EQ(problems_, 0) << problem_texts_;
+}
+
 TEST_F(ExpansionEndToEnd, TheUsersClipboardAndPrimarySelectionAreTheSameAfterAPaste) {
     add(U"sig", U"Kind regards,\nSam");
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "copied ünïcode text"));
@@ -347,6 +361,29 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     EXPECT_EQ(full.substr(0, typed.size()), typed);
     EXPECT_EQ(output.substr(output.size() - 5), "done\n");
     EXPECT_EQ(reports_, 1);
+}
+
+TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInTheOtherWindow) {
+    std::u32string text;
+    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    restart_with_rules("xterm = type\n");
+    add(U"long", text);
+    std::string error;
+    auto other = XtermTarget::open(session(), error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_TRUE(session().focus(target_->window()));
+    ASSERT_TRUE(session().type("long"));
+    ASSERT_TRUE(session().xdotool({"key", "space", "sleep", "0.03", "windowfocus", other->window()}));
+    ASSERT_TRUE(session().type("done\n"));
+    ASSERT_TRUE(wait_until([&] { return other->output().find("done\n") != std::string::npos; }, 20s));
+    EXPECT_EQ(other->finish(), "done\n");
+    ASSERT_TRUE(session().focus(target_->window()));
+    ASSERT_TRUE(session().key({"Return"}));
+    const std::string output = target_->finish();
+    const std::string full = to_utf8(text);
+    EXPECT_LT(output.size(), full.size());
+    EXPECT_EQ(full.substr(0, output.size() - 1), output.substr(0, output.size() - 1));
+    EXPECT_EQ(reports_, 0);
 }
 
 TEST_F(ExpansionEndToEnd, NothingExpandsWhileAnotherProgramHoldsTheKeyboard) {

@@ -3,17 +3,11 @@
 
 #include <string>
 
+#include "abbreviation/key_meaning.h"
 #include "key_event.h"
 #include "key_state.h"
 
 namespace brevix::win32 {
-
-// What one keyboard event means for the word being typed.
-struct KeyMeaning {
-    enum class Kind { kNothing, kText, kBackspace, kReset };
-    Kind kind = Kind::kNothing;
-    std::u32string text;
-};
 
 // Turns low-level key events into characters with the layout of the program being typed into.
 class KeyReader final {

@@ -47,20 +47,6 @@ bool Win32AbbreviationService::start(std::string& error) {
     return true;
 }
 
-void Win32AbbreviationService::register_abbreviation(std::u32string shortcut, Replacement text,
-                                                     Report on_expanded) {
-    matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
-}
-
-void Win32AbbreviationService::remove_all() {
-    matcher_.clear();
-}
-
-void Win32AbbreviationService::set_problem_report(Problem report) {
-    std::lock_guard lock(problem_mutex_);
-    problem_ = std::move(report);
-}
-
 void Win32AbbreviationService::run_reader(HANDLE ready) {
     MSG msg;
     // The queue must exist before the hooks post to it.
@@ -122,15 +108,6 @@ void Win32AbbreviationService::perform(const Fire& fire) {
         return;
     }
     if (fire.report) fire.report();
-}
-
-void Win32AbbreviationService::report_problem(const std::string& description) {
-    Problem report;
-    {
-        std::lock_guard lock(problem_mutex_);
-        report = problem_;
-    }
-    if (report) report(description);
 }
 
 }  // namespace brevix::win32

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "abbreviation/matcher.h"
-#include "abbreviation/service.h"
+#include "abbreviation/service_base.h"
 #include "key_reader.h"
 
 namespace brevix::win32 {
@@ -21,7 +20,7 @@ class HookThread;
 // Watches the keyboard through low-level hooks and replaces registered words as they are ended.
 // A reader thread of its own turns the hooked events into characters, feeds the matcher, types the
 // replacements and calls the reports.
-class Win32AbbreviationService final : public AbbreviationService {
+class Win32AbbreviationService final : public ServiceBase {
 public:
     // Types one replacement into the focused program; false when Windows inserted fewer events than
     // asked. Tests hand in their own.
@@ -32,21 +31,14 @@ public:
     ~Win32AbbreviationService() override;
 
     bool start(std::string& error) override;
-    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
-    void remove_all() override;
-    void set_problem_report(Problem report) override;
 
 private:
     void run_reader(HANDLE ready);
     void on_key(const KeyEvent& event);
     void forget_word();
     void perform(const Fire& fire);
-    void report_problem(const std::string& description);
 
     Typist typist_;
-    Matcher matcher_;
-    std::mutex problem_mutex_;
-    Problem problem_;
     std::thread reader_;
     DWORD reader_id_ = 0;
     std::unique_ptr<HookThread> hooks_;

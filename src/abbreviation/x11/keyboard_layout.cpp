@@ -68,100 +68,89 @@ const char* compose_locale() {
 
 std::unique_ptr<KeyboardLayout> KeyboardLayout::connect(const std::string& display_name, std::string& error) {
     std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
-    layout->connection_ = xcb_connect(display_name.c_str(), nullptr);
-    if (xcb_connection_has_error(layout->connection_)) {
+    layout->connection_.reset(xcb_connect(display_name.c_str(), nullptr));
+    xcb_connection_t* connection = layout->connection_.get();
+    if (xcb_connection_has_error(connection)) {
         error = "Cannot connect to the X display \"" + display_name + "\".";
         return nullptr;
     }
-    if (!xkb_x11_setup_xkb_extension(layout->connection_, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS,
-                                     nullptr, nullptr, nullptr, nullptr)) {
+    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+                                     nullptr)) {
         error = "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.";
         return nullptr;
     }
-    layout->context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    layout->device_ = xkb_x11_get_core_keyboard_device_id(layout->connection_);
+    layout->context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+    layout->device_ = xkb_x11_get_core_keyboard_device_id(connection);
     if (!layout->context_ || layout->device_ < 0 || !layout->refresh()) {
         error = "The keyboard layout of the X server could not be read.";
         return nullptr;
     }
-    layout->compose_table_ =
-        xkb_compose_table_new_from_locale(layout->context_, compose_locale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    layout->compose_table_.reset(xkb_compose_table_new_from_locale(layout->context_.get(), compose_locale(),
+                                                                   XKB_COMPOSE_COMPILE_NO_FLAGS));
     if (layout->compose_table_) {
-        layout->compose_ = xkb_compose_state_new(layout->compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+        layout->compose_.reset(
+            xkb_compose_state_new(layout->compose_table_.get(), XKB_COMPOSE_STATE_NO_FLAGS));
     }
     return layout;
 }
 
-KeyboardLayout::~KeyboardLayout() {
-    xkb_compose_state_unref(compose_);
-    xkb_compose_table_unref(compose_table_);
-    xkb_state_unref(state_);
-    xkb_keymap_unref(keymap_);
-    xkb_context_unref(context_);
-    if (connection_) xcb_disconnect(connection_);
-}
-
 bool KeyboardLayout::refresh() {
-    xkb_keymap* keymap =
-        xkb_x11_keymap_new_from_device(context_, connection_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    XkbKeymap keymap(xkb_x11_keymap_new_from_device(context_.get(), connection_.get(), device_,
+                                                    XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap) return false;
-    xkb_state* state = xkb_state_new(keymap);
-    if (!state) {
-        xkb_keymap_unref(keymap);
-        return false;
-    }
-    xkb_state_unref(state_);
-    xkb_keymap_unref(keymap_);
-    keymap_ = keymap;
-    state_ = state;
+    XkbState state(xkb_state_new(keymap.get()));
+    if (!state) return false;
+    state_ = std::move(state);
+    keymap_ = std::move(keymap);
     strokes_.clear();
     return true;
 }
 
 void KeyboardLayout::reset_compose() {
-    if (compose_) xkb_compose_state_reset(compose_);
+    if (compose_) xkb_compose_state_reset(compose_.get());
 }
 
 KeyMeaning KeyboardLayout::translate(std::uint8_t keycode, std::uint16_t state) {
     const unsigned modifiers = state & 0xff;
     const unsigned group = (state >> 13) & 0x3;
-    xkb_state_update_mask(state_, modifiers, 0, 0, 0, 0, group);
-    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+    xkb_state_update_mask(state_.get(), modifiers, 0, 0, 0, 0, group);
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_.get(), keycode);
     if (sym == XKB_KEY_NoSymbol || is_modifier_keysym(sym)) return {};
     if (modifiers & kChordModifiers) {
         reset_compose();
-        return {KeyMeaning::Kind::kBreak};
+        return {KeyMeaning::Kind::kReset, {}};
     }
     if (sym == XKB_KEY_BackSpace) {
         reset_compose();
-        return {KeyMeaning::Kind::kBackspace};
+        return {KeyMeaning::Kind::kBackspace, {}};
     }
-    if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) return {KeyMeaning::Kind::kText, U'\n'};
-    if (sym == XKB_KEY_Tab) return {KeyMeaning::Kind::kText, U'\t'};
+    if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter) return {KeyMeaning::Kind::kText, U"\n"};
+    if (sym == XKB_KEY_Tab) return {KeyMeaning::Kind::kText, U"\t"};
 
-    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
-        switch (xkb_compose_state_get_status(compose_)) {
+    if (compose_ && xkb_compose_state_feed(compose_.get(), sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_.get())) {
             case XKB_COMPOSE_COMPOSING:
                 return {};
             case XKB_COMPOSE_CANCELLED:
-                xkb_compose_state_reset(compose_);
+                xkb_compose_state_reset(compose_.get());
                 return {};
             case XKB_COMPOSE_COMPOSED: {
                 char text[64] = {};
-                xkb_compose_state_get_utf8(compose_, text, sizeof text);
-                xkb_compose_state_reset(compose_);
-                if (auto ch = decode_single_utf8(text)) return {KeyMeaning::Kind::kText, *ch};
-                return {KeyMeaning::Kind::kBreak};
+                xkb_compose_state_get_utf8(compose_.get(), text, sizeof text);
+                xkb_compose_state_reset(compose_.get());
+                if (auto ch = decode_single_utf8(text))
+                    return {KeyMeaning::Kind::kText, std::u32string(1, *ch)};
+                return {KeyMeaning::Kind::kReset, {}};
             }
             case XKB_COMPOSE_NOTHING:
                 break;
         }
     }
-    const char32_t ch = xkb_state_key_get_utf32(state_, keycode);
+    const char32_t ch = xkb_state_key_get_utf32(state_.get(), keycode);
     // Navigation, Escape, Delete, function keys: the caret may have moved.
-    if (ch < 0x20 || ch == 0x7f || (ch >= 0x80 && ch < 0xa0)) return {KeyMeaning::Kind::kBreak};
-    return {KeyMeaning::Kind::kText, ch};
+    if (ch < 0x20 || ch == 0x7f || (ch >= 0x80 && ch < 0xa0)) return {KeyMeaning::Kind::kReset, {}};
+    return {KeyMeaning::Kind::kText, std::u32string(1, ch)};
 }
 
 void KeyboardLayout::set_reserved(std::vector<std::uint8_t> reserved) {
@@ -171,16 +160,17 @@ void KeyboardLayout::set_reserved(std::vector<std::uint8_t> reserved) {
 
 std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
     std::vector<std::uint8_t> unused;
-    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), 8);
-    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_.get()), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_.get()), 255);
     for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
         bool has_symbol = false;
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
         for (xkb_layout_index_t layout = 0; layout < layouts && !has_symbol; ++layout) {
-            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, keycode, layout);
+            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_.get(), keycode, layout);
             for (xkb_level_index_t level = 0; level < levels && !has_symbol; ++level) {
                 const xkb_keysym_t* syms = nullptr;
-                has_symbol = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, level, &syms) > 0;
+                has_symbol =
+                    xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, layout, level, &syms) > 0;
             }
         }
         if (!has_symbol) unused.push_back(static_cast<std::uint8_t>(keycode));
@@ -189,26 +179,27 @@ std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
 }
 
 bool KeyboardLayout::is_keypad_key(xkb_keycode_t keycode) const {
-    const char* name = xkb_keymap_key_get_name(keymap_, keycode);
+    const char* name = xkb_keymap_key_get_name(keymap_.get(), keycode);
     return name && name[0] == 'K' && name[1] == 'P';
 }
 
 void KeyboardLayout::build_strokes(unsigned group) {
     Strokes& strokes = strokes_[group];
-    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_), 8);
-    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_.get()), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_.get()), 255);
     for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
         if (std::find(reserved_.begin(), reserved_.end(), keycode) != reserved_.end()) continue;
-        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
         if (group >= layouts) continue;
-        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, keycode, group);
+        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_.get(), keycode, group);
         for (xkb_level_index_t level = 0; level < levels; ++level) {
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, level, &syms) != 1) continue;
+            if (xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, group, level, &syms) != 1) continue;
             const xkb_keysym_t sym = syms[0];
             if (is_keypad_keysym(sym)) continue;
             xkb_mod_mask_t masks[16] = {};
-            std::size_t count = xkb_keymap_key_get_mods_for_level(keymap_, keycode, group, level, masks, 16);
+            std::size_t count =
+                xkb_keymap_key_get_mods_for_level(keymap_.get(), keycode, group, level, masks, 16);
             if (count == 0 && level == 0) count = 1;
             for (std::size_t i = 0; i < count; ++i) {
                 const unsigned mask = masks[i];

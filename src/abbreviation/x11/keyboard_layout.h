@@ -11,14 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-namespace brevix::x11 {
+#include "abbreviation/key_meaning.h"
+#include "x_handles.h"
 
-// What a key press means for the typed-word buffer.
-struct KeyMeaning {
-    enum class Kind { kText, kBackspace, kBreak, kNone };
-    Kind kind = Kind::kNone;
-    char32_t ch = 0;
-};
+namespace brevix::x11 {
 
 // A key to press, with the core modifier bits that select the wanted level.
 struct KeyStroke {
@@ -31,7 +27,6 @@ struct KeyStroke {
 class KeyboardLayout final {
 public:
     static std::unique_ptr<KeyboardLayout> connect(const std::string& display_name, std::string& error);
-    ~KeyboardLayout();
 
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
@@ -56,13 +51,13 @@ private:
     void build_strokes(unsigned group);
     bool is_keypad_key(xkb_keycode_t keycode) const;
 
-    xcb_connection_t* connection_ = nullptr;
-    xkb_context* context_ = nullptr;
+    XcbConnection connection_;
+    XkbContext context_;
     std::int32_t device_ = -1;
-    xkb_keymap* keymap_ = nullptr;
-    xkb_state* state_ = nullptr;
-    xkb_compose_table* compose_table_ = nullptr;
-    xkb_compose_state* compose_ = nullptr;
+    XkbKeymap keymap_;
+    XkbState state_;
+    XkbComposeTable compose_table_;
+    XkbComposeState compose_;
     std::vector<std::uint8_t> reserved_;
 
     struct Strokes {

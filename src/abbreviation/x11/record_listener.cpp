@@ -6,18 +6,15 @@ namespace brevix::x11 {
 
 std::unique_ptr<RecordListener> RecordListener::start(const std::string& display_name, InputEventQueue& queue,
                                                       std::string& error) {
-    Display* control = XOpenDisplay(display_name.c_str());
-    Display* data = control ? XOpenDisplay(display_name.c_str()) : nullptr;
+    DisplayHandle control(XOpenDisplay(display_name.c_str()));
+    DisplayHandle data(control ? XOpenDisplay(display_name.c_str()) : nullptr);
     if (!control || !data) {
-        if (control) XCloseDisplay(control);
         error = "Cannot connect to the X display \"" + display_name + "\".";
         return nullptr;
     }
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control, &major, &minor)) {
-        XCloseDisplay(data);
-        XCloseDisplay(control);
+    if (!XRecordQueryVersion(control.get(), &major, &minor)) {
         error = "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
         return nullptr;
     }
@@ -27,17 +24,16 @@ std::unique_ptr<RecordListener> RecordListener::start(const std::string& display
     ranges[1]->delivered_events.first = FocusIn;
     ranges[1]->delivered_events.last = FocusOut;
     XRecordClientSpec clients = XRecordAllClients;
-    XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, ranges, 2);
+    XRecordContext context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 2);
     XFree(ranges[0]);
     XFree(ranges[1]);
-    XSync(control, False);
+    XSync(control.get(), False);
     if (!context) {
-        XCloseDisplay(data);
-        XCloseDisplay(control);
         error = "The X server refused to let key presses be watched (RECORD context).";
         return nullptr;
     }
-    std::unique_ptr<RecordListener> listener(new RecordListener(control, data, context, queue));
+    std::unique_ptr<RecordListener> listener(
+        new RecordListener(std::move(control), std::move(data), context, queue));
     listener->thread_ = std::thread([raw = listener.get()] { raw->run(); });
     std::unique_lock lock(listener->started_mutex_);
     if (!listener->started_changed_.wait_for(lock, std::chrono::seconds(5),
@@ -49,22 +45,23 @@ std::unique_ptr<RecordListener> RecordListener::start(const std::string& display
     return listener;
 }
 
-RecordListener::RecordListener(Display* control, Display* data, XRecordContext context,
+RecordListener::RecordListener(DisplayHandle control, DisplayHandle data, XRecordContext context,
                                InputEventQueue& queue)
-    : control_(control), data_(data), context_(context), queue_(queue) {}
+    : control_(std::move(control)),
+      data_(std::move(data)),
+      context_(control_.get(), context),
+      queue_(queue) {}
 
 RecordListener::~RecordListener() {
     // Disabling must go over a connection other than the one blocked in XRecordEnableContext.
-    XRecordDisableContext(control_, context_);
-    XSync(control_, False);
+    XRecordDisableContext(control_.get(), context_.get());
+    XSync(control_.get(), False);
     if (thread_.joinable()) thread_.join();
-    XRecordFreeContext(control_, context_);
-    XCloseDisplay(data_);
-    XCloseDisplay(control_);
 }
 
 void RecordListener::run() {
-    XRecordEnableContext(data_, context_, &RecordListener::on_intercept, reinterpret_cast<XPointer>(this));
+    XRecordEnableContext(data_.get(), context_.get(), &RecordListener::on_intercept,
+                         reinterpret_cast<XPointer>(this));
 }
 
 void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {

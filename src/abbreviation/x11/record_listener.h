@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "input_event.h"
+#include "x_handles.h"
 
 namespace brevix::x11 {
 
@@ -26,13 +27,29 @@ public:
     RecordListener& operator=(const RecordListener&) = delete;
 
 private:
-    RecordListener(Display* control, Display* data, XRecordContext context, InputEventQueue& queue);
+    // A RECORD context, freed over the connection that made it.
+    class Context final {
+    public:
+        Context(Display* display, XRecordContext context) : display_(display), context_(context) {}
+        ~Context() {
+            if (context_) XRecordFreeContext(display_, context_);
+        }
+        Context(const Context&) = delete;
+        Context& operator=(const Context&) = delete;
+        XRecordContext get() const { return context_; }
+
+    private:
+        Display* display_;
+        XRecordContext context_;
+    };
+
+    RecordListener(DisplayHandle control, DisplayHandle data, XRecordContext context, InputEventQueue& queue);
     static void on_intercept(XPointer self, XRecordInterceptData* data);
     void run();
 
-    Display* control_;
-    Display* data_;
-    XRecordContext context_;
+    DisplayHandle control_;
+    DisplayHandle data_;
+    Context context_;
     InputEventQueue& queue_;
     std::mutex started_mutex_;
     std::condition_variable started_changed_;

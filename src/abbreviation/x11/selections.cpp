@@ -22,6 +22,8 @@ constexpr auto kMostAfterFetch = std::chrono::milliseconds(300);
 constexpr auto kTransferTimeout = std::chrono::seconds(5);
 // Contents larger than this are not kept whole in memory; the clipboard is then left alone.
 constexpr std::size_t kMostKept = 64u << 20;
+// How long a clipboard manager may take to copy what Brevix holds when Brevix goes away.
+constexpr auto kHandOverTimeout = std::chrono::seconds(2);
 
 std::size_t unit_size(int format) {
     return format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
@@ -120,6 +122,11 @@ Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
 }
 
 Selections::~Selections() {
+    // What Brevix holds of the user's would go with its connection; a clipboard manager can keep it.
+    call<bool>([this] {
+        hand_over();
+        return true;
+    });
     {
         std::lock_guard lock(tasks_mutex_);
         quitting_ = true;
@@ -437,6 +444,21 @@ void Selections::give_back() {
     }
     lending_ = false;
     XFlush(d);
+}
+
+void Selections::hand_over() {
+    if (!held_[0].ours || held_[0].items.empty()) return;
+    Display* d = display_.get();
+    const Atom manager = XInternAtom(d, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(d, manager) == None) return;
+    const Atom save_targets = XInternAtom(d, "SAVE_TARGETS", False);
+    XConvertSelection(d, manager, save_targets, property_, window_, CurrentTime);
+    // The manager fetches every format, then answers.
+    pump(
+        [&](const XEvent& event) {
+            return event.type == SelectionNotify && event.xselection.selection == manager;
+        },
+        Clock::now() + kHandOverTimeout);
 }
 
 void Selections::handle(const XEvent& event) {

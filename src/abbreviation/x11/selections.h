@@ -73,6 +73,7 @@ private:
     bool do_lend(const std::u32string& text, std::string& problem);
     bool do_wait_and_give_back(std::chrono::milliseconds timeout);
     void give_back();
+    void hand_over();
     std::optional<Kept> keep(int index, std::string& problem);
     std::optional<Item> convert(Atom selection, Atom target, Clock::time_point deadline);
     bool read_property(Atom property, Item& item, Clock::time_point deadline);

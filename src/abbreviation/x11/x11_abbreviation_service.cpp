@@ -213,15 +213,17 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
-            if (auto fire = matcher_.type(meaning.ch)) perform(std::move(*fire));
+            for (char32_t ch : meaning.text) {
+                if (auto fire = matcher_.type(ch)) perform(std::move(*fire));
+            }
             break;
         case KeyMeaning::Kind::kBackspace:
             matcher_.backspace();
             break;
-        case KeyMeaning::Kind::kBreak:
+        case KeyMeaning::Kind::kReset:
             matcher_.reset();
             break;
-        case KeyMeaning::Kind::kNone:
+        case KeyMeaning::Kind::kNothing:
             break;
     }
 }
@@ -235,18 +237,27 @@ bool X11AbbreviationService::grab_keyboard() {
 }
 
 template <typename Send>
-bool X11AbbreviationService::send_ungrabbed(Send send, std::string& error) {
+bool X11AbbreviationService::send_ungrabbed(Send send, std::string& error, const FocusedWindow* target) {
     Display* control = control_.get();
     XErrorTrap trap(control);
     // Other clients (another program typing, a test driver) wait while the keyboard is let go, so their
-    // keys cannot land inside the text.
+    // keys cannot land inside the text, nor can the focus move while it is sent.
     XGrabServer(control);
+    server_grabbed_ = true;
+    if (target && focused_window(control).window != target->window) {
+        XUngrabServer(control);
+        server_grabbed_ = false;
+        XFlush(control);
+        error.clear();
+        return false;
+    }
     if (grabbed_) XUngrabKeyboard(control, CurrentTime);
     send();
     if (grabbed_) {
         XGrabKeyboard(control, DefaultRootWindow(control), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     }
     XUngrabServer(control);
+    server_grabbed_ = false;
     if (trap.failed()) {
         error = trap.description();
         return false;
@@ -257,6 +268,7 @@ bool X11AbbreviationService::send_ungrabbed(Send send, std::string& error) {
 void X11AbbreviationService::release_keyboard_and_replay() {
     Display* control = control_.get();
     XGrabServer(control);
+    server_grabbed_ = true;
     if (grabbed_) {
         XUngrabKeyboard(control, CurrentTime);
         // Every key that reached the grab is in by now.
@@ -282,14 +294,14 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     held_back_.clear();
     escape_pressed_ = false;
     XUngrabServer(control);
+    server_grabbed_ = false;
     XSync(control, False);
+    read_control_events();
 }
 
-bool X11AbbreviationService::should_stop(const FocusedWindow& target) {
+bool X11AbbreviationService::should_stop() {
     read_control_events();
-    if (stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress)) return true;
-    // Nothing is typed where the user no longer looks.
-    return focused_window(control_.get()).window != target.window;
+    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress);
 }
 
 void X11AbbreviationService::perform(Fire fire) {
@@ -343,25 +355,27 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
             injector_->erase(fire.erase);
             injector_->end();
         },
-        error);
+        error, &target);
+    bool keyed = false;
     if (sent) {
         XFlush(control_.get());
         std::this_thread::sleep_for(kGapBeforePaste);
-        bool keyed = false;
         sent = send_ungrabbed(
-                   [&] {
-                       injector_->begin();
-                       keyed = injector_->paste_key(rule.paste_key.value_or(PasteKey::kCtrlV));
-                       injector_->end();
-                   },
-                   error) &&
-               keyed;
+            [&] {
+                injector_->begin();
+                keyed = injector_->paste_key(rule.paste_key.value_or(PasteKey::kCtrlV));
+                injector_->end();
+            },
+            error, &target);
     }
-    const bool fetched = selections_->wait_and_give_back(sent ? kPasteTimeout : std::chrono::milliseconds(0));
-    if (!sent) {
-        report_problem("Brevix could not paste into " + target.program() +
-                       (error.empty() ? std::string(": no key pastes there.")
-                                      : ": the X server refused (" + error + ")."));
+    const bool fetched =
+        selections_->wait_and_give_back(sent && keyed ? kPasteTimeout : std::chrono::milliseconds(0));
+    // The focus moved away: nothing more goes where the user no longer looks.
+    if (!sent && error.empty()) return Outcome::kStopped;
+    if (!sent || !keyed) {
+        report_problem(
+            "Brevix could not paste into " + target.program() +
+            (sent ? std::string(": no key pastes there.") : ": the X server refused (" + error + ")."));
         return Outcome::kFailed;
     }
     if (!fetched) {
@@ -376,7 +390,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
     std::size_t failed = 0;
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
-        if (position > 0 && should_stop(target)) return Outcome::kStopped;
+        if (position > 0 && should_stop()) return Outcome::kStopped;
         std::string refused;
         const bool sent = send_ungrabbed(
             [&] {
@@ -385,7 +399,9 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
                 failed += injector_->type(text.substr(position, kTypedChunk), refused);
                 injector_->end();
             },
-            error);
+            error, &target);
+        // The focus moved away before this piece: nothing is typed where the user no longer looks.
+        if (!sent && error.empty()) return Outcome::kStopped;
         if (!refused.empty() || !sent) {
             report_problem("Brevix could not type into " + target.program() + ": " +
                            (refused.empty() ? "the X server refused (" + error + ")." : refused));
@@ -421,7 +437,9 @@ void X11AbbreviationService::read_control_events() {
             held_back_.push_back({event.type == KeyPress, keycode});
         }
     }
-    if (layout_stale_) {
+    // Reading the keymap goes over another connection, which would wait for the end of Brevix's own
+    // server grab for ever.
+    if (layout_stale_ && !server_grabbed_) {
         layout_stale_ = false;
         if (!layout_->refresh())
             report_problem("The keyboard layout could not be read again after it changed.");

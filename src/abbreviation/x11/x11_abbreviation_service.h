@@ -55,13 +55,15 @@ private:
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
     Outcome type(const Fire& fire, const FocusedWindow& target);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
-    // then takes the keyboard again; other clients wait meanwhile. False when the server refused a
-    // request.
+    // then takes the keyboard again; other clients wait meanwhile. False with `error` set when the
+    // server refused a request; false with `error` empty when the focus is no longer on `target`
+    // (then nothing is sent).
     template <typename Send>
-    bool send_ungrabbed(Send send, std::string& error);
+    bool send_ungrabbed(Send send, std::string& error, const FocusedWindow* target = nullptr);
     bool grab_keyboard();
     void release_keyboard_and_replay();
-    bool should_stop(const FocusedWindow& target);
+    // Escape, a click, switching off or quitting.
+    bool should_stop();
     void read_control_events();
 
     std::mutex start_mutex_;
@@ -86,6 +88,7 @@ private:
     std::bitset<256> pressed_;
     bool layout_stale_ = false;
     bool grabbed_ = false;
+    bool server_grabbed_ = false;
     std::vector<HeldBackKey> held_back_;
     bool escape_pressed_ = false;
     bool told_clipboard_ = false;
