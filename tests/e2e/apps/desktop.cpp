@@ -43,12 +43,20 @@ std::string Desktop::make_folder(const std::string& name) const {
 
 std::string Desktop::find_window_matching(const std::string& pattern,
                                           std::chrono::milliseconds timeout) const {
-    const auto result = run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern},
-                                    {"DISPLAY=" + session_->display()}, timeout);
-    if (!result || result->status != 0) return {};
-    std::istringstream lines(result->output);
     std::string window;
-    std::getline(lines, window);
+    // xdotool gives up at once when a window it looks at goes away meanwhile (as a closing program's
+    // do): search again until the time is up.
+    wait_until(
+        [&] {
+            const auto result =
+                run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", pattern},
+                            {"DISPLAY=" + session_->display()}, timeout);
+            if (!result || result->status != 0) return false;
+            std::istringstream lines(result->output);
+            std::getline(lines, window);
+            return !window.empty();
+        },
+        timeout);
     return window;
 }
 
