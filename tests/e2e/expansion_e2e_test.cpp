@@ -294,6 +294,28 @@ TEST_F(ExpansionEndToEnd, TheUsersClipboardAndPrimarySelectionAreTheSameAfterAPa
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
+TEST_F(ExpansionEndToEnd, AClipboardThatCannotBeReadIsLeftAloneSaidOnceAndTheTextTyped) {
+    add(U"sig", U"Kind regards,\nSam");
+    // A program that owns the clipboard and never answers.
+    Display* stuck = XOpenDisplay(session().display().c_str());
+    ASSERT_NE(stuck, nullptr);
+    const Window window = XCreateSimpleWindow(stuck, DefaultRootWindow(stuck), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(stuck, "CLIPBOARD", False);
+    XSetSelectionOwner(stuck, clipboard, window, CurrentTime);
+    XSync(stuck, False);
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(reports_reach(2));
+    EXPECT_EQ(XGetSelectionOwner(stuck, clipboard), window);
+    XCloseDisplay(stuck);
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "Kind regards,\nSam Kind regards,\nSam \n");
+    std::lock_guard lock(problem_mutex_);
+    EXPECT_EQ(problems_, 1) << problem_texts_;
+    EXPECT_NE(problem_texts_.find("clipboard"), std::string::npos) << problem_texts_;
+}
+
 TEST_F(ExpansionEndToEnd, RulesFileCanForbidExpansionAndABrokenOneWarnsAndKeepsTheRest) {
     // Stopping drops the registrations, so each start registers again, as the window does.
     restart_with_rules("XTerm = never\n");

@@ -285,6 +285,11 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (keys[keycode / 8] & (1 << (keycode % 8))) down.set(static_cast<std::size_t>(keycode));
     }
+    // A key still down is let go before it is pressed again below; that release is no sign of lost
+    // events.
+    for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
+        if (down.test(keycode)) pressed_.set(keycode);
+    }
     for (const HeldBackKey& key : held_back_) {
         if (key.press && down.test(key.keycode)) XTestFakeKeyEvent(control, key.keycode, False, CurrentTime);
         if (!key.press && !down.test(key.keycode)) continue;
@@ -331,7 +336,7 @@ void X11AbbreviationService::perform(Fire fire) {
                     words.find_first_of(U"\t\n") == std::u32string_view::npos &&
                     injector_->on_keymap(fire.text);
         }
-        outcome = typed ? type(fire, target) : paste(fire, rule, target);
+        outcome = typed ? type(fire, target, true) : paste(fire, rule, target);
     }
     release_keyboard_and_replay();
     ignore_until_ = Clock::now() + kSentinelTimeout;
@@ -346,7 +351,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
             told_clipboard_ = true;
             report_problem(problem + " Brevix types expansions instead of pasting them until it can.");
         }
-        return type(fire, target);
+        return type(fire, target, false);
     }
     std::string error;
     bool sent = send_ungrabbed(
@@ -385,7 +390,8 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
     return Outcome::kDone;
 }
 
-X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target) {
+X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,
+                                                             bool focus_just_read) {
     std::string error;
     std::size_t failed = 0;
     const std::u32string_view text(fire.text);
@@ -399,7 +405,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
                 failed += injector_->type(text.substr(position, kTypedChunk), refused);
                 injector_->end();
             },
-            error, &target);
+            error, position > 0 || !focus_just_read ? &target : nullptr);
         // The focus moved away before this piece: nothing is typed where the user no longer looks.
         if (!sent && error.empty()) return Outcome::kStopped;
         if (!refused.empty() || !sent) {

@@ -53,7 +53,8 @@ private:
     void handle_key_press(const InputEvent& event);
     void perform(Fire fire);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
-    Outcome type(const Fire& fire, const FocusedWindow& target);
+    // `focus_just_read`: the focus was read right before, so the first piece need not look again.
+    Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
     // then takes the keyboard again; other clients wait meanwhile. False with `error` set when the
     // server refused a request; false with `error` empty when the focus is no longer on `target`
