@@ -130,6 +130,10 @@ TEST_P(AppMatrix, EveryCaseLandsExactlyAndTheClipboardIsKept) {
             ADD_FAILURE() << program << ", " << c.name << ": expected the count to reach " << count
                           << ", it is " << brevix->count();
         }
+        if (const int boxes = brevix->dismiss_message_boxes()) {
+            ADD_FAILURE() << program << ", " << c.name << ": Brevix showed " << boxes
+                          << " message box(es) (a problem report), which took the keyboard focus";
+        }
         if (got != c.expected)
             ADD_FAILURE() << program << ", " << c.name << ": " << describe_difference(c.expected, got);
         if (!wait_until([&] { return clipboard.read(copied.target) == copied.bytes; }, 5s)) {

@@ -47,6 +47,8 @@ std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, cons
         error = "the Brevix window did not appear";
         return nullptr;
     }
+    program->desktop_ = &desktop;
+    program->window_ = window;
     if (!desktop.activate(window) || !session.click(window, kToggleX, kToggleY)) {
         error = "cannot click the Brevix switch";
         return nullptr;
@@ -77,6 +79,21 @@ std::int64_t BrevixProgram::count() const {
     if (data.is_discarded() || !data.contains("expansions") || !data["expansions"].is_number_integer())
         return -1;
     return data["expansions"].get<std::int64_t>();
+}
+
+int BrevixProgram::dismiss_message_boxes() const {
+    const XvfbSession& session = desktop_->session();
+    const auto found = run_program({"xdotool", "search", "--onlyvisible", "--name", "^Brevix$"},
+                                   {"DISPLAY=" + session.display()}, 10s);
+    if (!found || found->status != 0) return 0;
+    std::istringstream lines(found->output);
+    int boxes = 0;
+    for (std::string window; std::getline(lines, window);) {
+        if (window.empty() || window == window_) continue;
+        ++boxes;
+        if (desktop_->activate(window)) session.key({"Return"});
+    }
+    return boxes;
 }
 
 bool BrevixProgram::wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const {

@@ -24,9 +24,14 @@ public:
     // The expansion count in the data file; -1 when it cannot be read.
     std::int64_t count() const;
     bool wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const;
+    // Closes the message boxes the program shows (its problem reports), which take the keyboard focus
+    // from the user's program; returns how many there were.
+    int dismiss_message_boxes() const;
 
 private:
     BrevixProgram() = default;
+    const Desktop* desktop_ = nullptr;
+    std::string window_;
     std::string data_file_;
     std::unique_ptr<ChildProcess> process_;
 };
