@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "abbreviation/service.h"
 #include "utf8.h"
@@ -237,6 +240,56 @@ std::u32string mixed_text(std::size_t length) {
     return text;
 }
 
+// A window of the test's own that keeps the key codes it is sent, as a web page sees them.
+class KeyRecordingWindow {
+public:
+    explicit KeyRecordingWindow(const std::string& display_name)
+        : display_(XOpenDisplay(display_name.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~KeyRecordingWindow() { XCloseDisplay(display_); }
+    Display* display() const { return display_; }
+    // Reads what has arrived; returns the key codes pressed so far.
+    const std::vector<unsigned>& presses() {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == KeyPress) presses_.push_back(event.xkey.keycode);
+        }
+        return presses_;
+    }
+
+private:
+    Display* display_;
+    Window window_ = None;
+    std::vector<unsigned> presses_;
+};
+
+TEST_F(ExpansionEndToEnd, TypedTextsUseOnlyKeysOfTheMainBlockWithSymbols) {
+    add(U"pn", U"(555) 12*3/4+5");
+    KeyRecordingWindow window(session().display());
+    ASSERT_TRUE(session().type("pn "));
+    ASSERT_TRUE(reports_reach(1));
+    // "pn " is 3 presses, Backspace 3, the text 14 and the Space, with Shift for some.
+    ASSERT_TRUE(wait_until([&] { return window.presses().size() >= 21; }, 10s));
+    for (unsigned keycode : window.presses()) {
+        const KeySym plain = XkbKeycodeToKeysym(window.display(), static_cast<KeyCode>(keycode), 0, 0);
+        EXPECT_NE(plain, static_cast<KeySym>(NoSymbol)) << "key code " << keycode << " has no symbol";
+        // Keypad keys carry KP_ symbols or, like KPLP, "(" on their first level; those of the main
+        // block that type "(" do so with Shift.
+        EXPECT_FALSE(plain >= XK_KP_Space && plain <= XK_KP_Equal) << "keypad key " << keycode;
+        EXPECT_NE(plain, static_cast<KeySym>(XK_parenleft)) << "keypad key " << keycode;
+        EXPECT_NE(plain, static_cast<KeySym>(XK_parenright)) << "keypad key " << keycode;
+    }
+}
+
 TEST_F(ExpansionEndToEnd, PastedTextsArriveExactly) {
     // Line breaks, tabs and characters beyond the keymap send these through the clipboard.
     const std::u32string letter = U"Dear Sam,\n\tthanks — café, naïve € 😀 漢字\nBye";
@@ -370,7 +423,11 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     ASSERT_TRUE(session().type("mid "));
     ASSERT_TRUE(reports_reach(1));
     ASSERT_TRUE(session().type("long"));
-    ASSERT_TRUE(session().xdotool({"key", "--delay", "30", "space", "Escape"}));
+    const std::size_t before_long = target_->output().size();
+    ASSERT_TRUE(session().key({"space"}));
+    // Escape once the text is coming, whatever the load on this machine.
+    ASSERT_TRUE(wait_until([&] { return target_->output().size() > before_long; }, 20s));
+    ASSERT_TRUE(session().key({"Escape"}));
     ASSERT_TRUE(session().type("done\n"));
     ASSERT_TRUE(wait_until([&] { return target_->output().find("done\n") != std::string::npos; }, 20s));
     const std::string output = target_->finish();
@@ -385,6 +442,26 @@ TEST_F(ExpansionEndToEnd, EscapeStopsALongTypedText) {
     EXPECT_EQ(reports_, 1);
 }
 
+TEST_F(ExpansionEndToEnd, AClickStopsALongTypedText) {
+    std::u32string text;
+    for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
+    restart_with_rules("xterm = type\n");
+    add(U"long", text);
+    ASSERT_TRUE(session().type("long"));
+    ASSERT_TRUE(session().key({"space"}));
+    ASSERT_TRUE(wait_until([&] { return !target_->output().empty(); }, 20s));
+    ASSERT_TRUE(session().click(target_->window(), 30, 30));
+    ASSERT_TRUE(session().type("done\n"));
+    ASSERT_TRUE(wait_until([&] { return target_->output().find("done\n") != std::string::npos; }, 20s));
+    const std::string output = target_->finish();
+    const std::string full = to_utf8(text);
+    ASSERT_GE(output.size(), 5u);
+    const std::string typed = output.substr(0, output.size() - 5);
+    EXPECT_LT(typed.size(), full.size());
+    EXPECT_EQ(full.substr(0, typed.size()), typed);
+    EXPECT_EQ(reports_, 0);
+}
+
 TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInTheOtherWindow) {
     std::u32string text;
     for (int line = 0; line < 400; ++line) text += U"line " + std::u32string(44, U'a' + line % 26) + U"\n";
@@ -395,7 +472,9 @@ TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInT
     ASSERT_NE(other, nullptr) << error;
     ASSERT_TRUE(session().focus(target_->window()));
     ASSERT_TRUE(session().type("long"));
-    ASSERT_TRUE(session().xdotool({"key", "space", "sleep", "0.03", "windowfocus", other->window()}));
+    ASSERT_TRUE(session().key({"space"}));
+    ASSERT_TRUE(wait_until([&] { return !target_->output().empty(); }, 20s));
+    ASSERT_TRUE(session().focus(other->window()));
     ASSERT_TRUE(session().type("done\n"));
     ASSERT_TRUE(wait_until([&] { return other->output().find("done\n") != std::string::npos; }, 20s));
     EXPECT_EQ(other->finish(), "done\n");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <string_view>
 
 namespace brevix::x11 {
 
@@ -178,9 +179,18 @@ std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
     return unused;
 }
 
-bool KeyboardLayout::is_keypad_key(xkb_keycode_t keycode) const {
+int KeyboardLayout::key_rank(xkb_keycode_t keycode) const {
     const char* name = xkb_keymap_key_get_name(keymap_.get(), keycode);
-    return name && name[0] == 'K' && name[1] == 'P';
+    if (!name) return 2;
+    const std::string_view key(name);
+    // The rows of the main block (AE digits, AD, AC, AB letters) and the keys around them.
+    if (key.size() == 4 && key[0] == 'A' &&
+        (key[1] == 'E' || key[1] == 'D' || key[1] == 'C' || key[1] == 'B'))
+        return 0;
+    for (std::string_view main : {"TLDE", "BKSL", "LSGT", "SPCE", "TAB", "RTRN", "BKSP"}) {
+        if (key == main) return 0;
+    }
+    return key.substr(0, 2) == "KP" ? 3 : 1;
 }
 
 void KeyboardLayout::build_strokes(unsigned group) {
@@ -205,12 +215,12 @@ void KeyboardLayout::build_strokes(unsigned group) {
                 const unsigned mask = masks[i];
                 if (mask & ~kLevelModifiers) continue;
                 const KeyStroke stroke{static_cast<std::uint8_t>(keycode), mask};
-                // A key of the main block beats one of the keypad ("(" is also on KPLP, which web pages
-                // see as NumpadParenLeft), then fewer modifiers win.
-                const bool keypad = is_keypad_key(keycode);
+                // A key of the main block beats any other ("(" is also on the keypad's I187, which web
+                // pages see as NumpadParenLeft), then fewer modifiers win.
+                const int rank = key_rank(keycode);
                 auto better = [&](const KeyStroke& old) {
-                    const bool old_keypad = is_keypad_key(old.keycode);
-                    if (keypad != old_keypad) return !keypad;
+                    const int old_rank = key_rank(old.keycode);
+                    if (rank != old_rank) return rank < old_rank;
                     return std::popcount(mask) < std::popcount(old.modifiers);
                 };
                 auto [it, inserted] = strokes.by_keysym.try_emplace(sym, stroke);

@@ -49,7 +49,9 @@ public:
 private:
     KeyboardLayout() = default;
     void build_strokes(unsigned group);
-    bool is_keypad_key(xkb_keycode_t keycode) const;
+    // 0 for the main block, more for keys farther from it; the lower wins when several keys type the
+    // same character.
+    int key_rank(xkb_keycode_t keycode) const;
 
     XcbConnection connection_;
     XkbContext context_;

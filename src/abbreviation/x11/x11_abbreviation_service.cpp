@@ -269,6 +269,9 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     Display* control = control_.get();
     XGrabServer(control);
     server_grabbed_ = true;
+    // The sentinel goes to Brevix's own grab, so the program typed into never sees a key without a
+    // symbol (web pages would see an "Unidentified" key after every expansion); RECORD still does.
+    injector_->mark_end();
     if (grabbed_) {
         XUngrabKeyboard(control, CurrentTime);
         // Every key that reached the grab is in by now.
@@ -276,7 +279,6 @@ void X11AbbreviationService::release_keyboard_and_replay() {
         read_control_events();
     }
     grabbed_ = false;
-    injector_->mark_end();
     // The keys typed meanwhile, in their order. A press of a key that is still down would be dropped by
     // the server, so it is let go first.
     char keys[32] = {};
@@ -304,9 +306,10 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     read_control_events();
 }
 
-bool X11AbbreviationService::should_stop() {
+bool X11AbbreviationService::should_stop(const Fire& fire) {
     read_control_events();
-    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress);
+    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress) ||
+           !matcher_.is_current(fire);
 }
 
 void X11AbbreviationService::perform(Fire fire) {
@@ -396,7 +399,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
     std::size_t failed = 0;
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
-        if (position > 0 && should_stop()) return Outcome::kStopped;
+        if (position > 0 && should_stop(fire)) return Outcome::kStopped;
         std::string refused;
         const bool sent = send_ungrabbed(
             [&] {
@@ -435,6 +438,7 @@ void X11AbbreviationService::read_control_events() {
             layout_stale_ = true;
         } else if ((event.type == KeyPress || event.type == KeyRelease) && grabbed_) {
             const auto keycode = static_cast<std::uint8_t>(event.xkey.keycode);
+            if (keycode == sentinel_) continue;
             // Escape stops what is still to be typed; it is not passed on.
             if (XkbKeycodeToKeysym(control, keycode, 0, 0) == XK_Escape) {
                 if (event.type == KeyPress) escape_pressed_ = true;

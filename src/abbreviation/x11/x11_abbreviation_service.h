@@ -63,8 +63,8 @@ private:
     bool send_ungrabbed(Send send, std::string& error, const FocusedWindow* target = nullptr);
     bool grab_keyboard();
     void release_keyboard_and_replay();
-    // Escape, a click, switching off or quitting.
-    bool should_stop();
+    // Escape, a click, the registrations removed (switching off), stopping or quitting.
+    bool should_stop(const Fire& fire);
     void read_control_events();
 
     std::mutex start_mutex_;
