@@ -20,12 +20,17 @@ Win32AbbreviationService::Win32AbbreviationService(Typist typist)
     : typist_(typist ? std::move(typist) : Typist(type_replacement)) {}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
+    end_threads();
+}
+
+void Win32AbbreviationService::end_threads() {
     // The hooks go first, so nothing is posted to a reader that has stopped.
     hooks_.reset();
     if (reader_.joinable()) {
         PostThreadMessageW(reader_id_, WM_QUIT, 0, 0);
         reader_.join();
     }
+    reader_id_ = 0;
 }
 
 bool Win32AbbreviationService::start(std::string& error) {
@@ -54,6 +59,14 @@ void Win32AbbreviationService::register_abbreviation(std::u32string shortcut, Re
 
 void Win32AbbreviationService::remove_all() {
     matcher_.clear();
+}
+
+void Win32AbbreviationService::stop() {
+    end_threads();
+    matcher_.clear();
+    // A later start reads Caps Lock and the focus afresh on its new reader thread.
+    last_foreground_ = nullptr;
+    last_focus_ = nullptr;
 }
 
 void Win32AbbreviationService::set_problem_report(Problem report) {

@@ -34,10 +34,13 @@ public:
     bool start(std::string& error) override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void remove_all() override;
+    // Removes both hooks and ends the service's threads: while stopped, no key reaches Brevix.
+    void stop() override;
     void set_problem_report(Problem report) override;
 
 private:
     void run_reader(HANDLE ready);
+    void end_threads();
     void on_key(const KeyEvent& event);
     void forget_word();
     void perform(const Fire& fire);
