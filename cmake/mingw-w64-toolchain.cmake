@@ -8,8 +8,12 @@ if(BREVIX_WINDOWS_PREFIXES)
     list(APPEND CMAKE_FIND_ROOT_PATH ${BREVIX_WINDOWS_PREFIXES})
 endif()
 
-# A static executable imports only system DLLs, which wine provides.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# A static executable imports only system DLLs, which wine provides. Sections of their own let the
+# linker drop what nothing uses (most of a static Qt); Release programs are stripped.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(BREVIX_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BREVIX_WINE})

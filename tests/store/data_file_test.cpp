@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+// File modes and processes: the tests that use them run where they mean something.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -205,6 +208,7 @@ TEST_F(DataFileTest, KeepsOrderAfterReplaceDeleteAndReadd) {
     EXPECT_EQ(load_data(path()).snippets, map);
 }
 
+#ifndef _WIN32
 TEST_F(DataFileTest, SaveLeavesTheFileReadableByItsOwnerOnly) {
     write_all(path(), "{}");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
@@ -221,6 +225,7 @@ TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_THROW(save_data(default_category_map(), 1, path()), SaveError);
     EXPECT_EQ(read_all(path()), QByteArray("{}"));
 }
+#endif
 
 TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
     save_data(default_category_map(), 5, path());
@@ -230,6 +235,7 @@ TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
     EXPECT_EQ(read_all(path()), before);
 }
 
+#ifndef _WIN32
 // A save killed at any moment leaves a complete old or new file, never an empty or partial one.
 TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
     CategoryMap big;
@@ -253,6 +259,7 @@ TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
         EXPECT_EQ(parsed.snippets, big);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace brevix

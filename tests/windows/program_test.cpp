@@ -1,0 +1,226 @@
+// The whole brevix.exe under wine, driven as a user would: xdotool moves the pointer and types on the
+// X display that wine draws on, ImageMagick looks at the screen.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brevix_program.h"
+#include "screen.h"
+#include "unix_command.h"
+#include "user_actions.h"
+
+namespace brevix::windows_e2e {
+namespace {
+
+const std::wstring kBrevix = widen(BREVIX_EXE);
+
+// What the Linux build writes for this map and count, with the Windows line ends.
+std::string windows_layout(std::string linux_layout) {
+    std::string out;
+    for (char ch : linux_layout) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+std::string data_with_count(int count) {
+    return "{\n  \"snippets\": {\n    \"General\": {\n      \"addr\": \"Caf\\u00e9 12, "
+           "Stra\\u00dfe\\nSpringfield "
+           "\\ud83d\\ude42\"\n    }\n  },\n  \"expansions\": " +
+           std::to_string(count) + "\n}";
+}
+const std::wstring kExpansion = L"Caf\u00e9 12, Stra\u00dfe\r\nSpringfield \U0001F642";
+
+struct Spot {
+    int x;
+    int y;
+    const char* colour;
+    const char* what;
+};
+
+// Fixed points of the layout and their colours, as the Linux window shows them.
+const Spot kFirstLook[] = {
+    {5, 100, "#080808", "window background left of the toolbar"},
+    {660, 400, "#080808", "window background right of the list"},
+    {300, 30, "#0e0e0e", "header"},
+    {40, 98, "#ffffff", "switch, off"},
+    {100, 400, "#0e0e0e", "sidebar"},
+    {100, 175, "#ffffff", "current category button"},
+    {400, 480, "#0e0e0e", "list panel"},
+    {210, 222, "#141414", "shortcut chip of the first row"},
+    {300, 590, "#0e0e0e", "editor form"},
+    {450, 655, "#0a0a0a", "expansion text box"},
+    {600, 730, "#0e0e0e", "editor form, bottom"},
+};
+constexpr POINT kSwitch{40, 98};
+constexpr const char* kSwitchOn = "#1e1e1e";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        profile_ = environment(L"USERPROFILE");
+        ASSERT_FALSE(profile_.empty());
+        data_file_ = profile_ + L"\\.brevix_data.json";
+        remove_data_files();
+    }
+    void TearDown() override { remove_data_files(); }
+
+    void remove_data_files() const {
+        WIN32_FIND_DATAW found;
+        const std::wstring pattern = profile_ + L"\\.brevix_data.json*";
+        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            DeleteFileW((profile_ + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    // Starts Brevix and waits for its main window.
+    HWND start(Program& brevix) const {
+        if (!brevix.started()) return nullptr;
+        return brevix.wait_for_window(L"Brevix");
+    }
+
+    std::wstring profile_;
+    std::wstring data_file_;
+};
+
+TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr) << "no window titled Brevix";
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 680);
+    EXPECT_EQ(client.bottom - client.top, 740);
+
+    // No resize, no click: the first paint alone must show the layout.
+    std::optional<Screenshot> shot;
+    const auto all_painted = [&] {
+        shot = Screenshot::take();
+        if (!shot) return false;
+        for (const Spot& spot : kFirstLook) {
+            const POINT p = on_screen(window, spot.x, spot.y);
+            if (shot->colour(p.x, p.y) != spot.colour) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(wait_until(all_painted, 20000));
+    ASSERT_TRUE(shot.has_value()) << "no screenshot";
+    for (const Spot& spot : kFirstLook) {
+        const POINT p = on_screen(window, spot.x, spot.y);
+        EXPECT_EQ(shot->colour(p.x, p.y), spot.colour)
+            << spot.what << " at (" << spot.x << ", " << spot.y << ")";
+    }
+
+    std::wstring dir = kBrevix.substr(0, kBrevix.find_last_of(L"\\/"));
+    for (wchar_t& ch : dir) {
+        if (ch == L'/') ch = L'\\';
+    }
+    const std::string output = brevix.output();
+    for (const char* font : {"Teko-Light.ttf", "Outfit-ExtraLight.ttf"}) {
+        const std::string line = std::string("Font ") + font + ": OK at " + narrow(dir) + "\\" + font;
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\nnot in:\n" << output;
+    }
+}
+
+TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
+        << "the switch did not turn on";
+
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("addr "));
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; })) << narrow(seen);
+    const std::string expected = windows_layout(data_with_count(1));
+    EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; })) << read_file(data_file_);
+}
+
+// A Brevix message box: a second window of the program with its title.
+bool message_box_shown(const Program& brevix) {
+    return wait_until([&] { return brevix.windows(L"Brevix").size() == 2; });
+}
+
+// The user reads the box and presses Enter.
+bool dismiss_message_box(const Program& brevix) {
+    return press_keys("Return") && wait_until([&] { return brevix.windows(L"Brevix").size() == 1; });
+}
+
+// The Windows file dialog: the name typed into its file name field, then Enter.
+bool choose_in_file_dialog(const Program& brevix, const std::wstring& title, const std::wstring& path) {
+    const HWND dialog = brevix.wait_for_window(title);
+    if (dialog == nullptr) return false;
+    // A backslash in the name is typed as it is; the field starts with the suggested name selected.
+    return press_keys("ctrl+a") && type_as_user(narrow(path)) && press_keys("Return") &&
+           wait_until([&] { return brevix.windows(title).empty(); });
+}
+
+constexpr POINT kImport{418, 98};
+constexpr POINT kExport{510, 98};
+
+TEST_F(ProgramTest, ExportAndImportThroughTheWindowsFileDialogsInTheLinuxLayout) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(3)));
+    const std::wstring backup = profile_ + L"\\.brevix_data.json-e2e-export.json";
+    const std::wstring incoming = profile_ + L"\\.brevix_data.json-e2e-import.json";
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+
+    ASSERT_TRUE(click(window, kExport.x, kExport.y));
+    ASSERT_TRUE(choose_in_file_dialog(brevix, L"Export Shortcuts", backup)) << "no Export dialog";
+    ASSERT_TRUE(message_box_shown(brevix));
+    EXPECT_EQ(read_file(backup),
+              windows_layout("{\n  \"General\": {\n    \"addr\": \"Caf\\u00e9 12, Stra\\u00dfe\\nSpringfield "
+                             "\\ud83d\\ude42\"\n  }\n}"));
+    ASSERT_TRUE(dismiss_message_box(brevix));
+
+    // A backup as the Linux build writes it, line feeds only.
+    ASSERT_TRUE(write_file(incoming, "{\n  \"Work\": {\n    \"sig\": \"Best regards,\\nAlex\"\n  }\n}"));
+    ASSERT_TRUE(click(window, kImport.x, kImport.y));
+    ASSERT_TRUE(choose_in_file_dialog(brevix, L"Import Shortcuts", incoming)) << "no Import dialog";
+    ASSERT_TRUE(message_box_shown(brevix));
+    EXPECT_EQ(read_file(data_file_),
+              windows_layout("{\n  \"snippets\": {\n    \"General\": {\n      \"addr\": \"Caf\\u00e9 12, "
+                             "Stra\\u00dfe\\nSpringfield \\ud83d\\ude42\"\n    },\n    \"Work\": {\n      "
+                             "\"sig\": \"Best regards,\\nAlex\"\n    }\n  },\n  \"expansions\": 3\n}"));
+    EXPECT_TRUE(dismiss_message_box(brevix));
+}
+
+TEST_F(ProgramTest, UnreadableDataFileIsKeptBesideItAndTheUserIsTold) {
+    const std::string broken = "{\"snippets\": {\"General\": ";
+    ASSERT_TRUE(write_file(data_file_, broken));
+    Program brevix(kBrevix);
+    ASSERT_NE(start(brevix), nullptr);
+    EXPECT_TRUE(message_box_shown(brevix)) << "no warning";
+
+    std::vector<std::wstring> copies;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((data_file_ + L".unreadable-*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do copies.push_back(profile_ + L"\\" + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies.front()), broken);
+    EXPECT_EQ(read_file(data_file_), broken);
+    EXPECT_TRUE(dismiss_message_box(brevix));
+}
+
+}  // namespace
+}  // namespace brevix::windows_e2e
