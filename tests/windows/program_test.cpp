@@ -222,5 +222,41 @@ TEST_F(ProgramTest, UnreadableDataFileIsKeptBesideItAndTheUserIsTold) {
     EXPECT_TRUE(dismiss_message_box(brevix));
 }
 
+// Wine's own notification area, a small window of explorer.exe when no X tray is running.
+HWND wine_tray() {
+    HWND tray = nullptr;
+    wait_until(
+        [&] {
+            tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+            return tray != nullptr && IsWindowVisible(tray);
+        },
+        5000);
+    return tray;
+}
+
+TEST_F(ProgramTest, WithItsTrayIconClosingHidesTheWindowAndExpansionGoesOn) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }));
+
+    ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
+    // The title bar's close button sends this.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").empty(); })) << "the window stayed";
+    EXPECT_TRUE(brevix.running());
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("addr "));
+    EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; })) << narrow(notepad.text());
+
+    // The menu ("Show Brevix", "Quit") is not driven here: under wine the tray's clicks reach the
+    // program but its menu closes at once; docs/windows-checklist.md has the check on Windows.
+}
+
 }  // namespace
 }  // namespace brevix::windows_e2e

@@ -13,7 +13,10 @@ std::string colour_at(HWND window, int x, int y) {
 }
 
 bool click(HWND window, int x, int y) {
-    const POINT p = on_screen(window, x, y);
+    return click_at(on_screen(window, x, y));
+}
+
+bool click_at(POINT p) {
     // The pointer then leaves, as a user's hand does, so no hover look stays on what was clicked.
     return run_unix("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) +
                     " click 1 sleep 0.1 mousemove 1279 1023") == 0;

@@ -11,6 +11,7 @@ namespace brevix::windows_e2e {
 // "#rrggbb" at a point of a window's client area, from a picture of the screen.
 std::string colour_at(HWND window, int x, int y);
 bool click(HWND window, int x, int y);
+bool click_at(POINT screen);
 bool right_click_at(POINT screen);
 // Types ASCII text (no single quotes) as from a keyboard.
 bool type_as_user(const std::string& text);
