@@ -1,5 +1,13 @@
-# The Windows program's version resource, icon and manifest.
+# The Windows program's version resource, icon and manifest; with a static Qt, only the plugins it uses.
 function(brevix_add_windows_resources target)
+    # Brevix draws its images itself and sets the Fusion style: image format and style plugins would
+    # only make the static program bigger.
+    if(COMMAND qt_import_plugins)
+        get_target_property(_qt_core_type Qt6::Core TYPE)
+        if(_qt_core_type STREQUAL "STATIC_LIBRARY")
+            qt_import_plugins(${target} EXCLUDE_BY_TYPE imageformats styles)
+        endif()
+    endif()
     set(dir ${PROJECT_SOURCE_DIR}/resources/windows)
     set(icon ${PROJECT_SOURCE_DIR}/resources/icons/brevix.ico)
     set(BREVIX_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
