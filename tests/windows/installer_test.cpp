@@ -1,6 +1,8 @@
 // The NSIS installer under wine: a silent per-user install, the installed program, a silent uninstall.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -33,11 +35,28 @@ bool key_exists(const wchar_t* key) {
     return true;
 }
 
-// Runs a program to its end; its exit code, or -1.
+// Runs a program to its end; its exit code, -2 when it did not start, -3 when it did not end.
 int run(const std::wstring& exe, const std::wstring& arguments) {
     Program program(exe, arguments);
-    if (!program.started() || !program.wait_for_exit(120000)) return -1;
+    if (!program.started()) return -2;
+    if (!program.wait_for_exit(120000)) return -3;
     return program.exit_code();
+}
+
+// The copy of itself that an NSIS uninstaller runs from the temporary folder.
+bool uninstaller_copy_running() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
+         more = Process32NextW(snapshot, &entry)) {
+        const std::wstring name = entry.szExeFile;
+        found = name.rfind(L"Un_", 0) == 0 || name.rfind(L"Au_", 0) == 0;
+    }
+    CloseHandle(snapshot);
+    return found;
 }
 
 class InstallerTest : public ::testing::Test {
@@ -81,6 +100,9 @@ protected:
         ASSERT_EQ(command, L"\"" + dir_ + L"\\uninstall.exe\" /S");
         ASSERT_EQ(run(dir_ + L"\\uninstall.exe", L"/S"), 0);
         EXPECT_TRUE(wait_until([&] { return !exists(dir_); }, 60000)) << "the program folder stayed";
+        // It finishes after the folder has gone; the next installer must not meet it.
+        EXPECT_TRUE(wait_until([] { return !uninstaller_copy_running(); }, 60000))
+            << "the uninstaller did not end";
     }
 
     std::wstring dir_;
