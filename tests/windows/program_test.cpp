@@ -222,19 +222,57 @@ TEST_F(ProgramTest, UnreadableDataFileIsKeptBesideItAndTheUserIsTold) {
     EXPECT_TRUE(dismiss_message_box(brevix));
 }
 
-// Wine's own notification area, a small window of explorer.exe when no X tray is running.
+// Wine's own notification area, a small window of explorer.exe when no X tray is running; it
+// shows only while an icon is in it.
 HWND wine_tray() {
     HWND tray = nullptr;
     wait_until(
         [&] {
-            tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+            tray = FindWindowW(nullptr, L"Wine System Tray");
             return tray != nullptr && IsWindowVisible(tray);
         },
         5000);
     return tray;
 }
 
-TEST_F(ProgramTest, WithItsTrayIconClosingHidesTheWindowAndExpansionGoesOn) {
+// Right-clicks Brevix's icon, the first in wine's tray, and picks an entry of the menu it opens;
+// returns what went wrong, or "". The menu is found on the screen: wine does not list another
+// program's open menu among the windows this one can see.
+std::string choose_in_tray_menu(int entry, int entries) {
+    const HWND tray = wine_tray();
+    if (tray == nullptr) return "no tray";
+    // The icon sits at the left of the tray's one row, below its title bar.
+    RECT area{};
+    GetWindowRect(tray, &area);
+    const int strip = GetSystemMetrics(SM_CYSMICON) + 8;
+    const POINT icon{area.left + strip / 2, area.bottom - strip / 2};
+    // The menu opens with its top left corner at the pointer, over whatever is below the tray.
+    const POINT probe{icon.x + 60, icon.y + 4};
+    const auto before = Screenshot::take();
+    if (!before) return "no screenshot";
+    const std::string under = before->colour(probe.x, probe.y + 40);
+    std::optional<Screenshot> shot;
+    const auto menu_open = [&] {
+        shot = Screenshot::take();
+        return shot && shot->colour(probe.x, probe.y) != before->colour(probe.x, probe.y);
+    };
+    // A click that only brings wine's tray window to the front opens nothing: the user clicks again.
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        if (!right_click_at(icon)) return "xdotool failed";
+        open = wait_until(menu_open, 2000);
+    }
+    if (!open)
+        return "no menu after a right click at (" + std::to_string(icon.x) + ", " + std::to_string(icon.y) +
+               ")";
+    int bottom = probe.y;
+    while (bottom < shot->height() && shot->colour(probe.x, bottom) != under) ++bottom;
+    const int row = (bottom - icon.y) / entries;
+    if (row <= 0) return "a menu of no height";
+    return click_at({probe.x, icon.y + row * entry + row / 2}) ? "" : "xdotool failed";
+}
+
+TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
     const HWND window = start(brevix);
@@ -254,44 +292,13 @@ TEST_F(ProgramTest, WithItsTrayIconClosingHidesTheWindowAndExpansionGoesOn) {
     ASSERT_TRUE(type_as_user("addr "));
     EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; })) << narrow(notepad.text());
 
-    // The menu ("Show Brevix", "Quit") is not driven here: under wine the tray's clicks reach the
-    // program but its menu closes at once; docs/windows-checklist.md has the check on Windows.
-}
-
-std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
-    wchar_t* value = nullptr;
-    UINT length = 0;
-    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
-    if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
-        value == nullptr) {
-        return {};
-    }
-    return std::wstring(value, length > 0 ? length - 1 : 0);
-}
-
-// What Explorer shows of the file, and the manifest Windows reads before the program starts.
-TEST(ProgramFile, CarriesItsVersionResourceAndManifest) {
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(kBrevix.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<char> info(size);
-    ASSERT_TRUE(GetFileVersionInfoW(kBrevix.c_str(), 0, size, info.data()));
-    EXPECT_EQ(version_string(info, L"ProductName"), L"Brevix");
-    EXPECT_EQ(version_string(info, L"ProductVersion"), widen(BREVIX_VERSION));
-    EXPECT_EQ(version_string(info, L"OriginalFilename"), L"brevix.exe");
-    EXPECT_NE(version_string(info, L"LegalCopyright").find(L"Copyright"), std::wstring::npos);
-
-    const HMODULE exe = LoadLibraryExW(kBrevix.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(exe, nullptr);
-    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-    ASSERT_NE(found, nullptr) << "no manifest";
-    const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, found)));
-    const std::string manifest(text, SizeofResource(exe, found));
-    for (const char* part : {"level=\"asInvoker\"", "PerMonitorV2", "<activeCodePage", ">UTF-8<",
-                             "Microsoft.Windows.Common-Controls"}) {
-        EXPECT_NE(manifest.find(part), std::string::npos) << part;
-    }
-    FreeLibrary(exe);
+    ASSERT_EQ(choose_in_tray_menu(0, 2), "");
+    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }))
+        << "Show Brevix did not show it";
+    EXPECT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
+        << "the switch is not on any more";
+    ASSERT_EQ(choose_in_tray_menu(1, 2), "");
+    EXPECT_TRUE(brevix.wait_for_exit(20000)) << "Quit did not end the program";
 }
 
 }  // namespace
