@@ -301,5 +301,41 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     EXPECT_TRUE(brevix.wait_for_exit(20000)) << "Quit did not end the program";
 }
 
+std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
+        value == nullptr) {
+        return {};
+    }
+    return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+// What Explorer shows of the file, and the manifest Windows reads before the program starts.
+TEST(ProgramFile, CarriesItsVersionResourceAndManifest) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(kBrevix.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(kBrevix.c_str(), 0, size, info.data()));
+    EXPECT_EQ(version_string(info, L"ProductName"), L"Brevix");
+    EXPECT_EQ(version_string(info, L"ProductVersion"), widen(BREVIX_VERSION));
+    EXPECT_EQ(version_string(info, L"OriginalFilename"), L"brevix.exe");
+    EXPECT_NE(version_string(info, L"LegalCopyright").find(L"Copyright"), std::wstring::npos);
+
+    const HMODULE exe = LoadLibraryExW(kBrevix.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+    const std::string manifest(text, SizeofResource(exe, found));
+    for (const char* part : {"level=\"asInvoker\"", "PerMonitorV2", "<activeCodePage", ">UTF-8<",
+                             "Microsoft.Windows.Common-Controls"}) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+    FreeLibrary(exe);
+}
+
 }  // namespace
 }  // namespace brevix::windows_e2e
