@@ -1,21 +1,19 @@
-# Cross-compiles for 64-bit Windows with MinGW-w64 and runs the results under wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+# Cross-compiles Brevix for 64-bit Windows with MinGW-w64 and runs the results under wine.
+# BREVIX_WINDOWS_PREFIXES: folders holding Windows builds of the dependencies (the static Qt, a copy of
+# nlohmann_json); find_package looks only there and in MinGW's own root.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-compilers.cmake)
 
-set(_mingw x86_64-w64-mingw32)
-# The posix thread model: the win32 one has no std::thread.
-set(CMAKE_C_COMPILER ${_mingw}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${_mingw}-g++-posix)
-set(CMAKE_RC_COMPILER ${_mingw}-windres)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES BREVIX_WINDOWS_PREFIXES)
+if(BREVIX_WINDOWS_PREFIXES)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${BREVIX_WINDOWS_PREFIXES})
+endif()
 
-set(CMAKE_FIND_ROOT_PATH /usr/${_mingw})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# A static executable imports only system DLLs, which wine provides.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# A static executable imports only system DLLs, which wine provides. Sections of their own let the
+# linker drop what nothing uses (most of a static Qt); Release programs are stripped.
+set(CMAKE_C_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "-ffunction-sections -fdata-sections")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 find_program(BREVIX_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BREVIX_WINE})

@@ -65,7 +65,11 @@ TEST(ExpandVariables, EnglishNamesWhateverTheLocale) {
 TEST(ExpandVariables, WithoutAMomentUsesTheLocalClock) {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
     localtime_r(&now, &tm);
+#endif
     const std::u32string year = expand_variables(U"(year)");
     // A test that starts on New Year's Eve and reads the clock just after midnight may see both years.
     const int y = std::stoi(std::string(year.begin(), year.end()));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+// File modes and processes: the tests that use them run where they mean something.
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -226,6 +229,7 @@ TEST_F(DataFileTest, KeepsOrderAfterReplaceDeleteAndReadd) {
     EXPECT_EQ(load_data(path()).snippets, map);
 }
 
+#ifndef _WIN32
 TEST_F(DataFileTest, SaveLeavesTheFileReadableByItsOwnerOnly) {
     write_all(path(), "{}");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
@@ -250,6 +254,7 @@ TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
     EXPECT_THROW(save_data(default_category_map(), 1, path()), SaveError);
     EXPECT_EQ(read_all(path()), QByteArray("{}"));
 }
+#endif
 
 TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
     save_data(default_category_map(), 5, path());
@@ -259,6 +264,7 @@ TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
     EXPECT_EQ(read_all(path()), before);
 }
 
+#ifndef _WIN32
 // A save killed at any moment leaves a complete old or new file, never an empty or partial one.
 TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
     CategoryMap big;
@@ -282,6 +288,7 @@ TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
         EXPECT_EQ(parsed.snippets, big);
     }
 }
+#endif
 
 TEST_F(DataFileTest, NamesWhatTheNextSaveDropsAndKeepsTheFileAsItWas) {
     struct Case {
@@ -407,6 +414,7 @@ TEST_F(DataFileTest, LeftoversOfAnInterruptedSaveAreFinishedOrRemoved) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -451,6 +459,8 @@ TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     EXPECT_FALSE(read_regular_file(path(), 9).ok);
 }
 
+#endif
+
 TEST(CountedOnceMore, StaysAtTheLargestCount) {
     constexpr ExpansionCount kMax = std::numeric_limits<ExpansionCount>::max();
     EXPECT_EQ(counted_once_more(0), 1u);
@@ -458,6 +468,7 @@ TEST(CountedOnceMore, StaysAtTheLargestCount) {
     EXPECT_EQ(counted_once_more(kMax), kMax);
 }
 
+#ifndef _WIN32
 class HomeTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -511,6 +522,8 @@ TEST(PrivateFiles, WhateverTheUmaskEverythingCreatedIsTheUsersAlone) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+#endif
 
 }  // namespace
 }  // namespace brevix

@@ -20,12 +20,17 @@ Win32AbbreviationService::Win32AbbreviationService(Typist typist)
     : typist_(typist ? std::move(typist) : Typist(type_replacement)) {}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
+    end_threads();
+}
+
+void Win32AbbreviationService::end_threads() {
     // The hooks go first, so nothing is posted to a reader that has stopped.
     hooks_.reset();
     if (reader_.joinable()) {
         PostThreadMessageW(reader_id_, WM_QUIT, 0, 0);
         reader_.join();
     }
+    reader_id_ = 0;
 }
 
 bool Win32AbbreviationService::start(std::string& error) {
@@ -45,6 +50,14 @@ bool Win32AbbreviationService::start(std::string& error) {
     if (!hooks->start(error)) return false;
     hooks_ = std::move(hooks);
     return true;
+}
+
+void Win32AbbreviationService::stop() {
+    end_threads();
+    remove_all();
+    // A later start reads Caps Lock and the focus afresh on its new reader thread.
+    last_foreground_ = nullptr;
+    last_focus_ = nullptr;
 }
 
 void Win32AbbreviationService::run_reader(HANDLE ready) {

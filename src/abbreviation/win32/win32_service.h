@@ -31,9 +31,12 @@ public:
     ~Win32AbbreviationService() override;
 
     bool start(std::string& error) override;
+    // Removes both hooks and ends the service's threads: while stopped, no key reaches Brevix.
+    void stop() override;
 
 private:
     void run_reader(HANDLE ready);
+    void end_threads();
     void on_key(const KeyEvent& event);
     void forget_word();
     void perform(const Fire& fire);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -32,6 +34,30 @@ void send_keys(const std::u32string& text, ULONG_PTR extra_info) {
         }
     }
     ASSERT_EQ(SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)), batch.size());
+}
+
+// One key going down or up, as another program would send it.
+void send_key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
+}
+
+// Threads of this process; the service's own come and go with it.
+int thread_count() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    int count = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
 }
 
 void click(HWND window) {
@@ -113,6 +139,46 @@ TEST_F(ServiceTest, NewFocusStartsANewWord) {
     EXPECT_TRUE(other.wait_for_text(U"dr done "));
     EXPECT_EQ(window_.text(), U"ad");
     EXPECT_EQ(expansions_.load(), 0);
+}
+
+// The ending key fires on its press: the text is there while Space is still held, and a key that goes
+// down before Space comes up (a fast typist's rollover) neither undoes nor repeats the expansion.
+TEST_F(ServiceTest, ExpandsOnTheEndingKeysPressAndSurvivesRollover) {
+    send_keys(U"addr", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"addr"));
+    send_key(VK_SPACE, false);
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
+    send_key('X', false);
+    send_key(VK_SPACE, true);
+    send_key('X', true);
+    send_keys(U" zq ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield x done "));
+    EXPECT_EQ(expansions_.load(), 1);
+}
+
+// Off is off: stop removes the hooks and ends the service's threads; start watches anew.
+TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
+    service_.stop();
+    const int stopped = thread_count();
+    send_keys(U"addr ", 0);
+    ASSERT_TRUE(window_.wait_for_text(U"addr "));
+
+    std::string error;
+    ASSERT_TRUE(service_.start(error)) << error;
+    // A hook thread and a reader thread.
+    EXPECT_EQ(thread_count(), stopped + 2);
+    service_.register_abbreviation(
+        U"addr", [] { return std::u32string(U"here"); }, [this] { ++expansions_; });
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr here "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
+
+    service_.stop();
+    EXPECT_EQ(thread_count(), stopped);
+    send_keys(U"addr ", 0);
+    EXPECT_TRUE(window_.wait_for_text(U"addr here addr "));
+    EXPECT_EQ(expansions_.load(), 1);
 }
 
 TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {

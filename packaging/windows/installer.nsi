@@ -1,0 +1,106 @@
+; The Brevix installer: per user, no administrator rights. Built by scripts/package-windows, which
+; defines VERSION, SOURCE (the folder with brevix.exe, the fonts and their licences) and OUTFILE.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel user
+ManifestDPIAware true
+
+!include MUI2.nsh
+!include FileFunc.nsh
+!include LogicLib.nsh
+!include Sections.nsh
+
+!define PRODUCT "Brevix"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brevix"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$LOCALAPPDATA\Programs\Brevix"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+BrandingText "${PRODUCT} ${VERSION}"
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "${PRODUCT}"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Brevix ${VERSION} setup"
+VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Brevix developers"
+!ifdef ICON
+    !define MUI_ICON "${ICON}"
+    !define MUI_UNICON "${ICON}"
+!endif
+
+!define MUI_FINISHPAGE_RUN "$INSTDIR\brevix.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Start Brevix now"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Function un.onInit
+    SetShellVarContext current
+FunctionEnd
+
+Section "Brevix" SecProgram
+    SectionIn RO
+    SetOutPath "$INSTDIR"
+    File "${SOURCE}/brevix.exe"
+    File "${SOURCE}/Teko-Light.ttf"
+    File "${SOURCE}/Teko-OFL.txt"
+    File "${SOURCE}/Outfit-ExtraLight.ttf"
+    File "${SOURCE}/Outfit-OFL.txt"
+    File "${SOURCE}/README.txt"
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+    CreateShortcut "$SMPROGRAMS\Brevix.lnk" "$INSTDIR\brevix.exe"
+
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Brevix developers"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brevix.exe"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; Off unless chosen; a silent install turns it on with /AUTOSTART.
+Section /o "Start Brevix when I sign in" SecAutostart
+    WriteRegStr HKCU "${RUN_KEY}" "Brevix" '"$INSTDIR\brevix.exe"'
+SectionEnd
+
+Function .onInit
+    SetShellVarContext current
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/AUTOSTART" $1
+    ${IfNot} ${Errors}
+        SectionSetFlags ${SecAutostart} ${SF_SELECTED}
+    ${EndIf}
+FunctionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecProgram} "Brevix, its two fonts and a Start-menu shortcut."
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Start Brevix in the background each time you sign in to Windows."
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; The user's shortcuts (.brevix_data.json in the profile folder) are theirs: never touched here.
+Section "Uninstall"
+    Delete "$INSTDIR\brevix.exe"
+    Delete "$INSTDIR\Teko-Light.ttf"
+    Delete "$INSTDIR\Teko-OFL.txt"
+    Delete "$INSTDIR\Outfit-ExtraLight.ttf"
+    Delete "$INSTDIR\Outfit-OFL.txt"
+    Delete "$INSTDIR\README.txt"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    Delete "$SMPROGRAMS\Brevix.lnk"
+    DeleteRegValue HKCU "${RUN_KEY}" "Brevix"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd

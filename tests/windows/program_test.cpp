@@ -1,0 +1,341 @@
+// The whole brevix.exe under wine, driven as a user would: xdotool moves the pointer and types on the
+// X display that wine draws on, ImageMagick looks at the screen.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brevix_program.h"
+#include "screen.h"
+#include "unix_command.h"
+#include "user_actions.h"
+
+namespace brevix::windows_e2e {
+namespace {
+
+const std::wstring kBrevix = widen(BREVIX_EXE);
+
+// What the Linux build writes for this map and count, with the Windows line ends.
+std::string windows_layout(std::string linux_layout) {
+    std::string out;
+    for (char ch : linux_layout) {
+        if (ch == '\n') out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+std::string data_with_count(int count) {
+    return "{\n  \"snippets\": {\n    \"General\": {\n      \"addr\": \"Caf\\u00e9 12, "
+           "Stra\\u00dfe\\nSpringfield "
+           "\\ud83d\\ude42\"\n    }\n  },\n  \"expansions\": " +
+           std::to_string(count) + "\n}";
+}
+const std::wstring kExpansion = L"Caf\u00e9 12, Stra\u00dfe\r\nSpringfield \U0001F642";
+
+struct Spot {
+    int x;
+    int y;
+    const char* colour;
+    const char* what;
+};
+
+// Fixed points of the layout and their colours, as the Linux window shows them.
+const Spot kFirstLook[] = {
+    {5, 100, "#080808", "window background left of the toolbar"},
+    {660, 400, "#080808", "window background right of the list"},
+    {300, 30, "#0e0e0e", "header"},
+    {40, 98, "#ffffff", "switch, off"},
+    {100, 400, "#0e0e0e", "sidebar"},
+    {100, 175, "#ffffff", "current category button"},
+    {400, 480, "#0e0e0e", "list panel"},
+    {210, 222, "#141414", "shortcut chip of the first row"},
+    {300, 590, "#0e0e0e", "editor form"},
+    {450, 655, "#0a0a0a", "expansion text box"},
+    {600, 730, "#0e0e0e", "editor form, bottom"},
+};
+constexpr POINT kSwitch{40, 98};
+constexpr const char* kSwitchOn = "#1e1e1e";
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        profile_ = environment(L"USERPROFILE");
+        ASSERT_FALSE(profile_.empty());
+        data_file_ = profile_ + L"\\.brevix_data.json";
+        remove_data_files();
+    }
+    void TearDown() override { remove_data_files(); }
+
+    void remove_data_files() const {
+        WIN32_FIND_DATAW found;
+        const std::wstring pattern = profile_ + L"\\.brevix_data.json*";
+        HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            DeleteFileW((profile_ + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+
+    // Starts Brevix and waits for its main window.
+    HWND start(Program& brevix) const {
+        if (!brevix.started()) return nullptr;
+        return brevix.wait_for_window(L"Brevix");
+    }
+
+    std::wstring profile_;
+    std::wstring data_file_;
+};
+
+TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr) << "no window titled Brevix";
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 680);
+    EXPECT_EQ(client.bottom - client.top, 740);
+
+    // No resize, no click: the first paint alone must show the layout.
+    std::optional<Screenshot> shot;
+    const auto all_painted = [&] {
+        shot = Screenshot::take();
+        if (!shot) return false;
+        for (const Spot& spot : kFirstLook) {
+            const POINT p = on_screen(window, spot.x, spot.y);
+            if (shot->colour(p.x, p.y) != spot.colour) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(wait_until(all_painted, 20000));
+    ASSERT_TRUE(shot.has_value()) << "no screenshot";
+    for (const Spot& spot : kFirstLook) {
+        const POINT p = on_screen(window, spot.x, spot.y);
+        EXPECT_EQ(shot->colour(p.x, p.y), spot.colour)
+            << spot.what << " at (" << spot.x << ", " << spot.y << ")";
+    }
+
+    std::wstring dir = kBrevix.substr(0, kBrevix.find_last_of(L"\\/"));
+    for (wchar_t& ch : dir) {
+        if (ch == L'/') ch = L'\\';
+    }
+    const std::string output = brevix.output();
+    for (const char* font : {"Teko-Light.ttf", "Outfit-ExtraLight.ttf"}) {
+        const std::string line = std::string("Font ") + font + ": OK at " + narrow(dir) + "\\" + font;
+        EXPECT_NE(output.find(line), std::string::npos) << line << "\nnot in:\n" << output;
+    }
+}
+
+TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
+        << "the switch did not turn on";
+
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("addr "));
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; })) << narrow(seen);
+    const std::string expected = windows_layout(data_with_count(1));
+    EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; })) << read_file(data_file_);
+}
+
+// A Brevix message box: a second window of the program with its title.
+bool message_box_shown(const Program& brevix) {
+    return wait_until([&] { return brevix.windows(L"Brevix").size() == 2; });
+}
+
+// The user reads the box and presses Enter.
+bool dismiss_message_box(const Program& brevix) {
+    return press_keys("Return") && wait_until([&] { return brevix.windows(L"Brevix").size() == 1; });
+}
+
+// The Windows file dialog: the name typed into its file name field, then Enter.
+bool choose_in_file_dialog(const Program& brevix, const std::wstring& title, const std::wstring& path) {
+    const HWND dialog = brevix.wait_for_window(title);
+    if (dialog == nullptr) return false;
+    // A backslash in the name is typed as it is; the field starts with the suggested name selected.
+    return press_keys("ctrl+a") && type_as_user(narrow(path)) && press_keys("Return") &&
+           wait_until([&] { return brevix.windows(title).empty(); });
+}
+
+constexpr POINT kImport{418, 98};
+constexpr POINT kExport{510, 98};
+
+TEST_F(ProgramTest, ExportAndImportThroughTheWindowsFileDialogsInTheLinuxLayout) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(3)));
+    const std::wstring backup = profile_ + L"\\.brevix_data.json-e2e-export.json";
+    const std::wstring incoming = profile_ + L"\\.brevix_data.json-e2e-import.json";
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+
+    ASSERT_TRUE(click(window, kExport.x, kExport.y));
+    ASSERT_TRUE(choose_in_file_dialog(brevix, L"Export Shortcuts", backup)) << "no Export dialog";
+    ASSERT_TRUE(message_box_shown(brevix));
+    EXPECT_EQ(read_file(backup),
+              windows_layout("{\n  \"General\": {\n    \"addr\": \"Caf\\u00e9 12, Stra\\u00dfe\\nSpringfield "
+                             "\\ud83d\\ude42\"\n  }\n}"));
+    ASSERT_TRUE(dismiss_message_box(brevix));
+
+    // A backup as the Linux build writes it, line feeds only.
+    ASSERT_TRUE(write_file(incoming, "{\n  \"Work\": {\n    \"sig\": \"Best regards,\\nAlex\"\n  }\n}"));
+    ASSERT_TRUE(click(window, kImport.x, kImport.y));
+    ASSERT_TRUE(choose_in_file_dialog(brevix, L"Import Shortcuts", incoming)) << "no Import dialog";
+    ASSERT_TRUE(message_box_shown(brevix));
+    EXPECT_EQ(read_file(data_file_),
+              windows_layout("{\n  \"snippets\": {\n    \"General\": {\n      \"addr\": \"Caf\\u00e9 12, "
+                             "Stra\\u00dfe\\nSpringfield \\ud83d\\ude42\"\n    },\n    \"Work\": {\n      "
+                             "\"sig\": \"Best regards,\\nAlex\"\n    }\n  },\n  \"expansions\": 3\n}"));
+    EXPECT_TRUE(dismiss_message_box(brevix));
+}
+
+TEST_F(ProgramTest, UnreadableDataFileIsKeptBesideItAndTheUserIsTold) {
+    const std::string broken = "{\"snippets\": {\"General\": ";
+    ASSERT_TRUE(write_file(data_file_, broken));
+    Program brevix(kBrevix);
+    ASSERT_NE(start(brevix), nullptr);
+    EXPECT_TRUE(message_box_shown(brevix)) << "no warning";
+
+    std::vector<std::wstring> copies;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((data_file_ + L".unreadable-*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do copies.push_back(profile_ + L"\\" + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(read_file(copies.front()), broken);
+    EXPECT_EQ(read_file(data_file_), broken);
+    EXPECT_TRUE(dismiss_message_box(brevix));
+}
+
+// Wine's own notification area, a small window of explorer.exe when no X tray is running; it
+// shows only while an icon is in it.
+HWND wine_tray() {
+    HWND tray = nullptr;
+    wait_until(
+        [&] {
+            tray = FindWindowW(nullptr, L"Wine System Tray");
+            return tray != nullptr && IsWindowVisible(tray);
+        },
+        5000);
+    return tray;
+}
+
+// Right-clicks Brevix's icon, the first in wine's tray, and picks an entry of the menu it opens;
+// returns what went wrong, or "". The menu is found on the screen: wine does not list another
+// program's open menu among the windows this one can see.
+std::string choose_in_tray_menu(int entry, int entries) {
+    const HWND tray = wine_tray();
+    if (tray == nullptr) return "no tray";
+    // The icon sits at the left of the tray's one row, below its title bar.
+    RECT area{};
+    GetWindowRect(tray, &area);
+    const int strip = GetSystemMetrics(SM_CYSMICON) + 8;
+    const POINT icon{area.left + strip / 2, area.bottom - strip / 2};
+    // The menu opens with its top left corner at the pointer, over whatever is below the tray.
+    const POINT probe{icon.x + 60, icon.y + 4};
+    const auto before = Screenshot::take();
+    if (!before) return "no screenshot";
+    const std::string under = before->colour(probe.x, probe.y + 40);
+    std::optional<Screenshot> shot;
+    const auto menu_open = [&] {
+        shot = Screenshot::take();
+        return shot && shot->colour(probe.x, probe.y) != before->colour(probe.x, probe.y);
+    };
+    // A click that only brings wine's tray window to the front opens nothing: the user clicks again.
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+        if (!right_click_at(icon)) return "xdotool failed";
+        open = wait_until(menu_open, 2000);
+    }
+    if (!open)
+        return "no menu after a right click at (" + std::to_string(icon.x) + ", " + std::to_string(icon.y) +
+               ")";
+    int bottom = probe.y;
+    while (bottom < shot->height() && shot->colour(probe.x, bottom) != under) ++bottom;
+    const int row = (bottom - icon.y) / entries;
+    if (row <= 0) return "a menu of no height";
+    return click_at({probe.x, icon.y + row * entry + row / 2}) ? "" : "xdotool failed";
+}
+
+TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
+    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }));
+
+    ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
+    // The title bar's close button sends this.
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").empty(); })) << "the window stayed";
+    EXPECT_TRUE(brevix.running());
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("addr "));
+    EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; })) << narrow(notepad.text());
+
+    ASSERT_EQ(choose_in_tray_menu(0, 2), "");
+    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }))
+        << "Show Brevix did not show it";
+    EXPECT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
+        << "the switch is not on any more";
+    ASSERT_EQ(choose_in_tray_menu(1, 2), "");
+    EXPECT_TRUE(brevix.wait_for_exit(20000)) << "Quit did not end the program";
+}
+
+std::wstring version_string(const std::vector<char>& info, const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length) ||
+        value == nullptr) {
+        return {};
+    }
+    return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+// What Explorer shows of the file, and the manifest Windows reads before the program starts.
+TEST(ProgramFile, CarriesItsVersionResourceAndManifest) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(kBrevix.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(kBrevix.c_str(), 0, size, info.data()));
+    EXPECT_EQ(version_string(info, L"ProductName"), L"Brevix");
+    EXPECT_EQ(version_string(info, L"ProductVersion"), widen(BREVIX_VERSION));
+    EXPECT_EQ(version_string(info, L"OriginalFilename"), L"brevix.exe");
+    EXPECT_NE(version_string(info, L"LegalCopyright").find(L"Copyright"), std::wstring::npos);
+
+    const HMODULE exe = LoadLibraryExW(kBrevix.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    const HRSRC found = FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+    const std::string manifest(text, SizeofResource(exe, found));
+    for (const char* part : {"level=\"asInvoker\"", "PerMonitorV2", "<activeCodePage", ">UTF-8<",
+                             "Microsoft.Windows.Common-Controls"}) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
+    FreeLibrary(exe);
+}
+
+}  // namespace
+}  // namespace brevix::windows_e2e
