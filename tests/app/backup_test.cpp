@@ -202,6 +202,8 @@ TEST(Import, CancelledOrUnreadableChangesNothing) {
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
+// Named pipes made with mkfifo and /dev files exist only on POSIX systems.
+#ifndef _WIN32
 TEST(Import, FilesThatAreNoBackupAreRefusedAtOnceAndChangeNothing) {
     Harness h(kSome);
     const QString fifo = h.file(QStringLiteral("pipe.json"));
@@ -242,6 +244,7 @@ TEST(Import, FilesThatAreNoBackupAreRefusedAtOnceAndChangeNothing) {
         EXPECT_EQ(read_all(h.data_path()), saved);
     }
 }
+#endif
 
 TEST(Import, ExportThenImportLeavesTheMapAsItWas) {
     Harness h(kSome);

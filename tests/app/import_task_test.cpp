@@ -41,6 +41,8 @@ QByteArray many_categories(int count) {
     return bytes + "\n}";
 }
 
+// Named pipes made with mkfifo and /dev files exist only on POSIX systems.
+#ifndef _WIN32
 TEST(ImportTask, GivesWhatTheFileHoldsOrWhyNot) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
@@ -61,6 +63,7 @@ TEST(ImportTask, GivesWhatTheFileHoldsOrWhyNot) {
         EXPECT_EQ(progress.shown, 0) << "a quick read shows no progress";
     }
 }
+#endif
 
 TEST(ImportTask, CancelGivesNothingAndClosesTheProgress) {
     QTemporaryDir dir;
