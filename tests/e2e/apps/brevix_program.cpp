@@ -1,0 +1,103 @@
+#include "brevix_program.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace brevix::e2e {
+
+namespace {
+
+// Where the toolbar's switch sits in the window (as in the program's own end-to-end test).
+constexpr int kToggleX = 24 + 155 / 2;
+constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
+constexpr char kProbeShortcut[] = "brevixprobe";
+constexpr char kProbeText[] = "on";
+
+}  // namespace
+
+std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, const Shortcuts& shortcuts,
+                                                    std::string& error, const std::string& rules) {
+    std::unique_ptr<BrevixProgram> program(new BrevixProgram);
+    const std::string home = desktop.make_folder("brevix-home");
+    program->data_file_ = home + "/.brevix_data.json";
+    nlohmann::ordered_json general = nlohmann::ordered_json::object();
+    for (const auto& [shortcut, text] : shortcuts) general[shortcut] = text;
+    general[kProbeShortcut] = kProbeText;
+    nlohmann::ordered_json data;
+    data["snippets"]["General"] = general;
+    data["expansions"] = 0;
+    {
+        std::ofstream out(program->data_file_, std::ios::binary);
+        out << data.dump(2, ' ', true);
+        if (!out) {
+            error = "cannot write " + program->data_file_;
+            return nullptr;
+        }
+    }
+    if (!rules.empty()) {
+        std::ofstream out(home + "/.brevix_rules", std::ios::binary);
+        out << rules;
+    }
+    const XvfbSession& session = desktop.session();
+    program->process_ =
+        session.launch({BREVIX_PROGRAM}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
+    const std::string window = program->process_ ? session.find_window("Brevix", 30s) : std::string();
+    if (window.empty()) {
+        error = "the Brevix window did not appear";
+        return nullptr;
+    }
+    program->desktop_ = &desktop;
+    program->window_ = window;
+    if (!desktop.activate(window) || !session.click(window, kToggleX, kToggleY)) {
+        error = "cannot click the Brevix switch";
+        return nullptr;
+    }
+    // The click is handled on the program's own event loop: expand a probe until it works.
+    auto probe = XtermTarget::open(session, error);
+    if (!probe) return nullptr;
+    const bool on = wait_until(
+        [&] {
+            session.type(std::string(kProbeShortcut) + " ", 20);
+            return program->wait_for_count(1, 3s);
+        },
+        30s);
+    if (!on) {
+        error = "switched on, the program did not expand the probe shortcut in an xterm";
+        return nullptr;
+    }
+    session.key({"Return"});
+    probe->finish();
+    return program;
+}
+
+BrevixProgram::~BrevixProgram() = default;
+
+std::int64_t BrevixProgram::count() const {
+    std::ifstream in(data_file_, std::ios::binary);
+    const auto data = nlohmann::json::parse(in, nullptr, false);
+    if (data.is_discarded() || !data.contains("expansions") || !data["expansions"].is_number_integer())
+        return -1;
+    return data["expansions"].get<std::int64_t>();
+}
+
+int BrevixProgram::dismiss_message_boxes() const {
+    const XvfbSession& session = desktop_->session();
+    const auto found = run_program({"xdotool", "search", "--onlyvisible", "--name", "^Brevix$"},
+                                   {"DISPLAY=" + session.display()}, 10s);
+    if (!found || found->status != 0) return 0;
+    std::istringstream lines(found->output);
+    int boxes = 0;
+    for (std::string window; std::getline(lines, window);) {
+        if (window.empty() || window == window_) continue;
+        ++boxes;
+        if (desktop_->activate(window)) session.key({"Return"});
+    }
+    return boxes;
+}
+
+bool BrevixProgram::wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const {
+    return wait_until([&] { return this->count() >= count; }, timeout);
+}
+
+}  // namespace brevix::e2e

@@ -1,0 +1,39 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop.h"
+
+namespace brevix::e2e {
+
+// The real program, started as a user would with a data file of shortcuts, and switched on.
+class BrevixProgram final {
+public:
+    using Shortcuts = std::vector<std::pair<std::string, std::string>>;  // shortcut, text (UTF-8)
+
+    // Starts it, clicks its switch on and proves that it expands (in an xterm) before returning.
+    // `rules`, when given, is written as the user's per-application rules file beside the data file.
+    static std::unique_ptr<BrevixProgram> start(const Desktop& desktop, const Shortcuts& shortcuts,
+                                                std::string& error, const std::string& rules = {});
+    ~BrevixProgram();
+
+    // The expansion count in the data file; -1 when it cannot be read.
+    std::int64_t count() const;
+    bool wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const;
+    // Closes the message boxes the program shows (its problem reports), which take the keyboard focus
+    // from the user's program; returns how many there were.
+    int dismiss_message_boxes() const;
+
+private:
+    BrevixProgram() = default;
+    const Desktop* desktop_ = nullptr;
+    std::string window_;
+    std::string data_file_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace brevix::e2e

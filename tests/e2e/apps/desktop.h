@@ -1,0 +1,34 @@
+#pragma once
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "xvfb_session.h"
+
+namespace brevix::e2e {
+
+// A private desktop for tests with real applications: Xvfb with the openbox window manager, so that
+// programs get focus, activation and placement as on a user's machine.
+class Desktop final {
+public:
+    static std::unique_ptr<Desktop> start(std::string& error);
+    ~Desktop();
+
+    const XvfbSession& session() const { return *session_; }
+    // A folder of its own for one program (its HOME, profile and files), inside the session folder.
+    std::string make_folder(const std::string& name) const;
+
+    // The first visible window whose name matches the extended regular expression `pattern`.
+    std::string find_window_matching(const std::string& pattern, std::chrono::milliseconds timeout) const;
+    // Raises the window and gives it the keyboard focus through the window manager.
+    bool activate(const std::string& window) const;
+    // Switches the keyboard layout of the whole server ("us", "de", "fr").
+    bool set_layout(const std::string& layout) const;
+
+private:
+    Desktop() = default;
+    std::unique_ptr<XvfbSession> session_;
+    std::unique_ptr<ChildProcess> window_manager_;
+};
+
+}  // namespace brevix::e2e
