@@ -292,10 +292,15 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
         if (down.test(keycode)) pressed_.set(keycode);
     }
+    std::uint8_t last_release = 0;
+    auto send = [&](std::uint8_t keycode, bool press) {
+        XTestFakeKeyEvent(control, keycode, press, press ? press_delay(last_release, keycode) : 0);
+        last_release = press ? 0 : keycode;
+    };
     for (const HeldBackKey& key : held_back_) {
-        if (key.press && down.test(key.keycode)) XTestFakeKeyEvent(control, key.keycode, False, CurrentTime);
+        if (key.press && down.test(key.keycode)) send(key.keycode, false);
         if (!key.press && !down.test(key.keycode)) continue;
-        XTestFakeKeyEvent(control, key.keycode, key.press, CurrentTime);
+        send(key.keycode, key.press);
         down.set(key.keycode, key.press);
     }
     held_back_.clear();
