@@ -175,6 +175,14 @@ bool Selections::wait_and_give_back(std::chrono::milliseconds timeout) {
     });
 }
 
+void Selections::expect_fetch() {
+    call<bool>([&] {
+        fetched_ = false;
+        other_format_asked_ = false;
+        return true;
+    });
+}
+
 Selections::Fetch Selections::wait_for_fetch(std::chrono::milliseconds timeout) {
     return call<Fetch>([&] { return do_wait_for_fetch(timeout); });
 }
@@ -431,7 +439,6 @@ void Selections::serve_until(const std::function<bool()>& done, Clock::time_poin
 }
 
 Selections::Fetch Selections::do_wait_for_fetch(std::chrono::milliseconds timeout) {
-    other_format_asked_ = false;
     const auto deadline = Clock::now() + timeout;
     serve_until([&] { return fetched_ || other_format_asked_; }, deadline);
     // A program that asked for another format may still take one the text has.

@@ -47,7 +47,11 @@ public:
         // seconds).
         kOtherFormat,
     };
-    // Serves the lent text until a program has fetched it or `timeout` passes; the text stays lent.
+    // Forgets what was fetched so far: called right before the paste key, so that a program that
+    // reads a new clipboard as soon as it changes hands (Chromium) is not taken for the paste.
+    void expect_fetch();
+    // Serves the lent text until a program has fetched it (since expect_fetch()) or `timeout`
+    // passes; the text stays lent.
     Fetch wait_for_fetch(std::chrono::milliseconds timeout);
     // Serves the lent text until a program asks which formats it has, or `timeout` passes.
     void wait_for_formats_query(std::chrono::milliseconds timeout);

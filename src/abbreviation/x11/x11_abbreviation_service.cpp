@@ -373,6 +373,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         error, &target);
     bool keyed = false;
     auto press_paste_key = [&] {
+        selections_->expect_fetch();
         return send_ungrabbed(
             [&] {
                 injector_->begin();
