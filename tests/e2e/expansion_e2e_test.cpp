@@ -246,7 +246,7 @@ public:
     explicit KeyRecordingWindow(const std::string& display_name)
         : display_(XOpenDisplay(display_name.c_str())) {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
         XMapWindow(display_, window_);
         XEvent event;
         do XNextEvent(display_, &event);
@@ -261,15 +261,23 @@ public:
         while (XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
+            if (event.type != KeyPress && event.type != KeyRelease) continue;
+            events_.push_back(event.xkey);
             if (event.type == KeyPress) presses_.push_back(event.xkey.keycode);
         }
         return presses_;
+    }
+    // Every key press and release read so far, in order.
+    const std::vector<XKeyEvent>& events() {
+        presses();
+        return events_;
     }
 
 private:
     Display* display_;
     Window window_ = None;
     std::vector<unsigned> presses_;
+    std::vector<XKeyEvent> events_;
 };
 
 TEST_F(ExpansionEndToEnd, TypedTextsUseOnlyKeysOfTheMainBlockWithSymbols) {
@@ -287,6 +295,25 @@ TEST_F(ExpansionEndToEnd, TypedTextsUseOnlyKeysOfTheMainBlockWithSymbols) {
         EXPECT_FALSE(plain >= XK_KP_Space && plain <= XK_KP_Equal) << "keypad key " << keycode;
         EXPECT_NE(plain, static_cast<KeySym>(XK_parenleft)) << "keypad key " << keycode;
         EXPECT_NE(plain, static_cast<KeySym>(XK_parenright)) << "keypad key " << keycode;
+    }
+}
+
+TEST_F(ExpansionEndToEnd, RepeatedKeysNeverLookLikeTheServersKeyRepeat) {
+    // A release and a press of one key at the same time is the server's key repeat, which programs
+    // may drop when they lag (LibreOffice does): the erase and doubled letters must not look so.
+    add(U"ll", U"all  well");
+    KeyRecordingWindow window(session().display());
+    ASSERT_TRUE(session().type("ll "));
+    ASSERT_TRUE(reports_reach(1));
+    // "ll " is 3 presses, Backspace 3, the text 9 and the Space.
+    ASSERT_TRUE(wait_until([&] { return window.presses().size() >= 16; }, 10s));
+    const std::vector<XKeyEvent>& events = window.events();
+    for (std::size_t i = 1; i < events.size(); ++i) {
+        const XKeyEvent& release = events[i - 1];
+        const XKeyEvent& press = events[i];
+        if (release.type != KeyRelease || press.type != KeyPress || release.keycode != press.keycode)
+            continue;
+        EXPECT_NE(release.time, press.time) << "key code " << press.keycode << " at event " << i;
     }
 }
 

@@ -148,7 +148,38 @@ bool Selections::lend(const std::u32string& text, std::string& problem) {
 }
 
 bool Selections::wait_and_give_back(std::chrono::milliseconds timeout) {
-    return call<bool>([&] { return do_wait_and_give_back(timeout); });
+    return call<bool>([&] {
+        const bool fetched = do_wait_for_fetch(timeout) == Fetch::kFetched;
+        give_back();
+        return fetched;
+    });
+}
+
+void Selections::expect_fetch() {
+    call<bool>([&] {
+        fetched_ = false;
+        other_format_asked_ = false;
+        return true;
+    });
+}
+
+Selections::Fetch Selections::wait_for_fetch(std::chrono::milliseconds timeout) {
+    return call<Fetch>([&] { return do_wait_for_fetch(timeout); });
+}
+
+void Selections::wait_for_formats_query(std::chrono::milliseconds timeout) {
+    call<bool>([&] {
+        formats_asked_ = false;
+        serve_until([&] { return formats_asked_; }, Clock::now() + timeout);
+        return true;
+    });
+}
+
+void Selections::give_back_now() {
+    call<bool>([&] {
+        give_back();
+        return true;
+    });
 }
 
 void Selections::run() {
@@ -374,35 +405,32 @@ bool Selections::do_lend(const std::u32string& text, std::string& problem) {
     return true;
 }
 
-bool Selections::do_wait_and_give_back(std::chrono::milliseconds timeout) {
+void Selections::serve_until(const std::function<bool()>& done, Clock::time_point deadline) {
     Display* d = display_.get();
-    const auto deadline = Clock::now() + timeout;
     XFlush(d);
-    while (!fetched_ && Clock::now() < deadline) {
+    while (!done() && Clock::now() < deadline) {
         if (!XPending(d)) wait_readable(deadline);
-        while (!fetched_ && XPending(d)) {
+        while (!done() && XPending(d)) {
             XEvent event;
             XNextEvent(d, &event);
             handle(event);
         }
     }
-    const bool fetched = fetched_;
-    if (fetched) {
-        const auto latest = Clock::now() + kMostAfterFetch;
-        for (;;) {
-            const auto quiet = last_request_ + kQuietAfterFetch;
-            const auto until = std::min(quiet, latest);
-            if (Clock::now() >= until) break;
-            if (!XPending(d)) wait_readable(until);
-            while (XPending(d)) {
-                XEvent event;
-                XNextEvent(d, &event);
-                handle(event);
-            }
-        }
+}
+
+Selections::Fetch Selections::do_wait_for_fetch(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    serve_until([&] { return fetched_ || other_format_asked_; }, deadline);
+    // A program that asked for another format may still take one the text has.
+    if (!fetched_) serve_until([&] { return fetched_; }, std::min(deadline, Clock::now() + kMostAfterFetch));
+    if (!fetched_) return other_format_asked_ ? Fetch::kOtherFormat : Fetch::kNotAsked;
+    const auto latest = Clock::now() + kMostAfterFetch;
+    for (;;) {
+        const auto until = std::min(last_request_ + kQuietAfterFetch, latest);
+        if (Clock::now() >= until) break;
+        serve_until([] { return false; }, until);
     }
-    give_back();
-    return fetched;
+    return Fetch::kFetched;
 }
 
 void Selections::give_back() {
@@ -514,6 +542,7 @@ void Selections::serve(const XSelectionRequestEvent& request) {
     if (index >= 0 && held_[index].ours && request.owner == window_) {
         const Held& held = held_[index];
         if (request.target == targets_) {
+            if (lending_) formats_asked_ = true;
             std::vector<long> atoms{static_cast<long>(targets_), static_cast<long>(timestamp_)};
             for (const auto& item : held.items) atoms.push_back(static_cast<long>(item.target));
             XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -526,12 +555,15 @@ void Selections::serve(const XSelectionRequestEvent& request) {
                             reinterpret_cast<const unsigned char*>(&since), 1);
             reply.property = property;
         } else {
+            bool held_target = false;
             for (const auto& item : held.items) {
                 if (item.target != request.target) continue;
+                held_target = true;
                 if (write_item(request.requestor, property, item)) reply.property = property;
                 if (lending_ && item.target != password_hint_) fetched_ = true;
                 break;
             }
+            if (lending_ && !held_target && request.target != multiple_) other_format_asked_ = true;
         }
     }
     last_request_ = Clock::now();

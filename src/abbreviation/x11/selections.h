@@ -39,6 +39,25 @@ public:
     // false when nobody asked before `timeout` (the contents are given back then too).
     bool wait_and_give_back(std::chrono::milliseconds timeout);
 
+    enum class Fetch {
+        kFetched,
+        kNotAsked,
+        // A program asked for a format the lent text does not have: it chose from a list of formats
+        // it had read from the clipboard's previous owner (LibreOffice keeps that list for up to two
+        // seconds).
+        kOtherFormat,
+    };
+    // Forgets what was fetched so far: called right before the paste key, so that a program that
+    // reads a new clipboard as soon as it changes hands (Chromium) is not taken for the paste.
+    void expect_fetch();
+    // Serves the lent text until a program has fetched it (since expect_fetch()) or `timeout`
+    // passes; the text stays lent.
+    Fetch wait_for_fetch(std::chrono::milliseconds timeout);
+    // Serves the lent text until a program asks which formats it has, or `timeout` passes.
+    void wait_for_formats_query(std::chrono::milliseconds timeout);
+    // Gives the user's contents back after wait_for_fetch().
+    void give_back_now();
+
 private:
     struct Item {
         Atom target = None;
@@ -71,7 +90,9 @@ private:
     Result call(std::function<Result()> task);
 
     bool do_lend(const std::u32string& text, std::string& problem);
-    bool do_wait_and_give_back(std::chrono::milliseconds timeout);
+    Fetch do_wait_for_fetch(std::chrono::milliseconds timeout);
+    // Handles events until `done` holds or `deadline` passes.
+    void serve_until(const std::function<bool()>& done, Clock::time_point deadline);
     void give_back();
     void hand_over();
     std::optional<Kept> keep(int index, std::string& problem);
@@ -100,6 +121,8 @@ private:
     std::optional<Kept> kept_[2];
     bool lending_ = false;
     bool fetched_ = false;
+    bool other_format_asked_ = false;
+    bool formats_asked_ = false;
     Clock::time_point last_request_{};
     std::vector<Transfer> transfers_;
 

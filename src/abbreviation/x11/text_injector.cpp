@@ -29,6 +29,13 @@ constexpr int kNumLockBit = 4;
 
 }  // namespace
 
+unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode) {
+    // A release and a press of one key in the same millisecond is how the server repeats a held key,
+    // and some programs (LibreOffice) drop such repeats when they are queued: "addr " erased by five
+    // Backspaces lost four of them. The press waits one millisecond on the server, so its time differs.
+    return last_release == keycode ? 1 : 0;
+}
+
 TextInjector::TextInjector(Display* display, KeyboardLayout& layout, std::uint8_t sentinel,
                            std::vector<std::uint8_t> spares)
     : display_(display), layout_(layout), sentinel_(sentinel) {
@@ -73,7 +80,7 @@ void TextInjector::read_keyboard() {
 void TextInjector::begin() {
     read_keyboard();
     for (std::uint8_t keycode : held_modifiers_) {
-        XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+        fake(keycode, false);
         down_.reset(keycode);
     }
     // Caps Lock would invert the case of every injected letter.
@@ -84,7 +91,7 @@ void TextInjector::begin() {
 void TextInjector::end() {
     set_modifiers(0);
     if (caps_locked_) XkbLockModifiers(display_, XkbUseCoreKbd, LockMask, LockMask);
-    for (std::uint8_t keycode : held_modifiers_) XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
+    for (std::uint8_t keycode : held_modifiers_) fake(keycode, true);
     held_modifiers_.clear();
     caps_locked_ = false;
 }
@@ -155,20 +162,25 @@ void TextInjector::set_modifiers(unsigned modifiers) {
     for (int bit = 0; bit < 8; ++bit) {
         const unsigned flag = 1u << bit;
         if ((pressed_modifiers_ & flag) == (modifiers & flag)) continue;
-        XTestFakeKeyEvent(display_, modifier_keys_[bit], (modifiers & flag) != 0, CurrentTime);
+        fake(modifier_keys_[bit], (modifiers & flag) != 0);
     }
     pressed_modifiers_ = modifiers;
+}
+
+void TextInjector::fake(std::uint8_t keycode, bool press) {
+    XTestFakeKeyEvent(display_, keycode, press, press ? press_delay(last_release_, keycode) : 0);
+    last_release_ = press ? 0 : keycode;
 }
 
 void TextInjector::tap(std::uint8_t keycode) {
     // The server drops a press of a key that is already down (the user still holds the ending key
     // when the expansion starts), so such a key is let go first.
     if (down_.test(keycode)) {
-        XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+        fake(keycode, false);
         down_.reset(keycode);
     }
-    XTestFakeKeyEvent(display_, keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display_, keycode, False, CurrentTime);
+    fake(keycode, true);
+    fake(keycode, false);
 }
 
 bool TextInjector::erase(std::size_t count) {

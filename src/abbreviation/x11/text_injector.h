@@ -14,6 +14,10 @@
 
 namespace brevix::x11 {
 
+// The XTest delay, in milliseconds, for a press of `keycode` right after a release of `last_release`
+// (0 when none came before): nonzero when the two would look like the server's own key repeat.
+unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode);
+
 // Sends keys to whatever window has the focus with XTest. A typed insertion goes
 // begin(), erase(), type() or paste_key(), end(), mark_end(); the caller decides where the gaps go.
 // Characters the keymap lacks are typed on spare keycodes bound for the moment. The bindings are
@@ -69,6 +73,8 @@ private:
     void bind(Spare& spare, char32_t ch);
     void unbind(Spare& spare);
     void set_modifiers(unsigned modifiers);
+    // Sends one key event, keeping a press right after a release of the same key apart from it.
+    void fake(std::uint8_t keycode, bool press);
     void tap(std::uint8_t keycode);
 
     Display* display_;
@@ -81,6 +87,8 @@ private:
     unsigned pressed_modifiers_ = 0;
     unsigned group_ = 0;
     bool caps_locked_ = false;
+    // The key of the last event sent when it was a release, otherwise 0.
+    std::uint8_t last_release_ = 0;
 };
 
 }  // namespace brevix::x11

@@ -21,6 +21,8 @@ constexpr auto kSentinelTimeout = std::chrono::seconds(1);
 constexpr auto kPasteTimeout = std::chrono::milliseconds(1000);
 // Some programs (LibreOffice) handle a burst out of order: the erase must be read before the paste.
 constexpr auto kGapBeforePaste = std::chrono::milliseconds(15);
+// LibreOffice reads the clipboard's list of formats again when its copy is two seconds old.
+constexpr auto kFormatListLifetime = std::chrono::milliseconds(2100);
 // Texts up to this length whose characters all have keys are typed; longer ones are pasted.
 constexpr std::size_t kMostTyped = 100;
 // A typed text is sent in pieces of this size, with a look for a reason to stop between them.
@@ -292,10 +294,15 @@ void X11AbbreviationService::release_keyboard_and_replay() {
     for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
         if (down.test(keycode)) pressed_.set(keycode);
     }
+    std::uint8_t last_release = 0;
+    auto send = [&](std::uint8_t keycode, bool press) {
+        XTestFakeKeyEvent(control, keycode, press, press ? press_delay(last_release, keycode) : 0);
+        last_release = press ? 0 : keycode;
+    };
     for (const HeldBackKey& key : held_back_) {
-        if (key.press && down.test(key.keycode)) XTestFakeKeyEvent(control, key.keycode, False, CurrentTime);
+        if (key.press && down.test(key.keycode)) send(key.keycode, false);
         if (!key.press && !down.test(key.keycode)) continue;
-        XTestFakeKeyEvent(control, key.keycode, key.press, CurrentTime);
+        send(key.keycode, key.press);
         down.set(key.keycode, key.press);
     }
     held_back_.clear();
@@ -365,19 +372,32 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         },
         error, &target);
     bool keyed = false;
-    if (sent) {
-        XFlush(control_.get());
-        std::this_thread::sleep_for(kGapBeforePaste);
-        sent = send_ungrabbed(
+    auto press_paste_key = [&] {
+        selections_->expect_fetch();
+        return send_ungrabbed(
             [&] {
                 injector_->begin();
                 keyed = injector_->paste_key(rule.paste_key.value_or(PasteKey::kCtrlV));
                 injector_->end();
             },
             error, &target);
+    };
+    if (sent) {
+        XFlush(control_.get());
+        std::this_thread::sleep_for(kGapBeforePaste);
+        sent = press_paste_key();
     }
-    const bool fetched =
-        selections_->wait_and_give_back(sent && keyed ? kPasteTimeout : std::chrono::milliseconds(0));
+    Selections::Fetch fetch = Selections::Fetch::kNotAsked;
+    if (sent && keyed) fetch = selections_->wait_for_fetch(kPasteTimeout);
+    if (fetch == Selections::Fetch::kOtherFormat) {
+        // The program pasted from an old list of formats and got nothing: once it has read the list
+        // again (it asks by itself, or does at the next paste when its copy has expired), paste again.
+        selections_->wait_for_formats_query(kFormatListLifetime);
+        sent = press_paste_key();
+        fetch = sent && keyed ? selections_->wait_for_fetch(kPasteTimeout) : Selections::Fetch::kNotAsked;
+    }
+    selections_->give_back_now();
+    const bool fetched = fetch == Selections::Fetch::kFetched;
     // The focus moved away: nothing more goes where the user no longer looks.
     if (!sent && error.empty()) return Outcome::kStopped;
     if (!sent || !keyed) {
