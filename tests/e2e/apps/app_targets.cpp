@@ -48,7 +48,8 @@ std::string escaped_for_pattern(const std::string& text) {
 }
 
 // Environment shared by the desktop programs: their own HOME, no session bus or accessibility bus
-// to wait for, settings kept in memory.
+// to wait for, settings kept in memory, and real windows for Qt programs even when the test script
+// runs widget tests offscreen.
 std::vector<std::string> program_environment(const std::string& home) {
     return {"HOME=" + home,
             "XDG_CONFIG_HOME=" + home + "/.config",
@@ -56,6 +57,7 @@ std::vector<std::string> program_environment(const std::string& home) {
             "XDG_DATA_HOME=" + home + "/.local/share",
             "XDG_RUNTIME_DIR=" + home,
             "DBUS_SESSION_BUS_ADDRESS=disabled:",
+            "QT_QPA_PLATFORM=xcb",
             "GSETTINGS_BACKEND=memory",
             "NO_AT_BRIDGE=1",
             "LANG=C.UTF-8",
