@@ -198,7 +198,8 @@ TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymap
 }
 
 TEST_F(ProgramLifecycle, ClosingTheWindowEndsCleanlyWithoutATrayAndHidesItWithOne) {
-    write_data(R"json({"snippets": {"General": {"sig": "Grüße, café 10 €"}}, "expansions": 0})json");
+    // A typed text: this test is about closing; pasting is proven by the expansion and matrix tests.
+    write_data(R"json({"snippets": {"General": {"sig": "Best regards, Kim"}}, "expansions": 0})json");
     const std::string before = keymap();
     {
         auto program = start({"--enable"});
