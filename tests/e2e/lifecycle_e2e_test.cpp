@@ -38,6 +38,12 @@ protected:
         f.write(json);
     }
 
+    void write_rules(const char* rules) {
+        QFile f(home.filePath(QStringLiteral(".brevix_rules")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(rules);
+    }
+
     std::vector<std::string> environment() const {
         return {"HOME=" + home.path().toStdString(), "XDG_RUNTIME_DIR=" + runtime_dir, "QT_QPA_PLATFORM=xcb",
                 "LANG=C.UTF-8", "DBUS_SESSION_BUS_ADDRESS="};
@@ -178,6 +184,8 @@ TEST_F(ProgramLifecycle, TerminatedWhileExpandingItEndsPromptlyAndGivesTheKeymap
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(number));
         write_data(R"json({"snippets": {"General": {"sig": "Grüße, café 10 €"}}, "expansions": 0})json");
+        // Typed, not pasted, so the characters the layout lacks go out on borrowed keycodes.
+        write_rules("xterm = type\n");
         const std::string before = keymap();
         auto program = start({"--enable"});
         ASSERT_NE(program, nullptr);
