@@ -603,6 +603,11 @@ long wake_ups_of_other_threads() {
 }
 
 TEST_F(ExpansionEndToEnd, SleepsWhileIdleOnAndOff) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's own background thread wakes up on its own";
+#endif
+#endif
     add(U"addr", U"123 Main St");
     ASSERT_TRUE(session().type("addr "));
     ASSERT_TRUE(reports_reach(1));
