@@ -2,6 +2,7 @@
 // user's clipboard checked before and after each one. One test per application, each on its own Xvfb.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ const BrevixProgram::Shortcuts& shortcuts() {
     return all;
 }
 
+std::string capitalised(std::string text) {
+    text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    return text;
+}
+
 struct Case {
     std::string name;
     std::string typed;  // what the user types, ending key included
@@ -58,7 +64,7 @@ const std::vector<Case>& cases() {
         {"two in a row", "addr intl ", kAddress + " " + kAccents + " ", 2},
         {"German layout", "grüß ", kGerman + " ", 1, "de"},
         {"French layout", "àbi ", kFrench + " ", 1, "fr"},
-        {"capitalised shortcut", "Addr ", "C" + kAddress.substr(1) + " "},
+        {"capitalised shortcut", "Addr ", capitalised(kAddress) + " "},
         {"Caps Lock on", "addr ", "C/O SAM LEE, 123 MAIN ST, SPRINGFIELD ", 1, "us", true},
     };
     return all;

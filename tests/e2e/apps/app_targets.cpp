@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "local_page_server.h"
 
@@ -24,17 +25,15 @@ bool write_file(const std::string& path, const std::string& content) {
     return static_cast<bool>(out);
 }
 
-std::string drop_suffix(std::string text, const std::string& suffix) {
-    if (text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
-        text.resize(text.size() - suffix.size());
-    return text;
+std::string drop_suffix(std::string_view text, std::string_view suffix) {
+    if (text.ends_with(suffix)) text.remove_suffix(suffix.size());
+    return std::string(text);
 }
 
-std::string drop_byte_order_mark(std::string text) {
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-        text.erase(0, 3);
-    return text;
+std::string drop_byte_order_mark(std::string_view text) {
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
+    return std::string(text);
 }
 
 // Window names are matched as regular expressions.
@@ -152,7 +151,7 @@ std::string as_saved(std::string text) {
 
 // LibreOffice's text export starts with a byte order mark and ends every paragraph with a line break.
 std::string as_saved_by_writer(std::string text) {
-    return drop_suffix(drop_byte_order_mark(std::move(text)), "\n");
+    return drop_suffix(drop_byte_order_mark(text), "\n");
 }
 
 // A text editor opened on an empty file, a fresh one per case; read back by saving.
