@@ -6,14 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "launched_program.h"
 #include "store/data_file.h"
-#include "xvfb_session.h"
 
 namespace {
 
@@ -33,10 +31,6 @@ constexpr char kReplacement[] = "[ok]";
 // The count has stopped rising once it stays the same this long.
 constexpr auto kQuiet = 3s;
 constexpr auto kSettleTimeout = 120s;
-
-// Where the toolbar's switch sits in the window (as in the end-to-end test).
-constexpr int kToggleX = 24 + 155 / 2;
-constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 
 std::optional<ExpansionCount> saved_count(const std::string& path) {
     QFile file(QString::fromStdString(path));
@@ -95,20 +89,12 @@ int main(int argc, char** argv) {
     auto session = XvfbSession::start(error);
     if (!session) return fail(error);
 
-    const std::string home = session->directory() + "/home";
-    std::filesystem::create_directory(home);
-    const std::string data_file = home + "/.brevix_data.json";
-    {
-        std::ofstream out(data_file, std::ios::binary);
-        out << R"({"snippets": {"General": {")" << kShortcut << R"(": ")" << kReplacement
-            << R"("}}, "expansions": )" << kStartCount << "}";
-        if (!out) return fail("cannot write the data file");
-    }
-    auto program = session->launch({BREVIX_PROGRAM}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
-    if (!program) return fail("brevix did not start");
-    const std::string window = session->find_window("Brevix", 20s);
-    if (window.empty()) return fail("the Brevix window did not appear");
-    if (!session->click(window, kToggleX, kToggleY)) return fail("cannot click the switch");
+    const std::string data = R"({"snippets": {"General": {")" + std::string(kShortcut) + R"(": ")" +
+                             kReplacement + R"("}}, "expansions": )" + std::to_string(kStartCount) + "}";
+    auto program = LaunchedProgram::start(*session, BREVIX_PROGRAM, data, error);
+    if (!program) return fail(error);
+    const std::string& data_file = program->data_file();
+    if (!program->click_switch()) return fail("cannot click the switch");
 
     // One expansion first: proves the switch is on before the burst starts.
     {
@@ -153,7 +139,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(10ms);
     }
     const std::string output = target->finish();
-    const bool program_alive = program->running();
+    const bool program_alive = program->process().running();
 
     const long long rise = static_cast<long long>(after) - static_cast<long long>(*before);
     const std::size_t reached = occurrences(output, kReplacement);
@@ -174,7 +160,8 @@ int main(int argc, char** argv) {
     if (wrong_line) std::printf("%d", wrong_line);
     std::printf("\n");
     if (!program_alive)
-        std::printf("brevix:           ended during the run, status %d\n", program->wait(0ms).value_or(-1));
+        std::printf("brevix:           ended during the run, status %d\n",
+                    program->process().wait(0ms).value_or(-1));
     std::printf("typing took:      %.2f s\n", typing);
     std::printf("last count rise:  %.2f s after typing began (%+.0f ms from its end)\n", elapsed,
                 1000 * std::chrono::duration<double>(last_rise - *typed_at).count());

@@ -1,40 +1,18 @@
 // Counts how often the X11 service's threads wake up while nothing is typed: 30 s with expansion on
 // (after one expansion), then 30 s after stop(). Under Xvfb, which it starts itself.
-#include <dirent.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "abbreviation/service.h"
+#include "thread_wake_ups.h"
 #include "xvfb_session.h"
 
 namespace {
 
 using namespace brevix;
 using namespace brevix::e2e;
-
-// Context switches of every thread but the main one.
-long wake_ups_of_other_threads() {
-    long total = 0;
-    DIR* folder = opendir("/proc/self/task");
-    const std::string main_thread = std::to_string(getpid());
-    while (dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.' || entry->d_name == main_thread) continue;
-        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        }
-    }
-    closedir(folder);
-    return total;
-}
 
 long idle_window(std::chrono::seconds length) {
     const long before = wake_ups_of_other_threads();

@@ -3,26 +3,16 @@
 #include <QKeyEvent>
 
 #include "ui/category_delegate.h"
+#include "ui/widget_makers.h"
 
 namespace brevix {
 
 CategoryListView::CategoryListView(QWidget* parent) : QListView(parent), model_(new CategoryListModel(this)) {
     setModel(model_);
     setItemDelegate(new CategoryDelegate(this));
-    // Every row has the same height, which keeps a sidebar of very many categories cheap.
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Reached with Tab; a click does not take the focus, so the mouse never shows the keyboard's mark.
-    setFocusPolicy(Qt::TabFocus);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    set_up_row_list(this, QStringLiteral("cat_frame"));
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
-    setObjectName(QStringLiteral("cat_frame"));
-    setStyleSheet(QStringLiteral("QListView#cat_frame { background: transparent; border: none; }"));
-    viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Categories"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {

@@ -6,6 +6,7 @@
 #include "ui/shortcut_row_delegate.h"
 #include "ui/style.h"
 #include "ui/theme.h"
+#include "ui/widget_makers.h"
 
 namespace brevix {
 
@@ -13,19 +14,8 @@ ShortcutListView::ShortcutListView(QWidget* parent)
     : QListView(parent), model_(new ShortcutListModel(this)), delegate_(new ShortcutRowDelegate(this)) {
     setModel(model_);
     setItemDelegate(delegate_);
-    // Every row has the same height, which keeps layout and scrolling cheap for very long lists.
-    setUniformItemSizes(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Reached with Tab; a click does not take the focus, so the mouse never shows the keyboard's mark.
-    setFocusPolicy(Qt::TabFocus);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    set_up_row_list(this, QStringLiteral("list_frame"));
     setMouseTracking(false);
-    setObjectName(QStringLiteral("list_frame"));
-    setStyleSheet(QStringLiteral("QListView#list_frame { background: transparent; border: none; }"));
-    viewport()->setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Shortcuts"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         emit row_clicked(index.data(ShortcutListModel::ShortcutRole).toString(),

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,6 +55,21 @@ QGridLayout* grid_layout(QWidget* frame) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     return layout;
+}
+
+void set_up_row_list(QListView* list, const QString& name) {
+    // Every row has the same height, which keeps layout and scrolling cheap for very long lists.
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Reached with Tab; a click does not take the focus, so the mouse never shows the keyboard's mark.
+    list->setFocusPolicy(Qt::TabFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setObjectName(name);
+    list->setStyleSheet(QStringLiteral("QListView#%1 { background: transparent; border: none; }").arg(name));
+    list->viewport()->setAutoFillBackground(false);
 }
 
 }  // namespace brevix

@@ -9,6 +9,7 @@ class QFrame;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
+class QListView;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -26,5 +27,9 @@ QPushButton* make_button(const QString& text, QWidget* parent, const ButtonLook&
 QHBoxLayout* row_layout(QWidget* frame, const QMargins& margins = {});
 QVBoxLayout* column_layout(QWidget* frame, const QMargins& margins = {});
 QGridLayout* grid_layout(QWidget* frame);
+
+// Sets up a list of rows its delegate paints on the panel behind it: no frame, no selection, no
+// editing, scrolled by the pixel. `name` is its object name, which its style sheet goes by.
+void set_up_row_list(QListView* list, const QString& name);
 
 }  // namespace brevix

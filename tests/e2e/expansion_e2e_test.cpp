@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "abbreviation/service.h"
+#include "thread_wake_ups.h"
 #include "utf8.h"
 #include "xvfb_session.h"
 
@@ -581,25 +582,6 @@ TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
     ASSERT_TRUE(reports_reach(2));
     ASSERT_TRUE(session().key({"Return"}));
     EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
-}
-
-// Context switches of every thread but the main one: each is one time a thread woke up.
-long wake_ups_of_other_threads() {
-    long total = 0;
-    DIR* folder = opendir("/proc/self/task");
-    const std::string main_thread = std::to_string(getpid());
-    while (dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] == '.' || entry->d_name == main_thread) continue;
-        std::ifstream status(std::string("/proc/self/task/") + entry->d_name + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
-                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(line.find(':') + 1));
-        }
-    }
-    closedir(folder);
-    return total;
 }
 
 TEST_F(ExpansionEndToEnd, SleepsWhileIdleOnAndOff) {

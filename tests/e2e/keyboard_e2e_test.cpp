@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <QString>
 #include <optional>
 
+#include "launched_program.h"
 #include "store/data_file.h"
-#include "xvfb_session.h"
 
 namespace brevix::e2e {
 namespace {
@@ -27,18 +26,12 @@ TEST(KeyboardEndToEnd, AShortcutIsFoundDeletedAndAddedWithoutTheMouse) {
     auto session = XvfbSession::start(error);
     ASSERT_NE(session, nullptr) << error;
 
-    QTemporaryDir home;
-    const QString data_file = home.filePath(QStringLiteral(".brevix_data.json"));
-    {
-        QFile f(data_file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"json({"snippets": {"General": {"addr": "Main St", "sig": "Ann"}}, "expansions": 0})json");
-    }
-    auto program = session->launch(
-        {BREVIX_PROGRAM}, {"HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
-    ASSERT_NE(program, nullptr);
-    const std::string window = session->find_window("Brevix", 20s);
-    ASSERT_FALSE(window.empty()) << "the Brevix window did not appear";
+    auto program = LaunchedProgram::start(
+        *session, BREVIX_PROGRAM,
+        R"json({"snippets": {"General": {"addr": "Main St", "sig": "Ann"}}, "expansions": 0})json", error);
+    ASSERT_NE(program, nullptr) << error;
+    const QString data_file = QString::fromStdString(program->data_file());
+    const std::string& window = program->window();
     ASSERT_TRUE(session->focus(window));
 
     // Search for "sig", step into the list, and delete its only row: the question is answered Yes.

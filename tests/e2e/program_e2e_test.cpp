@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
+#include <QDate>
+#include <QString>
 
+#include "launched_program.h"
 #include "store/data_file.h"
-#include "xvfb_session.h"
 
 namespace brevix::e2e {
 namespace {
-
-// Where the toolbar's switch sits in the window: 24 px in, below the 64 px header, the 1 px divider and
-// the toolbar's 14 px top margin; the button is 155 x 38.
-constexpr int kToggleX = 24 + 155 / 2;
-constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 
 ExpansionCount saved_count(const QString& path) {
     return load_data(path).expansions;
@@ -34,18 +29,11 @@ TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
     auto session = XvfbSession::start(error);
     ASSERT_NE(session, nullptr) << error;
 
-    QTemporaryDir home;
-    const QString data_file = home.filePath(QStringLiteral(".brevix_data.json"));
-    {
-        QFile f(data_file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(R"json({"snippets": {"General": {"addr": "123 Main St, (year)"}}, "expansions": 41})json");
-    }
-    auto program = session->launch(
-        {BREVIX_PROGRAM}, {"HOME=" + home.path().toStdString(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
-    ASSERT_NE(program, nullptr);
-    const std::string window = session->find_window("Brevix", 20s);
-    ASSERT_FALSE(window.empty()) << "the Brevix window did not appear";
+    auto program = LaunchedProgram::start(
+        *session, BREVIX_PROGRAM,
+        R"json({"snippets": {"General": {"addr": "123 Main St, (year)"}}, "expansions": 41})json", error);
+    ASSERT_NE(program, nullptr) << error;
+    const QString data_file = QString::fromStdString(program->data_file());
 
     auto before = XtermTarget::open(*session, error);
     ASSERT_NE(before, nullptr) << error;
@@ -56,7 +44,7 @@ TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
     // The click is handled on the program's own event loop: type until the switch has gone on.
     const std::string year = QDate::currentDate().toString(QStringLiteral("yyyy")).toStdString();
     const std::string expanded = "123 Main St, " + year + " \n";
-    ASSERT_TRUE(session->click(window, kToggleX, kToggleY));
+    ASSERT_TRUE(program->click_switch());
     std::string typed;
     for (int attempt = 0; attempt < 20 && typed != expanded; ++attempt)
         typed = type_into_new_target(*session, "addr ");
@@ -65,7 +53,7 @@ TEST(ProgramEndToEnd, SwitchedOnItExpandsInAnotherClientAndSavesTheCount) {
         << "the count in the data file is " << saved_count(data_file);
 
     // And until it has gone off again; from then on nothing expands and nothing is counted.
-    ASSERT_TRUE(session->click(window, kToggleX, kToggleY));
+    ASSERT_TRUE(program->click_switch());
     ExpansionCount expanded_before_off = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         typed = type_into_new_target(*session, "addr ");

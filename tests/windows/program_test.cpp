@@ -57,7 +57,21 @@ const Spot kFirstLook[] = {
     {600, 730, "#0e0e0e", "editor form, bottom"},
 };
 constexpr POINT kSwitch{40, 98};
+constexpr const char* kSwitchOff = "#ffffff";
 constexpr const char* kSwitchOn = "#1e1e1e";
+
+// Whether the switch comes to be painted in `colour` (off, or on).
+bool switch_shows(HWND window, const char* colour) {
+    return wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == colour; });
+}
+
+// Turns expansion on as the user does, once the window shows the switch; returns what went wrong, or "".
+std::string switch_on(HWND window) {
+    if (!switch_shows(window, kSwitchOff)) return "the switch is not shown off";
+    if (!click(window, kSwitch.x, kSwitch.y)) return "cannot click the switch";
+    if (!switch_shows(window, kSwitchOn)) return "the switch did not turn on";
+    return "";
+}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -135,10 +149,7 @@ TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
     Program brevix(kBrevix);
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
-    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
-    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
-        << "the switch did not turn on";
+    ASSERT_EQ(switch_on(window), "");
 
     Notepad notepad;
     ASSERT_TRUE(notepad.ready());
@@ -179,7 +190,7 @@ TEST_F(ProgramTest, ExportAndImportThroughTheWindowsFileDialogsInTheLinuxLayout)
     Program brevix(kBrevix);
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
+    ASSERT_TRUE(switch_shows(window, kSwitchOff));
 
     ASSERT_TRUE(click(window, kExport.x, kExport.y));
     ASSERT_TRUE(choose_in_file_dialog(brevix, L"Export Shortcuts", backup)) << "no Export dialog";
@@ -277,9 +288,7 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     Program brevix(kBrevix);
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == "#ffffff"; }));
-    ASSERT_TRUE(click(window, kSwitch.x, kSwitch.y));
-    ASSERT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }));
+    ASSERT_EQ(switch_on(window), "");
 
     ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
     // The title bar's close button sends this.
@@ -295,8 +304,7 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     ASSERT_EQ(choose_in_tray_menu(0, 2), "");
     EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }))
         << "Show Brevix did not show it";
-    EXPECT_TRUE(wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == kSwitchOn; }))
-        << "the switch is not on any more";
+    EXPECT_TRUE(switch_shows(window, kSwitchOn)) << "the switch is not on any more";
     ASSERT_EQ(choose_in_tray_menu(1, 2), "");
     EXPECT_TRUE(brevix.wait_for_exit(20000)) << "Quit did not end the program";
 }

@@ -1,0 +1,54 @@
+#include "launched_program.h"
+
+#include <cstdlib>
+
+#include <fstream>
+
+namespace brevix::e2e {
+
+namespace {
+
+// Where the toolbar's switch sits in the window: 24 px in, below the 64 px header, the 1 px divider and
+// the toolbar's 14 px top margin; the button is 155 x 38.
+constexpr int kSwitchX = 24 + 155 / 2;
+constexpr int kSwitchY = 64 + 1 + 14 + 38 / 2;
+
+}  // namespace
+
+std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& session,
+                                                        const std::string& program,
+                                                        const std::string& data_json, std::string& error) {
+    std::unique_ptr<LaunchedProgram> launched(new LaunchedProgram(session));
+    std::string home = session.directory() + "/home-XXXXXX";
+    if (!mkdtemp(home.data())) {
+        error = "cannot make a home folder in " + session.directory();
+        return nullptr;
+    }
+    launched->home_ = home;
+    launched->data_file_ = home + "/.brevix_data.json";
+    {
+        std::ofstream out(launched->data_file_, std::ios::binary);
+        out << data_json;
+        if (!out) {
+            error = "cannot write " + launched->data_file_;
+            return nullptr;
+        }
+    }
+    launched->process_ = session.launch({program}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
+    if (!launched->process_) {
+        error = program + " did not start";
+        return nullptr;
+    }
+    launched->window_ = session.find_window("Brevix", 20s);
+    if (launched->window_.empty()) {
+        error = "the Brevix window did not appear";
+        return nullptr;
+    }
+    return launched;
+}
+
+bool LaunchedProgram::click_switch() const {
+    return session_.click(window_, kSwitchX, kSwitchY);
+}
+
+}  // namespace brevix::e2e
