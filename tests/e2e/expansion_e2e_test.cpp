@@ -161,6 +161,68 @@ TEST_F(ExpansionEndToEnd, ClickBetweenKeysStartsANewWord) {
     EXPECT_EQ(reports_, 1);
 }
 
+// Moves the keyboard focus as a program does, and listens to focus events on the windows it names
+// (as their programs do), so that RECORD sees them.
+class FocusMover {
+public:
+    explicit FocusMover(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {}
+    ~FocusMover() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool valid() const { return display_ != nullptr; }
+    static Window id(const std::string& window) { return static_cast<Window>(std::stoul(window)); }
+    void listen(Window window) {
+        XSelectInput(display_, window, FocusChangeMask);
+        XSync(display_, False);
+    }
+    // A window of the test's own inside `parent`, as a browser keeps one inside its top-level window.
+    Window make_inner_window(Window parent) {
+        const Window inner = XCreateSimpleWindow(display_, parent, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display_, inner);
+        listen(inner);
+        return inner;
+    }
+    void focus(Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+TEST_F(ExpansionEndToEnd, FocusMovingInsideOneWindowKeepsTheWordAndMovingToAnotherStartsANewOne) {
+    add(U"addr", U"123 Main St");
+    std::string error;
+    auto other = XtermTarget::open(session(), error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_TRUE(session().focus(target_->window()));
+    FocusMover mover(session().display());
+    ASSERT_TRUE(mover.valid());
+    const Window xterm = FocusMover::id(target_->window());
+    mover.listen(xterm);
+    mover.listen(FocusMover::id(other->window()));
+    const Window inner = mover.make_inner_window(xterm);
+
+    // Firefox, activated again by the window manager, takes the focus to its top-level window and
+    // back to an inner one; the caret has not moved.
+    ASSERT_TRUE(session().type("ad"));
+    mover.focus(inner);
+    mover.focus(xterm);
+    ASSERT_TRUE(session().type("dr "));
+    ASSERT_TRUE(reports_reach(1));
+    // Away to another program's window and back: what follows is a new word.
+    ASSERT_TRUE(session().type("ad"));
+    mover.focus(FocusMover::id(other->window()));
+    mover.focus(xterm);
+    ASSERT_TRUE(session().type("dr addr "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
+    EXPECT_EQ(reports_, 2);
+    EXPECT_EQ(other->finish(), "");
+}
+
 TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheText) {
     add(U"hq", U"1 head office");
     ASSERT_TRUE(session().xdotool({"keydown", "Shift_L", "key", "h", "keyup", "Shift_L"}));

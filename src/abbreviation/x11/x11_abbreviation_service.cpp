@@ -135,6 +135,11 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     stopping_ = false;
     ignore_until_.reset();
     pressed_.reset();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(control, &focus, &revert);
+    focus_top_ = top_level_of(control, focus);
+    focus_left_ = false;
     worker_ = std::thread([this] { run(); });
     return true;
 }
@@ -192,9 +197,13 @@ void X11AbbreviationService::handle(const InputEvent& event) {
     }
     switch (event.kind) {
         case InputEvent::Kind::kButtonPress:
-        case InputEvent::Kind::kFocusChange:
-            matcher_.reset();
-            layout_->reset_compose();
+            start_new_word();
+            break;
+        case InputEvent::Kind::kFocusOut:
+            focus_left_ = true;
+            break;
+        case InputEvent::Kind::kFocusIn:
+            handle_focus_in(event);
             break;
         case InputEvent::Kind::kKeyRelease: {
             const bool was_pressed = pressed_.test(event.keycode);
@@ -209,8 +218,30 @@ void X11AbbreviationService::handle(const InputEvent& event) {
     }
 }
 
+void X11AbbreviationService::start_new_word() {
+    matcher_.reset();
+    layout_->reset_compose();
+}
+
+void X11AbbreviationService::handle_focus_in(const InputEvent& event) {
+    // A program may move the focus between its own windows without the caret moving: Firefox, when
+    // the window manager activates its window again, takes the focus from its top-level window to
+    // an inner one. Only a focus that lands in another top-level window starts a new word. (Within
+    // one window the toolkits move the focus between fields without telling the X server at all.)
+    const Window top = top_level_of(control_.get(), event.window);
+    if (top == None || top != focus_top_) start_new_word();
+    focus_top_ = top;
+    focus_left_ = false;
+}
+
 void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
+    // The focus left and RECORD did not see where it landed: this key may be in another window.
+    if (focus_left_) {
+        start_new_word();
+        focus_left_ = false;
+        focus_top_ = None;
+    }
     read_control_events();
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
     switch (meaning.kind) {
