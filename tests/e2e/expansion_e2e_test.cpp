@@ -691,6 +691,8 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
     add(U"addr", U"123 Main St");
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
     ASSERT_TRUE(session().type("addr "));
+    // Brevix waits for the program as long as the user does; typing on ends the wait.
+    ASSERT_TRUE(session().type("x"));
     ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 10s));
     {
         std::lock_guard lock(problem_mutex_);
@@ -699,6 +701,78 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
     }
     EXPECT_EQ(selection("clipboard", "UTF8_STRING"), "kept");
     EXPECT_EQ(reports_, 0);
+}
+
+// A window of the test's own that pastes on Ctrl+V as a program on a loaded machine does: it asks for
+// the clipboard only `delay` after the key.
+class SlowPastingWindow {
+public:
+    SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay)
+        : display_(XOpenDisplay(display_name.c_str())), delay_(delay) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~SlowPastingWindow() { XCloseDisplay(display_); }
+
+    // Handles the keys that arrived; returns what a paste fetched, once one did.
+    std::optional<std::string> pasted() {
+        while (!pasted_ && XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress || !(event.xkey.state & ControlMask)) continue;
+            if (XLookupKeysym(&event.xkey, 0) != XK_v) continue;
+            std::this_thread::sleep_for(delay_);
+            pasted_ = fetch(event.xkey.time);
+        }
+        return pasted_;
+    }
+
+private:
+    std::optional<std::string> fetch(Time time) {
+        const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        const Atom property = XInternAtom(display_, "PASTED", False);
+        XConvertSelection(display_, clipboard, utf8, property, window_, time);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != SelectionNotify);
+        if (event.xselection.property == None) return std::string();
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        std::string text(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        return text;
+    }
+
+    Display* display_;
+    std::chrono::milliseconds delay_;
+    Window window_ = None;
+    std::optional<std::string> pasted_;
+};
+
+TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
+    // A line break sends the text through the clipboard.
+    add(U"sig", U"Dear Sam,\nBest, Kim");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+    // Longer than programs take on an idle machine, as they can on a loaded one.
+    SlowPastingWindow window(session().display(), 2500ms);
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
+    EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
 TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {

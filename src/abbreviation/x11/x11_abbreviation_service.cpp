@@ -17,8 +17,15 @@ namespace {
 
 // Our own burst is recognised by the sentinel's release; if RECORD dropped it, give up waiting.
 constexpr auto kSentinelTimeout = std::chrono::seconds(1);
-// How long a program may take to ask for pasted text.
+// Programs ask for pasted text within a few milliseconds, but a loaded machine can keep one from
+// running for seconds. Given up too early, the text is lost and a program that asks late gets the
+// user's own clipboard instead, so the wait goes on as long as the user waits too: it ends early
+// only when they type on, click or press Escape, or the window is gone, and never before
+// kPasteTimeout.
 constexpr auto kPasteTimeout = std::chrono::milliseconds(1000);
+constexpr auto kLongestPasteWait = std::chrono::seconds(15);
+// How often the wait looks whether the user moved on.
+constexpr auto kPasteWaitSlice = std::chrono::milliseconds(50);
 // Some programs (LibreOffice) handle a burst out of order: the erase must be read before the paste.
 constexpr auto kGapBeforePaste = std::chrono::milliseconds(15);
 // LibreOffice reads the clipboard's list of formats again when its copy is two seconds old.
@@ -419,13 +426,13 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         sent = press_paste_key();
     }
     Selections::Fetch fetch = Selections::Fetch::kNotAsked;
-    if (sent && keyed) fetch = selections_->wait_for_fetch(kPasteTimeout);
+    if (sent && keyed) fetch = wait_for_fetch(target);
     if (fetch == Selections::Fetch::kOtherFormat) {
         // The program pasted from an old list of formats and got nothing: once it has read the list
         // again (it asks by itself, or does at the next paste when its copy has expired), paste again.
         selections_->wait_for_formats_query(kFormatListLifetime);
         sent = press_paste_key();
-        fetch = sent && keyed ? selections_->wait_for_fetch(kPasteTimeout) : Selections::Fetch::kNotAsked;
+        fetch = sent && keyed ? wait_for_fetch(target) : Selections::Fetch::kNotAsked;
     }
     selections_->give_back_now();
     const bool fetched = fetch == Selections::Fetch::kFetched;
@@ -442,6 +449,29 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         return Outcome::kFailed;
     }
     return Outcome::kDone;
+}
+
+Selections::Fetch X11AbbreviationService::wait_for_fetch(const FocusedWindow& target) {
+    const auto start = Clock::now();
+    for (;;) {
+        const Selections::Fetch fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        if (fetch != Selections::Fetch::kNotAsked) return fetch;
+        const auto now = Clock::now();
+        if (now - start >= kLongestPasteWait) return fetch;
+        if (now - start >= kPasteTimeout && user_moved_on(target)) return fetch;
+    }
+}
+
+bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
+    read_control_events();
+    if (stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress)) return true;
+    if (std::any_of(held_back_.begin(), held_back_.end(), [](const HeldBackKey& key) { return key.press; }))
+        return true;
+    if (target.window == None) return false;
+    Display* control = control_.get();
+    XErrorTrap trap(control);
+    XWindowAttributes attributes;
+    return !XGetWindowAttributes(control, target.window, &attributes) || trap.failed();
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,

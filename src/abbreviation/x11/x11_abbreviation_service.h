@@ -56,6 +56,10 @@ private:
     void start_new_word();
     void perform(Fire fire);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
+    // Serves the lent text until `target` fetched it or the user moved on (see kLongestPasteWait).
+    Selections::Fetch wait_for_fetch(const FocusedWindow& target);
+    // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
+    bool user_moved_on(const FocusedWindow& target);
     // `focus_just_read`: the focus was read right before, so the first piece need not look again.
     Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
