@@ -454,7 +454,10 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
 Selections::Fetch X11AbbreviationService::wait_for_fetch(const FocusedWindow& target) {
     const auto start = Clock::now();
     for (;;) {
-        const Selections::Fetch fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        Selections::Fetch fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        // A program that asked for a format the text lacks may still ask for one it has: the short
+        // slice must not cut short the time Selections gives it for that.
+        if (fetch == Selections::Fetch::kOtherFormat) fetch = selections_->wait_for_fetch(kPasteTimeout);
         if (fetch != Selections::Fetch::kNotAsked) return fetch;
         const auto now = Clock::now();
         if (now - start >= kLongestPasteWait) return fetch;
