@@ -429,10 +429,14 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
     if (sent && keyed) fetch = wait_for_fetch(target);
     if (fetch == Selections::Fetch::kOtherFormat) {
         // The program pasted from an old list of formats and got nothing: once it has read the list
-        // again (it asks by itself, or does at the next paste when its copy has expired), paste again.
-        selections_->wait_for_formats_query(kFormatListLifetime);
-        sent = press_paste_key();
-        fetch = sent && keyed ? wait_for_fetch(target) : Selections::Fetch::kNotAsked;
+        // again (it asks by itself, or does at the next paste when its copy has expired), paste again;
+        // unless it fetched the text late after all, when a second paste would insert it twice.
+        if (selections_->wait_for_formats_query(kFormatListLifetime)) {
+            fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        } else {
+            sent = press_paste_key();
+            fetch = sent && keyed ? wait_for_fetch(target) : Selections::Fetch::kNotAsked;
+        }
     }
     selections_->give_back_now();
     const bool fetched = fetch == Selections::Fetch::kFetched;
