@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -471,8 +472,20 @@ void BrevixApp::_start_listener() {
             QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error)));
         return;
     }
+    // The user is typing in another program when these come: a box that took the keyboard focus would
+    // get their next keys, and every later shortcut with them. It is shown without activation and
+    // waits for a click, one box per problem however often it recurs.
     service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] { dialogs_->warning(this, kTitle, text); });
+        post([this, text = QString::fromStdString(problem)] {
+            for (QMessageBox* open : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (open->isVisible() && open->text() == text) return;
+            }
+            auto* box = new QMessageBox(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setAttribute(Qt::WA_ShowWithoutActivating);
+            box->setWindowModality(Qt::NonModal);
+            box->show();
+        });
     });
     service_->remove_all();
     for (const auto& [category_name, category] : snippets) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -188,10 +189,22 @@ TEST_F(ListenerTest, ProblemsWhileTypingAreShownOnTheUiThread) {
     start_with(kTwoCategories);
     app->toggle_active();
     service->simulate_problem("Brevix cannot type into this program.");
-    EXPECT_TRUE(dialogs->shown.empty());
+    auto boxes = [&] { return app->findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly); };
+    EXPECT_TRUE(boxes().empty());
     QCoreApplication::processEvents();
-    ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Brevix cannot type into this program."));
+    ASSERT_EQ(boxes().size(), 1);
+    QMessageBox* box = boxes().front();
+    EXPECT_EQ(box->text(), QStringLiteral("Brevix cannot type into this program."));
+    EXPECT_TRUE(box->isVisible());
+    // The user is typing in another program: the box neither takes the keyboard focus nor blocks.
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(dialogs->shown.empty());
+    // The same problem again while its box is open adds no second box.
+    service->simulate_problem("Brevix cannot type into this program.");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes().size(), 1);
+    box->close();
 }
 
 TEST_F(ListenerTest, OffStopsWatchingTheKeyboardAndSoDoesQuitting) {

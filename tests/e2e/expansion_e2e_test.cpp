@@ -162,6 +162,68 @@ TEST_F(ExpansionEndToEnd, ClickBetweenKeysStartsANewWord) {
     EXPECT_EQ(reports_, 1);
 }
 
+// Moves the keyboard focus as a program does, and listens to focus events on the windows it names
+// (as their programs do), so that RECORD sees them.
+class FocusMover {
+public:
+    explicit FocusMover(const std::string& display_name) : display_(XOpenDisplay(display_name.c_str())) {}
+    ~FocusMover() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool valid() const { return display_ != nullptr; }
+    static Window id(const std::string& window) { return static_cast<Window>(std::stoul(window)); }
+    void listen(Window window) {
+        XSelectInput(display_, window, FocusChangeMask);
+        XSync(display_, False);
+    }
+    // A window of the test's own inside `parent`, as a browser keeps one inside its top-level window.
+    Window make_inner_window(Window parent) {
+        const Window inner = XCreateSimpleWindow(display_, parent, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(display_, inner);
+        listen(inner);
+        return inner;
+    }
+    void focus(Window window) {
+        XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+TEST_F(ExpansionEndToEnd, FocusMovingInsideOneWindowKeepsTheWordAndMovingToAnotherStartsANewOne) {
+    add(U"addr", U"123 Main St");
+    std::string error;
+    auto other = XtermTarget::open(session(), error);
+    ASSERT_NE(other, nullptr) << error;
+    ASSERT_TRUE(session().focus(target_->window()));
+    FocusMover mover(session().display());
+    ASSERT_TRUE(mover.valid());
+    const Window xterm = FocusMover::id(target_->window());
+    mover.listen(xterm);
+    mover.listen(FocusMover::id(other->window()));
+    const Window inner = mover.make_inner_window(xterm);
+
+    // Firefox, activated again by the window manager, takes the focus to its top-level window and
+    // back to an inner one; the caret has not moved.
+    ASSERT_TRUE(session().type("ad"));
+    mover.focus(inner);
+    mover.focus(xterm);
+    ASSERT_TRUE(session().type("dr "));
+    ASSERT_TRUE(reports_reach(1));
+    // Away to another program's window and back: what follows is a new word.
+    ASSERT_TRUE(session().type("ad"));
+    mover.focus(FocusMover::id(other->window()));
+    mover.focus(xterm);
+    ASSERT_TRUE(session().type("dr addr "));
+    ASSERT_TRUE(reports_reach(2));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
+    EXPECT_EQ(reports_, 2);
+    EXPECT_EQ(other->finish(), "");
+}
+
 TEST_F(ExpansionEndToEnd, ShiftHeldByTheUserNeitherLeaksIntoNorSticksAfterTheText) {
     add(U"hq", U"1 head office");
     ASSERT_TRUE(session().xdotool({"keydown", "Shift_L", "key", "h", "keyup", "Shift_L"}));
@@ -611,6 +673,8 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
     add(U"addr", U"123 Main St");
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
     ASSERT_TRUE(session().type("addr "));
+    // Brevix waits for the program as long as the user does; typing on ends the wait.
+    ASSERT_TRUE(session().type("x"));
     ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 10s));
     {
         std::lock_guard lock(problem_mutex_);
@@ -619,6 +683,78 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
     }
     EXPECT_EQ(selection("clipboard", "UTF8_STRING"), "kept");
     EXPECT_EQ(reports_, 0);
+}
+
+// A window of the test's own that pastes on Ctrl+V as a program on a loaded machine does: it asks for
+// the clipboard only `delay` after the key.
+class SlowPastingWindow {
+public:
+    SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay)
+        : display_(XOpenDisplay(display_name.c_str())), delay_(delay) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~SlowPastingWindow() { XCloseDisplay(display_); }
+
+    // Handles the keys that arrived; returns what a paste fetched, once one did.
+    std::optional<std::string> pasted() {
+        while (!pasted_ && XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress || !(event.xkey.state & ControlMask)) continue;
+            if (XLookupKeysym(&event.xkey, 0) != XK_v) continue;
+            std::this_thread::sleep_for(delay_);
+            pasted_ = fetch(event.xkey.time);
+        }
+        return pasted_;
+    }
+
+private:
+    std::optional<std::string> fetch(Time time) {
+        const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        const Atom property = XInternAtom(display_, "PASTED", False);
+        XConvertSelection(display_, clipboard, utf8, property, window_, time);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != SelectionNotify);
+        if (event.xselection.property == None) return std::string();
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, window_, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                           &count, &after, &data);
+        std::string text(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+        return text;
+    }
+
+    Display* display_;
+    std::chrono::milliseconds delay_;
+    Window window_ = None;
+    std::optional<std::string> pasted_;
+};
+
+TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
+    // A line break sends the text through the clipboard.
+    add(U"sig", U"Dear Sam,\nBest, Kim");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+    // Longer than programs take on an idle machine, as they can on a loaded one.
+    SlowPastingWindow window(session().display(), 2500ms);
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
+    EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
 TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {

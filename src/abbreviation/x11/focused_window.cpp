@@ -64,4 +64,21 @@ FocusedWindow focused_window(Display* display) {
     return found.window ? found : FocusedWindow{focus, {}, {}};
 }
 
+Window top_level_of(Display* display, Window window) {
+    XErrorTrap trap(display);
+    const Window root = DefaultRootWindow(display);
+    if (window == None || window == PointerRoot || window == root) return None;
+    for (;;) {
+        Window root_return = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root_return, &parent, &children, &count)) return None;
+        if (children) XFree(children);
+        if (parent == root) return trap.failed() ? None : window;
+        if (parent == None) return None;
+        window = parent;
+    }
+}
+
 }  // namespace brevix::x11

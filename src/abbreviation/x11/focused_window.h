@@ -19,4 +19,9 @@ struct FocusedWindow {
 // the first window that carries WM_CLASS. A window that vanishes meanwhile gives an empty result.
 FocusedWindow focused_window(Display* display);
 
+// The child of the root window that holds `window` (a window manager's frame, or the program's own
+// top-level window without one); None for the root itself, for None and PointerRoot, and for a
+// window that is gone.
+Window top_level_of(Display* display, Window window);
+
 }  // namespace brevix::x11

@@ -8,11 +8,14 @@ namespace brevix::x11 {
 
 // One key, button or focus event of any client, as observed through RECORD.
 struct InputEvent {
-    enum class Kind { kKeyPress, kKeyRelease, kButtonPress, kFocusChange };
+    // kFocusIn is the window that got the focus; the windows it only passed through are left out.
+    enum class Kind { kKeyPress, kKeyRelease, kButtonPress, kFocusOut, kFocusIn };
     Kind kind;
     std::uint8_t keycode = 0;
     // The core state field: modifier bits and, in bits 13-14, the layout group.
     std::uint16_t state = 0;
+    // The window of a focus event.
+    std::uint32_t window = 0;
 };
 
 // Hands events from the RECORD thread to the worker; the RECORD thread never waits on the worker.

@@ -88,11 +88,17 @@ void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {
                 queued.kind = InputEvent::Kind::kButtonPress;
                 break;
             case FocusIn:
-            case FocusOut:
-                // A grab (Brevix's own during an insertion, a menu's) moves no caret.
-                wanted = event->u.focus.mode == NotifyNormal || event->u.focus.mode == NotifyWhileGrabbed;
-                queued.kind = InputEvent::Kind::kFocusChange;
+            case FocusOut: {
+                const bool in = (event->u.u.type & 0x7f) == FocusIn;
+                const int detail = event->u.u.detail;
+                // A grab (Brevix's own during an insertion, a menu's) moves no caret. The ancestors
+                // the focus passes on its way are told too (virtual details); only where it lands counts.
+                wanted = (event->u.focus.mode == NotifyNormal || event->u.focus.mode == NotifyWhileGrabbed) &&
+                         !(in && (detail == NotifyVirtual || detail == NotifyNonlinearVirtual));
+                queued.kind = in ? InputEvent::Kind::kFocusIn : InputEvent::Kind::kFocusOut;
+                queued.window = static_cast<std::uint32_t>(event->u.focus.window);
                 break;
+            }
             default:
                 wanted = false;
         }

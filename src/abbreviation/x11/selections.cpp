@@ -167,11 +167,11 @@ Selections::Fetch Selections::wait_for_fetch(std::chrono::milliseconds timeout) 
     return call<Fetch>([&] { return do_wait_for_fetch(timeout); });
 }
 
-void Selections::wait_for_formats_query(std::chrono::milliseconds timeout) {
-    call<bool>([&] {
+bool Selections::wait_for_formats_query(std::chrono::milliseconds timeout) {
+    return call<bool>([&] {
         formats_asked_ = false;
-        serve_until([&] { return formats_asked_; }, Clock::now() + timeout);
-        return true;
+        serve_until([&] { return formats_asked_ || fetched_; }, Clock::now() + timeout);
+        return fetched_;
     });
 }
 

@@ -53,8 +53,9 @@ public:
     // Serves the lent text until a program has fetched it (since expect_fetch()) or `timeout`
     // passes; the text stays lent.
     Fetch wait_for_fetch(std::chrono::milliseconds timeout);
-    // Serves the lent text until a program asks which formats it has, or `timeout` passes.
-    void wait_for_formats_query(std::chrono::milliseconds timeout);
+    // Serves the lent text until a program asks which formats it has, or `timeout` passes; true when
+    // a program fetched the text meanwhile after all.
+    bool wait_for_formats_query(std::chrono::milliseconds timeout);
     // Gives the user's contents back after wait_for_fetch().
     void give_back_now();
 

@@ -17,8 +17,15 @@ namespace {
 
 // Our own burst is recognised by the sentinel's release; if RECORD dropped it, give up waiting.
 constexpr auto kSentinelTimeout = std::chrono::seconds(1);
-// How long a program may take to ask for pasted text.
+// Programs ask for pasted text within a few milliseconds, but a loaded machine can keep one from
+// running for seconds. Given up too early, the text is lost and a program that asks late gets the
+// user's own clipboard instead, so the wait goes on as long as the user waits too: it ends early
+// only when they type on, click or press Escape, or the window is gone, and never before
+// kPasteTimeout.
 constexpr auto kPasteTimeout = std::chrono::milliseconds(1000);
+constexpr auto kLongestPasteWait = std::chrono::seconds(15);
+// How often the wait looks whether the user moved on.
+constexpr auto kPasteWaitSlice = std::chrono::milliseconds(50);
 // Some programs (LibreOffice) handle a burst out of order: the erase must be read before the paste.
 constexpr auto kGapBeforePaste = std::chrono::milliseconds(15);
 // LibreOffice reads the clipboard's list of formats again when its copy is two seconds old.
@@ -135,6 +142,11 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     stopping_ = false;
     ignore_until_.reset();
     pressed_.reset();
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(control, &focus, &revert);
+    focus_top_ = top_level_of(control, focus);
+    focus_left_ = false;
     worker_ = std::thread([this] { run(); });
     return true;
 }
@@ -192,9 +204,13 @@ void X11AbbreviationService::handle(const InputEvent& event) {
     }
     switch (event.kind) {
         case InputEvent::Kind::kButtonPress:
-        case InputEvent::Kind::kFocusChange:
-            matcher_.reset();
-            layout_->reset_compose();
+            start_new_word();
+            break;
+        case InputEvent::Kind::kFocusOut:
+            focus_left_ = true;
+            break;
+        case InputEvent::Kind::kFocusIn:
+            handle_focus_in(event);
             break;
         case InputEvent::Kind::kKeyRelease: {
             const bool was_pressed = pressed_.test(event.keycode);
@@ -209,8 +225,30 @@ void X11AbbreviationService::handle(const InputEvent& event) {
     }
 }
 
+void X11AbbreviationService::start_new_word() {
+    matcher_.reset();
+    layout_->reset_compose();
+}
+
+void X11AbbreviationService::handle_focus_in(const InputEvent& event) {
+    // A program may move the focus between its own windows without the caret moving: Firefox, when
+    // the window manager activates its window again, takes the focus from its top-level window to
+    // an inner one. Only a focus that lands in another top-level window starts a new word. (Within
+    // one window the toolkits move the focus between fields without telling the X server at all.)
+    const Window top = top_level_of(control_.get(), event.window);
+    if (top == None || top != focus_top_) start_new_word();
+    focus_top_ = top;
+    focus_left_ = false;
+}
+
 void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
+    // The focus left and RECORD did not see where it landed: this key may be in another window.
+    if (focus_left_) {
+        start_new_word();
+        focus_left_ = false;
+        focus_top_ = None;
+    }
     read_control_events();
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
     switch (meaning.kind) {
@@ -388,13 +426,17 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         sent = press_paste_key();
     }
     Selections::Fetch fetch = Selections::Fetch::kNotAsked;
-    if (sent && keyed) fetch = selections_->wait_for_fetch(kPasteTimeout);
+    if (sent && keyed) fetch = wait_for_fetch(target);
     if (fetch == Selections::Fetch::kOtherFormat) {
         // The program pasted from an old list of formats and got nothing: once it has read the list
-        // again (it asks by itself, or does at the next paste when its copy has expired), paste again.
-        selections_->wait_for_formats_query(kFormatListLifetime);
-        sent = press_paste_key();
-        fetch = sent && keyed ? selections_->wait_for_fetch(kPasteTimeout) : Selections::Fetch::kNotAsked;
+        // again (it asks by itself, or does at the next paste when its copy has expired), paste again;
+        // unless it fetched the text late after all, when a second paste would insert it twice.
+        if (selections_->wait_for_formats_query(kFormatListLifetime)) {
+            fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        } else {
+            sent = press_paste_key();
+            fetch = sent && keyed ? wait_for_fetch(target) : Selections::Fetch::kNotAsked;
+        }
     }
     selections_->give_back_now();
     const bool fetched = fetch == Selections::Fetch::kFetched;
@@ -411,6 +453,32 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         return Outcome::kFailed;
     }
     return Outcome::kDone;
+}
+
+Selections::Fetch X11AbbreviationService::wait_for_fetch(const FocusedWindow& target) {
+    const auto start = Clock::now();
+    for (;;) {
+        Selections::Fetch fetch = selections_->wait_for_fetch(kPasteWaitSlice);
+        // A program that asked for a format the text lacks may still ask for one it has: the short
+        // slice must not cut short the time Selections gives it for that.
+        if (fetch == Selections::Fetch::kOtherFormat) fetch = selections_->wait_for_fetch(kPasteTimeout);
+        if (fetch != Selections::Fetch::kNotAsked) return fetch;
+        const auto now = Clock::now();
+        if (now - start >= kLongestPasteWait) return fetch;
+        if (now - start >= kPasteTimeout && user_moved_on(target)) return fetch;
+    }
+}
+
+bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
+    read_control_events();
+    if (stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress)) return true;
+    if (std::any_of(held_back_.begin(), held_back_.end(), [](const HeldBackKey& key) { return key.press; }))
+        return true;
+    if (target.window == None) return false;
+    Display* control = control_.get();
+    XErrorTrap trap(control);
+    XWindowAttributes attributes;
+    return !XGetWindowAttributes(control, target.window, &attributes) || trap.failed();
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,

@@ -51,8 +51,15 @@ private:
     void run();
     void handle(const InputEvent& event);
     void handle_key_press(const InputEvent& event);
+    void handle_focus_in(const InputEvent& event);
+    // Forgets the half-typed word.
+    void start_new_word();
     void perform(Fire fire);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
+    // Serves the lent text until `target` fetched it or the user moved on (see kLongestPasteWait).
+    Selections::Fetch wait_for_fetch(const FocusedWindow& target);
+    // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
+    bool user_moved_on(const FocusedWindow& target);
     // `focus_just_read`: the focus was read right before, so the first piece need not look again.
     Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
@@ -88,6 +95,10 @@ private:
     std::optional<Clock::time_point> ignore_until_;
     std::bitset<256> pressed_;
     bool layout_stale_ = false;
+    // The top-level window the focus was last seen landing in (None: not known), and whether it left
+    // since, to land where RECORD has not said yet.
+    Window focus_top_ = None;
+    bool focus_left_ = false;
     bool grabbed_ = false;
     bool server_grabbed_ = false;
     std::vector<HeldBackKey> held_back_;

@@ -138,7 +138,7 @@ TEST_P(AppMatrix, EveryCaseLandsExactlyAndTheClipboardIsKept) {
         }
         if (const int boxes = brevix->dismiss_message_boxes()) {
             ADD_FAILURE() << program << ", " << c.name << ": Brevix showed " << boxes
-                          << " message box(es) (a problem report), which took the keyboard focus";
+                          << " message box(es) (a problem report)";
         }
         if (got != c.expected)
             ADD_FAILURE() << program << ", " << c.name << ": " << describe_difference(c.expected, got);

@@ -81,19 +81,24 @@ std::int64_t BrevixProgram::count() const {
     return data["expansions"].get<std::int64_t>();
 }
 
-int BrevixProgram::dismiss_message_boxes() const {
-    const XvfbSession& session = desktop_->session();
+std::vector<std::string> BrevixProgram::message_boxes() const {
     const auto found = run_program({"xdotool", "search", "--onlyvisible", "--name", "^Brevix$"},
-                                   {"DISPLAY=" + session.display()}, 10s);
-    if (!found || found->status != 0) return 0;
+                                   {"DISPLAY=" + desktop_->session().display()}, 10s);
+    std::vector<std::string> boxes;
+    if (!found || found->status != 0) return boxes;
     std::istringstream lines(found->output);
-    int boxes = 0;
     for (std::string window; std::getline(lines, window);) {
-        if (window.empty() || window == window_) continue;
-        ++boxes;
-        if (desktop_->activate(window)) session.key({"Return"});
+        if (!window.empty() && window != window_) boxes.push_back(window);
     }
     return boxes;
+}
+
+int BrevixProgram::dismiss_message_boxes() const {
+    const std::vector<std::string> boxes = message_boxes();
+    for (const std::string& box : boxes) {
+        if (desktop_->activate(box)) desktop_->session().key({"Return"});
+    }
+    return static_cast<int>(boxes.size());
 }
 
 bool BrevixProgram::wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const {

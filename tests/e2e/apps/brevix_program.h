@@ -24,8 +24,9 @@ public:
     // The expansion count in the data file; -1 when it cannot be read.
     std::int64_t count() const;
     bool wait_for_count(std::int64_t count, std::chrono::milliseconds timeout) const;
-    // Closes the message boxes the program shows (its problem reports), which take the keyboard focus
-    // from the user's program; returns how many there were.
+    // The message boxes the program shows (its problem reports), by window id.
+    std::vector<std::string> message_boxes() const;
+    // Closes them; returns how many there were.
     int dismiss_message_boxes() const;
 
 private:
