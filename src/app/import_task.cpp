@@ -37,8 +37,14 @@ public:
         dialog_.hide();
     }
     void show(std::function<void()> cancel) override {
-        cancel_connection_ = QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_,
-                                              [cancel = std::move(cancel)] { cancel(); });
+        QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this, cancel = std::move(cancel)] {
+            if (!saved_) cancel();
+            // The dialog hides itself when cancelled, but stays modal until the worker has stopped:
+            // otherwise the window would take clicks (another import, say) while it still runs.
+            cancel_button_->setEnabled(false);
+            if (!saved_) dialog_.setLabelText(QStringLiteral("Cancelling the import\u2026"));
+            dialog_.show();
+        });
         dialog_.setValue(0);
         dialog_.show();
     }
@@ -46,7 +52,7 @@ public:
         if (dialog_.isVisible()) dialog_.setValue(percent);
     }
     void saved() override {
-        QObject::disconnect(cancel_connection_);
+        saved_ = true;
         cancel_button_->setEnabled(false);
         dialog_.setLabelText(QStringLiteral("Showing the imported shortcuts\u2026"));
     }
@@ -55,7 +61,7 @@ public:
 private:
     QProgressDialog dialog_;
     QPushButton* cancel_button_;
-    QMetaObject::Connection cancel_connection_;
+    bool saved_ = false;
 };
 
 // What the worker found; read by the UI thread only once `done` is set.

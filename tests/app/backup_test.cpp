@@ -339,11 +339,16 @@ struct ProgressWatch {
     bool seen_saved = false;
     bool cancel_when_seen = false;
     bool cancel_was_enabled = false;
+    bool cancelled = false;
+    // Seen hidden, or no longer modal, after Cancel while the import was still stopping.
+    bool left_the_window_open = false;
 
     explicit ProgressWatch(QWidget* window) {
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [this, window] {
             auto* dialog = window->findChild<QProgressDialog*>();
+            if (cancelled && (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog))
+                left_the_window_open = true;
             if (!dialog || !dialog->isVisible()) return;
             auto* cancel = dialog->findChild<QPushButton*>();
             if (!seen) {
@@ -351,7 +356,10 @@ struct ProgressWatch {
                 EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the window waits for it";
                 EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Importing Shortcuts"));
                 cancel_was_enabled = cancel && cancel->isEnabled();
-                if (cancel_when_seen && cancel) cancel->click();
+                if (cancel_when_seen && cancel) {
+                    cancelled = true;
+                    cancel->click();
+                }
             }
             if (cancel && !cancel->isEnabled() &&
                 dialog->labelText() == QStringLiteral("Showing the imported shortcuts\u2026"))
@@ -376,6 +384,7 @@ TEST(Import, ALargeImportShowsItsProgressWhoseCancelLeavesEverythingAsItWas) {
     EXPECT_TRUE(watch.seen) << "the progress dialog showed";
     EXPECT_TRUE(watch.cancel_was_enabled);
     EXPECT_FALSE(watch.seen_saved) << "cancelled before the file was replaced";
+    EXPECT_FALSE(watch.left_the_window_open) << "the window takes no input until the import has stopped";
     EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"open", "Import Shortcuts", {}}})) << "no box follows";
     EXPECT_TRUE(h.app->snippets == kSome);
     EXPECT_EQ(read_all(h.data_path()), saved);
