@@ -28,7 +28,19 @@ public:
 // The matcher every real backend registers with, without a keyboard to watch.
 class MatcherOnlyService final : public ServiceBase {
 public:
+    explicit MatcherOnlyService(std::size_t& registered) : registered_(registered) {}
     bool start(std::string&) override { return true; }
+    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override {
+        ++registered_;
+        ServiceBase::register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
+    }
+    void remove_all() override {
+        registered_ = 0;
+        ServiceBase::remove_all();
+    }
+
+private:
+    std::size_t& registered_;
 };
 
 // Answers the open-file dialog with one path; every box is noted, none waits for a click.
@@ -118,24 +130,44 @@ void BM_ImportTaskKeepsTheLoopRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTaskKeepsTheLoopRunning)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 100,000 categories of one shortcut each: the sidebar's list grows by as many rows.
+CategoryMap many_categories() {
+    CategoryMap map;
+    for (int c = 0; c < 100000; ++c)
+        map[QStringLiteral("Category %1").arg(c)].insert_or_assign(QStringLiteral("sc"),
+                                                                   QStringLiteral("text"));
+    return map;
+}
+
+enum Scene { kIntoFewShortcuts, kIntoTheSameShortcuts, kManyCategories };
+
 // The whole import as the user meets it: the shown window with expansion on, its progress dialog,
-// reading, merging, saving, showing and registering the 500,000 shortcuts.
+// reading, merging, saving, showing and registering every shortcut. The scenes: 500,000 shortcuts
+// (46 MB) into a store of one, the same file again into a store that already holds it (each shortcut
+// updated in place, the old map let go), and 100,000 categories into a store of one.
 void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
+    const auto scene = static_cast<Scene>(state.range(0));
     QTemporaryDir dir;
     const QString backup = dir.filePath(QStringLiteral("backup.json"));
-    write_file_atomically(backup, backup_file_bytes(large_backup()));
+    const CategoryMap imported = scene == kManyCategories ? many_categories() : large_backup();
+    write_file_atomically(backup, backup_file_bytes(imported));
+    CategoryMap before = default_category_map();
+    if (scene == kIntoTheSameShortcuts) merge_backup(before, imported);
     qint64 longest_stall = 0;
     QString outcome;
     for (auto _ : state) {
         state.PauseTiming();
         const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
-        save_data(default_category_map(), 0, data);
+        save_data(before, 0, data);
         auto dialogs = std::make_unique<FixedDialogs>(backup);
         FixedDialogs* boxes = dialogs.get();
+        std::size_t registered = 0;
         auto app = std::make_unique<BrevixApp>(
-            BrevixAppDeps{std::make_unique<MatcherOnlyService>(), std::move(dialogs), data});
+            BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs), data});
         app->show();
         app->toggle_active();
+        // Until the store's own shortcuts are registered.
+        while (registered < total_shortcuts(before)) QApplication::processEvents();
         QApplication::processEvents();
         state.ResumeTiming();
 
@@ -154,7 +186,13 @@ void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
     state.counters["bytes"] = static_cast<double>(QFileInfo(backup).size());
 }
-BENCHMARK(BM_WindowImportKeepsTheLoopRunning)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WindowImportKeepsTheLoopRunning)
+    ->ArgName("scene")
+    ->Arg(kIntoFewShortcuts)
+    ->Arg(kIntoTheSameShortcuts)
+    ->Arg(kManyCategories)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace brevix

@@ -219,8 +219,11 @@ ImportOutcome import_backup_in_background(const QString& path, SnippetStore& sto
         return result.outcome;
     }
     wait.tell_saved();
-    store.finish_background_change(std::move(result.merged));
+    std::thread let_go([replaced = store.finish_background_change(std::move(result.merged))]() mutable {
+        replaced = CategoryMap{};
+    });
     if (settled) wait.until(settled);
+    let_go.join();
     return result.outcome;
 }
 

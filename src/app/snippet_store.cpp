@@ -160,16 +160,16 @@ BackgroundChange SnippetStore::begin_background_change() {
     return {&snippets_, background_count_, path_, saving_ == Saving::kOn};
 }
 
-StoreResult SnippetStore::finish_background_change(CategoryMap map) {
+CategoryMap SnippetStore::finish_background_change(CategoryMap map) {
     const ExpansionCount counted = sum(expansions_, unsaved_expansions_);
-    snippets_ = std::move(map);
+    std::swap(snippets_, map);
     in_background_change_ = false;
     take_unsaved_expansions(background_count_);
     unsaved_expansions_ = counted - background_count_;
     emit categories_changed();
     emit shortcuts_changed();
     save_deferred_expansions();
-    return {StoreResult::Status::kApplied, {}};
+    return map;
 }
 
 void SnippetStore::abandon_background_change() {

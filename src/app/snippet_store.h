@@ -100,8 +100,9 @@ public:
     BackgroundChange begin_background_change();
     bool in_background_change() const { return in_background_change_; }
     // The worker saved `map` (save_background_change): it is applied and announced as an import is.
-    // Expansions counted meanwhile are saved then.
-    StoreResult finish_background_change(CategoryMap map);
+    // Expansions counted meanwhile are saved then. Returns the map it replaced, which the caller may
+    // let go of on another thread: freeing a large one takes a while.
+    CategoryMap finish_background_change(CategoryMap map);
     // The background change came to nothing: the store goes on as it was. Expansions counted
     // meanwhile are saved then.
     void abandon_background_change();
