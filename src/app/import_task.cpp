@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -13,14 +12,15 @@ namespace brevix {
 
 namespace {
 
-constexpr int kProgressPollMs = 50;
+// Often enough that the end of the work is seen at once, and the bar moves smoothly.
+constexpr int kPollMs = 20;
 // How the bar is shared out between the steps on the worker.
 constexpr int kPercentAfterReading = 70;
 constexpr int kPercentMerging = 72;
 constexpr int kPercentSaving = 80;
 constexpr int kPercentSaved = 99;
 // Why the loop that waits for the import was left; anything else (0, -1) means the application quits.
-enum LoopExit { kShown = 1, kWorkerDone = 2, kPolled = 3 };
+enum LoopExit { kShown = 1, kPolled = 2 };
 
 class QtImportProgress final : public ImportProgress {
 public:
@@ -121,7 +121,7 @@ class ImportWait {
 public:
     ImportWait(ImportProgress& progress, Shared& shared, std::chrono::milliseconds show_after)
         : progress_(progress), shared_(shared) {
-        poll_.setInterval(kProgressPollMs);
+        poll_.setInterval(kPollMs);
         QObject::connect(&poll_, &QTimer::timeout, &loop_, [this] { on_poll(); });
         show_timer_.setSingleShot(true);
         QObject::connect(&show_timer_, &QTimer::timeout, &loop_, [this] { show_progress(); });
@@ -143,12 +143,11 @@ public:
             // Until the progress shows, clicks and keys wait: nothing else may start meanwhile. From
             // then on the progress is modal, so they reach only its Cancel button.
             const int exit = loop_.exec(shown_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-            if (exit != kShown && exit != kWorkerDone && exit != kPolled) return false;
+            if (exit != kShown && exit != kPolled) return false;
         }
         done_ = nullptr;
         return true;
     }
-    QEventLoop& loop() { return loop_; }
     // Tells a shown progress that the file was replaced, if no poll has yet.
     void tell_saved() {
         if (!shown_ || saved_told_ || !shared_.replaced.load()) return;
@@ -200,13 +199,10 @@ ImportOutcome import_backup_in_background(const QString& path, SnippetStore& sto
     const BackgroundChange base = store.begin_background_change();
     Shared shared;
     ImportWait wait(progress, shared, show_after);
-    std::thread worker([&shared, &wait, &base, path] {
+    // The worker touches nothing of the UI thread's objects: the poll sees when it is done.
+    std::thread worker([&shared, &base, path] {
         shared.result = import_on_worker(path, base, shared);
         shared.done.store(true);
-        // Posted: runs on the UI thread once its loop is free, and is dropped with the loop if the
-        // loop is gone.
-        QMetaObject::invokeMethod(
-            &wait.loop(), [&wait] { wait.loop().exit(kWorkerDone); }, Qt::QueuedConnection);
     });
     // When the application quits the worker stops at its next look at the flag; a file it has already
     // replaced stays replaced, and is applied below so that the store still tells what the file holds.
