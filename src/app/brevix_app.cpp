@@ -494,7 +494,8 @@ void BrevixApp::_start_listener() {
 }
 
 void BrevixApp::_restart_listener() {
-    if (!active) return;
+    // An import that ends while quitting is applied, but must not start the stopped service again.
+    if (!active || quitting_) return;
     service_->remove_all();
     _start_listener();
 }

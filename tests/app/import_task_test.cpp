@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -208,6 +210,32 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
         EXPECT_EQ(store->expansions(), 6u);
         EXPECT_EQ(store->unsaved_expansions(), 0u);
     }
+}
+
+TEST_F(ImportTaskTest, WithSavingHeldTheImportIsAppliedAndTheFileLeftAlone) {
+    store->set_saving(SnippetStore::Saving::kHeld);
+    const QString path = file(QStringLiteral("b.json"));
+    write_all(path, R"({"Work": {"new": "x"}})");
+    ScriptedProgress progress;
+    EXPECT_EQ(import_backup_in_background(path, *store, progress).kind, ImportOutcome::Kind::kImported);
+    EXPECT_EQ(store->snippets(),
+              map_of({{"General", {{"addr", "Main St"}}}, {"Work", {{"mtg", "Monday"}, {"new", "x"}}}}));
+    EXPECT_EQ(read_all(data_path()), data_file_bytes(kBefore, 4));
+}
+
+// Quitting ends the loops the import waits in: the worker is told to stop, and what it did not
+// finish changes nothing.
+TEST_F(ImportTaskTest, QuittingMidwayStopsTheWorkerAndLeavesEverythingAsItWas) {
+    const QString path = file(QStringLiteral("big.json"));
+    write_all(path, many_categories(200000));
+    ScriptedProgress progress;
+    // What quit() comes to once the application's own loop runs (the test has none).
+    progress.on_show = [] { QTimer::singleShot(0, [] { QCoreApplication::exit(0); }); };
+    const ImportOutcome outcome =
+        import_backup_in_background(path, *store, progress, {}, std::chrono::milliseconds(0));
+    EXPECT_EQ(outcome.kind, ImportOutcome::Kind::kCancelled);
+    EXPECT_EQ(progress.closed, 1);
+    expect_unchanged();
 }
 
 TEST_F(ImportTaskTest, ShownProgressRisesAndStaysUntilTheFollowersHaveSettled) {
