@@ -108,7 +108,8 @@ TEST(ImportEndToEnd, ALargeImportShowsItsProgressAndCancelsOrCompletes) {
     ASSERT_TRUE(session->key({"Return"}));
 
     ::kill(program->pid(), SIGTERM);
-    EXPECT_TRUE(program->wait(30s).has_value());
+    // Sanitizer builds take long to free and check half a million shortcuts at exit.
+    EXPECT_TRUE(program->wait(120s).has_value());
     EXPECT_EQ(total_shortcuts(load_data(data_file).snippets), 500001u);
 }
 
