@@ -1,13 +1,17 @@
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 
+#include "abbreviation/service_base.h"
+#include "app/brevix_app.h"
 #include "app/import_task.h"
+#include "store/backup_file.h"
 #include "store/data_file.h"
 
 namespace brevix {
@@ -17,15 +21,52 @@ class NoProgress final : public ImportProgress {
 public:
     void show(std::function<void()>) override {}
     void set_percent(int) override {}
+    void saved() override {}
     void close() override {}
 };
 
-// The longest time the UI thread's event loop went without running a 10 ms timer while a backup near
-// the size limit was read in the background: how long the window would freeze at most while reading.
-// The merge, the save and the rebuilt views that follow run on the UI thread and are not counted.
-void BM_ImportKeepsTheLoopRunning(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("backup.json"));
+// The matcher every real backend registers with, without a keyboard to watch.
+class MatcherOnlyService final : public ServiceBase {
+public:
+    explicit MatcherOnlyService(std::size_t& registered) : registered_(registered) {}
+    bool start(std::string&) override { return true; }
+    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override {
+        ++registered_;
+        ServiceBase::register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
+    }
+    void remove_all() override {
+        registered_ = 0;
+        ServiceBase::remove_all();
+    }
+
+private:
+    std::size_t& registered_;
+};
+
+// Answers the open-file dialog with one path; every box is noted, none waits for a click.
+class FixedDialogs final : public Dialogs {
+public:
+    explicit FixedDialogs(QString path) : path_(std::move(path)) {}
+    void warning(QWidget*, const QString&, const QString& text) override { last = text; }
+    void information(QWidget*, const QString&, const QString& text) override { last = text; }
+    void error(QWidget*, const QString&, const QString& text) override { last = text; }
+    bool question(QWidget*, const QString&, const QString&) override { return false; }
+    int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
+    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    QString open_file(QWidget*, const QString&, const QString&) override { return path_; }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString last;
+
+private:
+    QString path_;
+};
+
+// 500 categories of 1,000 shortcuts: a backup of some 46 MB, near the size limit.
+CategoryMap large_backup() {
     CategoryMap map;
     const QString text =
         QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
@@ -33,35 +74,131 @@ void BM_ImportKeepsTheLoopRunning(benchmark::State& state) {
         Category& category = map[QStringLiteral("Category %1").arg(c)];
         for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
     }
-    write_file_atomically(path, backup_file_bytes(map));
+    return map;
+}
 
+// Measures the longest time the UI thread's event loop goes without running a 10 ms timer.
+class StallMeter {
+public:
+    StallMeter() {
+        tick_.setInterval(10);
+        QObject::connect(&tick_, &QTimer::timeout,
+                         [this] { longest_ = std::max(longest_, since_.restart()); });
+    }
+    void start() {
+        since_.start();
+        tick_.start();
+    }
+    qint64 stop() {
+        longest_ = std::max(longest_, since_.elapsed());
+        tick_.stop();
+        return longest_;
+    }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+};
+
+// The import task alone over a store: reading, checking, merging and saving on the worker, then
+// applying the saved map on the UI thread.
+void BM_ImportTaskKeepsTheLoopRunning(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("backup.json"));
+    write_file_atomically(path, backup_file_bytes(large_backup()));
+    const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
     qint64 longest_stall = 0;
+    ImportOutcome outcome;
     for (auto _ : state) {
-        QElapsedTimer since_tick;
-        since_tick.start();
-        QTimer tick;
-        tick.setInterval(10);
-        QObject::connect(&tick, &QTimer::timeout,
-                         [&] { longest_stall = std::max(longest_stall, since_tick.restart()); });
-        tick.start();
-        NoProgress progress;
-        auto read = read_backup_file_in_background(path, progress);
-        longest_stall = std::max(longest_stall, since_tick.elapsed());
-        benchmark::DoNotOptimize(read);
         state.PauseTiming();
-        read.reset();
+        save_data(default_category_map(), 0, data);
+        auto store = std::make_unique<SnippetStore>(data);
+        state.ResumeTiming();
+        StallMeter meter;
+        meter.start();
+        NoProgress progress;
+        outcome = import_backup_in_background(path, *store, progress);
+        longest_stall = std::max(longest_stall, meter.stop());
+        state.PauseTiming();
+        store.reset();
         state.ResumeTiming();
     }
+    if (outcome.kind != ImportOutcome::Kind::kImported) state.SkipWithError(qPrintable(outcome.error));
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
-BENCHMARK(BM_ImportKeepsTheLoopRunning)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportTaskKeepsTheLoopRunning)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 100,000 categories of one shortcut each: the sidebar's list grows by as many rows.
+CategoryMap many_categories() {
+    CategoryMap map;
+    for (int c = 0; c < 100000; ++c)
+        map[QStringLiteral("Category %1").arg(c)].insert_or_assign(QStringLiteral("sc"),
+                                                                   QStringLiteral("text"));
+    return map;
+}
+
+enum Scene { kIntoFewShortcuts, kIntoTheSameShortcuts, kManyCategories };
+
+// The whole import as the user meets it: the shown window with expansion on, its progress dialog,
+// reading, merging, saving, showing and registering every shortcut. The scenes: 500,000 shortcuts
+// (46 MB) into a store of one, the same file again into a store that already holds it (each shortcut
+// updated in place, the old map let go), and 100,000 categories into a store of one.
+void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
+    const auto scene = static_cast<Scene>(state.range(0));
+    QTemporaryDir dir;
+    const QString backup = dir.filePath(QStringLiteral("backup.json"));
+    const CategoryMap imported = scene == kManyCategories ? many_categories() : large_backup();
+    write_file_atomically(backup, backup_file_bytes(imported));
+    CategoryMap before = default_category_map();
+    if (scene == kIntoTheSameShortcuts) merge_backup(before, imported);
+    qint64 longest_stall = 0;
+    QString outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
+        save_data(before, 0, data);
+        auto dialogs = std::make_unique<FixedDialogs>(backup);
+        FixedDialogs* boxes = dialogs.get();
+        std::size_t registered = 0;
+        auto app = std::make_unique<BrevixApp>(
+            BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs), data});
+        app->show();
+        app->toggle_active();
+        // Until the store's own shortcuts are registered.
+        while (registered < total_shortcuts(before)) QApplication::processEvents();
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        StallMeter meter;
+        meter.start();
+        app->import_snippets();
+        longest_stall = std::max(longest_stall, meter.stop());
+        outcome = boxes->last;
+
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    if (outcome != QStringLiteral("Shortcuts imported successfully!"))
+        state.SkipWithError(qPrintable(outcome));
+    state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
+    state.counters["bytes"] = static_cast<double>(QFileInfo(backup).size());
+}
+BENCHMARK(BM_WindowImportKeepsTheLoopRunning)
+    ->ArgName("scene")
+    ->Arg(kIntoFewShortcuts)
+    ->Arg(kIntoTheSameShortcuts)
+    ->Arg(kManyCategories)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace brevix
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

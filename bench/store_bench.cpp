@@ -92,7 +92,7 @@ void BM_ReadLargeBackup(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What an import of that backup still does on the UI thread once it is read: the merge, then the save.
+// What an import of that backup does on its worker once it is read: the merge, then the save.
 void BM_MergeLargeImport(benchmark::State& state) {
     const CategoryMap map = large_import();
     for (auto _ : state) {

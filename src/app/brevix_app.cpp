@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/import_task.h"
+#include "app/shortcut_registrar.h"
 #include "store/backup_file.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
@@ -70,6 +71,17 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
     connect(search_var, &ObservableText::changed, this, [this] { _refresh_list(); });
 
     _build_ui();
+
+    registrar_ = new ShortcutRegistrar(
+        [this](const QString& shortcut, const QString& text) {
+            // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday
+            // still types today's date.
+            service_->register_abbreviation(
+                shortcut.toStdU32String(),
+                [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
+                [this] { post([this] { _count_expansion(); }); });
+        },
+        this);
 
     // The views and the registrations follow every change the store has saved and applied.
     connect(store_, &SnippetStore::category_renamed, this, &BrevixApp::_follow_rename);
@@ -270,6 +282,7 @@ void BrevixApp::show_again() {
 
 void BrevixApp::force_quit() {
     if (quitting_) return;
+    registrar_->stop();
     service_->stop();
     quitting_ = true;
     hide();
@@ -419,31 +432,32 @@ void BrevixApp::export_snippets() {
 void BrevixApp::import_snippets() {
     const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), kJsonFilter);
     if (path.isEmpty()) return;
-    // Read on a worker thread, so a large file neither freezes the window nor blocks Cancel.
-    const std::optional<ParsedBackup> read =
-        read_backup_file_in_background(path, *make_qt_import_progress(this));
-    if (!read) return;  // cancelled: nothing changed
-    const ParsedBackup& parsed = *read;
-    switch (parsed.kind) {
-        case ParsedBackup::Kind::Invalid:
-            dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(parsed.error));
+    // Read, merged and saved on a worker thread, so a large file neither freezes the window nor blocks
+    // Cancel; the progress stays until the imported shortcuts are registered too.
+    const ImportOutcome outcome = import_backup_in_background(path, *store_, *make_qt_import_progress(this),
+                                                              [this] { return registrar_->idle(); });
+    switch (outcome.kind) {
+        case ImportOutcome::Kind::kCancelled:
+            return;  // nothing changed
+        case ImportOutcome::Kind::kRefused:
+            if (outcome.read_kind == ParsedBackup::Kind::DataFile) {
+                // Read as a backup it would merge categories named "snippets" and "expansions".
+                dialogs_->error(
+                    this, kTitle,
+                    QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
+                                   "backup made with Export. Choose a file written by Export. Nothing "
+                                   "was imported."));
+                return;
+            }
+            dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(outcome.error));
             return;
-        case ParsedBackup::Kind::DataFile:
-            // Read as a backup it would merge categories named "snippets" and "expansions".
+        case ImportOutcome::Kind::kNotSaved:
             dialogs_->error(
                 this, kTitle,
-                QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
-                               "backup made with Export. Choose a file written by Export. Nothing "
-                               "was imported."));
+                QStringLiteral("Failed to import:\n%1\n\nNothing was imported.").arg(outcome.error));
             return;
-        case ParsedBackup::Kind::Backup:
+        case ImportOutcome::Kind::kImported:
             break;
-    }
-    const StoreResult result = store_->import_categories(parsed.categories);
-    if (result.failed()) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to import:\n%1\n\nNothing was imported.").arg(result.error));
-        return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
 }
@@ -453,6 +467,7 @@ void BrevixApp::toggle_active() {
         active = false;
         _apply_switch_look();
         // Off means the keyboard is no longer watched at all, not only that nothing is registered.
+        registrar_->stop();
         service_->stop();
     } else {
         active = true;
@@ -488,20 +503,12 @@ void BrevixApp::_start_listener() {
         });
     });
     service_->remove_all();
-    for (const auto& [category_name, category] : snippets) {
-        for (const auto& [shortcut, text] : category) {
-            // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday
-            // still types today's date.
-            service_->register_abbreviation(
-                shortcut.toStdU32String(),
-                [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
-                [this] { post([this] { _count_expansion(); }); });
-        }
-    }
+    registrar_->start(snippets);
 }
 
 void BrevixApp::_restart_listener() {
-    if (!active) return;
+    // An import that ends while quitting is applied, but must not start the stopped service again.
+    if (!active || quitting_) return;
     service_->remove_all();
     _start_listener();
 }

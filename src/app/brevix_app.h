@@ -27,6 +27,7 @@ class CategorySidebar;
 class HeaderBar;
 class ShortcutListPanel;
 class ShortcutListView;
+class ShortcutRegistrar;
 class SnippetEditor;
 class Toolbar;
 
@@ -145,6 +146,8 @@ private:
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
     Clock clock_;
+    // Hands the shortcuts to the service, in slices when there are many.
+    ShortcutRegistrar* registrar_ = nullptr;
     bool unreadable_told_ = false;
     bool quitting_ = false;
     bool count_save_failure_shown_ = false;

@@ -1,6 +1,7 @@
 #include "app/snippet_store.h"
 
 #include <limits>
+#include <utility>
 
 #include "store/backup_file.h"
 
@@ -13,7 +14,25 @@ ExpansionCount sum(ExpansionCount a, ExpansionCount b) {
                                                               : a + b;
 }
 
+QString save_failure_text(const SaveError& e, const QString& path) {
+    const QString reason = QString::fromStdString(e.what());
+    return reason.isEmpty() ? QStringLiteral("Cannot write %1.").arg(path) : reason;
+}
+
 }  // namespace
+
+QString save_background_change(const BackgroundChange& change, const CategoryMap& map,
+                               const std::atomic<bool>& cancel, bool& cancelled) {
+    cancelled = false;
+    if (!change.saving) return {};
+    try {
+        const QByteArray bytes = data_file_bytes(map, change.count);
+        cancelled = cancel.load() || !write_file_atomically(change.path, bytes, cancel);
+        return {};
+    } catch (const SaveError& e) {
+        return save_failure_text(e, change.path);
+    }
+}
 
 SnippetStore::SnippetStore(QString path, QObject* parent) : SnippetStore(path, load_data(path), parent) {}
 
@@ -31,8 +50,7 @@ QString SnippetStore::write(const CategoryMap& map, ExpansionCount count) const 
         save_data(map, count, path_);
         return {};
     } catch (const SaveError& e) {
-        const QString reason = QString::fromStdString(e.what());
-        return reason.isEmpty() ? QStringLiteral("Cannot write %1.").arg(path_) : reason;
+        return save_failure_text(e, path_);
     }
 }
 
@@ -56,6 +74,7 @@ StoreResult SnippetStore::commit(CategoryMap candidate, int changes) {
 }
 
 StoreResult SnippetStore::add_category(const QString& name) {
+    if (in_background_change_) return refused_during_background_change();
     if (snippets_.contains(name)) return {};
     CategoryMap candidate = snippets_;
     candidate[name];
@@ -63,6 +82,7 @@ StoreResult SnippetStore::add_category(const QString& name) {
 }
 
 StoreResult SnippetStore::rename_category(const QString& from, const QString& to) {
+    if (in_background_change_) return refused_during_background_change();
     if (from == to || !snippets_.contains(from) || snippets_.contains(to)) return {};
     CategoryMap candidate = snippets_;
     candidate.rename(from, to);
@@ -75,6 +95,7 @@ StoreResult SnippetStore::rename_category(const QString& from, const QString& to
 }
 
 StoreResult SnippetStore::delete_category(const QString& name) {
+    if (in_background_change_) return refused_during_background_change();
     if (!snippets_.contains(name)) return {};
     CategoryMap candidate = snippets_;
     candidate.erase(name);
@@ -89,6 +110,7 @@ StoreResult SnippetStore::delete_category(const QString& name) {
 
 StoreResult SnippetStore::set_shortcut(const QString& category, const QString& shortcut,
                                        const QString& text) {
+    if (in_background_change_) return refused_during_background_change();
     const bool new_category = !snippets_.contains(category);
     CategoryMap candidate = snippets_;
     candidate[category].insert_or_assign(shortcut, text);
@@ -96,6 +118,7 @@ StoreResult SnippetStore::set_shortcut(const QString& category, const QString& s
 }
 
 StoreResult SnippetStore::delete_shortcut(const QString& category, const QString& shortcut) {
+    if (in_background_change_) return refused_during_background_change();
     const Category* shortcuts = snippets_.find(category);
     if (!shortcuts || !shortcuts->contains(shortcut)) return {};
     CategoryMap candidate = snippets_;
@@ -104,6 +127,7 @@ StoreResult SnippetStore::delete_shortcut(const QString& category, const QString
 }
 
 StoreResult SnippetStore::import_categories(const CategoryMap& backup) {
+    if (in_background_change_) return refused_during_background_change();
     CategoryMap candidate = snippets_;
     merge_backup(candidate, backup);
     return commit(std::move(candidate), kCategories | kShortcuts);
@@ -111,12 +135,53 @@ StoreResult SnippetStore::import_categories(const CategoryMap& backup) {
 
 StoreResult SnippetStore::count_expansion() {
     const ExpansionCount count = counted_once_more(sum(expansions_, unsaved_expansions_));
+    if (in_background_change_) {
+        // Written now, it would be replaced by the background change's file, which lacks it.
+        unsaved_expansions_ = count - expansions_;
+        deferred_expansions_ = true;
+        return {StoreResult::Status::kDeferred, {}};
+    }
     if (QString error = write(snippets_, count); !error.isEmpty()) {
         unsaved_expansions_ = count - expansions_;
         return {StoreResult::Status::kNotSaved, std::move(error)};
     }
     take_unsaved_expansions(count);
     return {StoreResult::Status::kApplied, {}};
+}
+
+StoreResult SnippetStore::refused_during_background_change() const {
+    return {StoreResult::Status::kNotSaved,
+            QStringLiteral("Brevix is still importing shortcuts; try again once the import is over.")};
+}
+
+BackgroundChange SnippetStore::begin_background_change() {
+    in_background_change_ = true;
+    background_count_ = sum(expansions_, unsaved_expansions_);
+    return {&snippets_, background_count_, path_, saving_ == Saving::kOn};
+}
+
+CategoryMap SnippetStore::finish_background_change(CategoryMap map) {
+    const ExpansionCount counted = sum(expansions_, unsaved_expansions_);
+    std::swap(snippets_, map);
+    in_background_change_ = false;
+    take_unsaved_expansions(background_count_);
+    unsaved_expansions_ = counted - background_count_;
+    emit categories_changed();
+    emit shortcuts_changed();
+    save_deferred_expansions();
+    return map;
+}
+
+void SnippetStore::abandon_background_change() {
+    in_background_change_ = false;
+    save_deferred_expansions();
+}
+
+void SnippetStore::save_deferred_expansions() {
+    if (!std::exchange(deferred_expansions_, false) || unsaved_expansions_ == 0) return;
+    const ExpansionCount count = sum(expansions_, unsaved_expansions_);
+    // When this fails they stay unsaved, as any expansion whose save failed, for the next save.
+    if (write(snippets_, count).isEmpty()) take_unsaved_expansions(count);
 }
 
 }  // namespace brevix

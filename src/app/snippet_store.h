@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <atomic>
 
 #include "store/category_map.h"
 #include "store/data_file.h"
@@ -15,6 +16,8 @@ struct StoreResult {
         kUnchanged,
         // The data file could not be written, so nothing was changed.
         kNotSaved,
+        // An expansion counted while a change runs on a worker: it is saved when that change is over.
+        kDeferred,
     };
     Status status = Status::kUnchanged;
     // For kNotSaved: why the file could not be written.
@@ -24,10 +27,32 @@ struct StoreResult {
     bool failed() const { return status == Status::kNotSaved; }
 };
 
+// What a change of the whole map worked out on a worker thread starts from
+// (SnippetStore::begin_background_change). The map is read only, and stays as it is until that change
+// is finished or abandoned.
+struct BackgroundChange {
+    const CategoryMap* snippets = nullptr;
+    // The count the new file is written with.
+    ExpansionCount count = 0;
+    QString path;
+    // False while saving is held: the change lives in memory only.
+    bool saving = true;
+};
+
+// On the worker: writes `map` as the store's next file. Empty when written (or when saving is held),
+// the reason when it was not; `cancelled` when `cancel` came before the file was replaced, which leaves
+// it as it was.
+QString save_background_change(const BackgroundChange& change, const CategoryMap& map,
+                               const std::atomic<bool>& cancel, bool& cancelled);
+
 // The user's shortcuts and the expansion count, and the data file that keeps them. Every change is a
 // transaction: the whole new state is written first, and only once that has succeeded is it applied
 // and announced; when the write fails nothing changes. So the file, the window and the registrations
 // that follow these signals always agree.
+//
+// A change too large to save on the UI thread (an import) is worked out and written on a worker; until
+// it is over every other change is refused and expansions wait in memory, so nothing is written in
+// between and then lost when the worker's file replaces it.
 class SnippetStore final : public QObject {
     Q_OBJECT
 public:
@@ -67,8 +92,20 @@ public:
     StoreResult delete_shortcut(const QString& category, const QString& shortcut);
     // Merges a backup's categories (merge_backup's rules).
     StoreResult import_categories(const CategoryMap& backup);
-    // One expansion performed. When its save fails the expansion is kept as unsaved, not lost.
+    // One expansion performed. When its save fails the expansion is kept as unsaved, not lost; during a
+    // background change it waits, kDeferred, until that change is over.
     StoreResult count_expansion();
+
+    // Starts a change made on a worker thread, which starts from what this returns.
+    BackgroundChange begin_background_change();
+    bool in_background_change() const { return in_background_change_; }
+    // The worker saved `map` (save_background_change): it is applied and announced as an import is.
+    // Expansions counted meanwhile are saved then. Returns the map it replaced, which the caller may
+    // let go of on another thread: freeing a large one takes a while.
+    CategoryMap finish_background_change(CategoryMap map);
+    // The background change came to nothing: the store goes on as it was. Expansions counted
+    // meanwhile are saved then.
+    void abandon_background_change();
 
 signals:
     // Emitted after a change was applied, in this order: what happened to a category by name, then
@@ -87,6 +124,8 @@ private:
     // Writes the map with every expansion counted so far; the error when that failed.
     QString write(const CategoryMap& map, ExpansionCount count) const;
     void take_unsaved_expansions(ExpansionCount written);
+    StoreResult refused_during_background_change() const;
+    void save_deferred_expansions();
 
     QString path_;
     LoadedData load_report_;
@@ -94,6 +133,10 @@ private:
     ExpansionCount expansions_ = 0;
     ExpansionCount unsaved_expansions_ = 0;
     Saving saving_ = Saving::kOn;
+    bool in_background_change_ = false;
+    // The count the background change is written with.
+    ExpansionCount background_count_ = 0;
+    bool deferred_expansions_ = false;
 };
 
 }  // namespace brevix

@@ -261,7 +261,13 @@ QString load_warning_text(const LoadedData& loaded, const QString& path) {
     return text;
 }
 
-void write_file_atomically(const QString& path, const QByteArray& bytes) {
+namespace {
+
+// Pieces small enough that a cancel is noticed soon while a large file is written.
+constexpr qsizetype kWrittenAtOnce = 4 * 1024 * 1024;
+
+bool write_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
+    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     // Writing beside and renaming would replace a file its rights protect from writing.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable()) {
@@ -271,16 +277,41 @@ void write_file_atomically(const QString& path, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+    for (qsizetype at = 0; at < bytes.size(); at += kWrittenAtOnce) {
+        if (cancelled()) {
+            file.cancelWriting();
+            return false;
+        }
+        const qsizetype length = std::min(kWrittenAtOnce, bytes.size() - at);
+        if (file.write(bytes.constData() + at, length) != length) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+        }
     }
     // The temporary file takes these rights with it when it replaces the old one.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The last moment a cancel is heard: the rename in commit() is the change itself.
+    if (!file.flush() || cancelled()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        if (cancelled()) return false;
+        throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
+    }
     if (!file.commit()) {
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
     }
+    return true;
+}
+
+}  // namespace
+
+void write_file_atomically(const QString& path, const QByteArray& bytes) {
+    write_atomically(path, bytes, nullptr);
+}
+
+bool write_file_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>& cancel) {
+    return write_atomically(path, bytes, &cancel);
 }
 
 void save_data(const CategoryMap& snippets, ExpansionCount expansions, const QString& path) {

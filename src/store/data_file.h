@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <stdexcept>
 
 #include "store/category_map.h"
@@ -58,5 +59,8 @@ void save_data(const CategoryMap& snippets, ExpansionCount expansions, const QSt
 
 // Writes `bytes` atomically to `path`, as text, readable by its owner only. Throws SaveError.
 void write_file_atomically(const QString& path, const QByteArray& bytes);
+// The same, for a worker thread: gives up while `cancel` is set at any point before the file is
+// replaced, leaving it as it was, and returns false then. Once replaced, a cancel comes too late.
+bool write_file_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>& cancel);
 
 }  // namespace brevix

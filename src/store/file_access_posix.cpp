@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "store/bounded_read_posix.h"
 #include "store/file_access.h"
 
 namespace brevix {
@@ -71,17 +72,21 @@ FileBytes read_regular_file(const QString& path, qint64 limit) {
                                   .arg(path, megabytes(limit));
     if (info.st_size > limit) return failure(too_large);
 
+    return read_to_end(fd.get(), info.st_size, limit, path, too_large);
+}
+
+FileBytes read_to_end(int fd, qint64 size_at_open, qint64 limit, const QString& path,
+                      const QString& too_large) {
     FileBytes out;
     // One byte beyond the limit tells a file that grew while it was read.
-    out.bytes.resize(static_cast<qsizetype>(info.st_size) + 1);
+    out.bytes.resize(static_cast<qsizetype>(std::min(size_at_open, limit)) + 1);
     qsizetype used = 0;
     for (;;) {
         if (used == out.bytes.size()) {
             if (used > limit) return failure(too_large);
             out.bytes.resize(std::min<qsizetype>(used * 2 + 4096, static_cast<qsizetype>(limit) + 1));
         }
-        const ssize_t got =
-            ::read(fd.get(), out.bytes.data() + used, static_cast<size_t>(out.bytes.size() - used));
+        const ssize_t got = ::read(fd, out.bytes.data() + used, static_cast<size_t>(out.bytes.size() - used));
         if (got < 0) {
             if (errno == EINTR) continue;
             return failure(QStringLiteral("Cannot read %1: %2").arg(path, system_error(errno)));

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "store/backup_file.h"
+#include "ui/category_list_view.h"
 
 namespace brevix {
 namespace {
@@ -28,6 +34,7 @@ struct Harness {
     QTemporaryDir home;
     QTemporaryDir dir;
     testing::ScriptedDialogs* dialogs = nullptr;
+    FakeAbbreviationService* service = nullptr;
     std::shared_ptr<FakeAbbreviationService::CallLog> calls;
     std::unique_ptr<BrevixApp> app;
 
@@ -36,6 +43,7 @@ struct Harness {
         save_data(snippets, 5, data_path());
         testing::AppParts parts = testing::make_app(data_path());
         dialogs = parts.dialogs;
+        service = parts.service;
         calls = parts.calls;
         app = std::move(parts.app);
     }
@@ -307,6 +315,104 @@ TEST(Import, AMergeThatCannotBeSavedIsNotMadeAndNothingIsRegistered) {
         << h.dialogs->shown[1].text.toStdString();
     EXPECT_TRUE(h.dialogs->shown[1].text.endsWith("Nothing was imported."))
         << h.dialogs->shown[1].text.toStdString();
+}
+
+// A backup of `categories` categories of 1,000 shortcuts, some 93 KB each: large enough that reading it
+// takes far longer than the progress waits before it shows.
+QByteArray large_backup(int categories) {
+    QByteArray bytes = "{";
+    for (int c = 0; c < categories; ++c) {
+        bytes += (c ? ",\n  \"Category " : "\n  \"Category ") + QByteArray::number(c) + "\": {";
+        for (int i = 0; i < 1000; ++i) {
+            bytes += (i ? ",\n    \"sc" : "\n    \"sc") + QByteArray::number(i) +
+                     "\": \"Dear customer, thank you for your message \\u2014 we reply on (date).\"";
+        }
+        bytes += "\n  }";
+    }
+    return bytes + "\n}";
+}
+
+// Watches the window's progress dialog while an import runs, as the user sees it.
+struct ProgressWatch {
+    QTimer poll;
+    bool seen = false;
+    bool seen_saved = false;
+    bool cancel_when_seen = false;
+    bool cancel_was_enabled = false;
+    bool cancelled = false;
+    // Seen hidden, or no longer modal, after Cancel while the import was still stopping.
+    bool left_the_window_open = false;
+
+    explicit ProgressWatch(QWidget* window) {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this, window] {
+            auto* dialog = window->findChild<QProgressDialog*>();
+            if (cancelled && (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog))
+                left_the_window_open = true;
+            if (!dialog || !dialog->isVisible()) return;
+            auto* cancel = dialog->findChild<QPushButton*>();
+            if (!seen) {
+                seen = true;
+                EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the window waits for it";
+                EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Importing Shortcuts"));
+                cancel_was_enabled = cancel && cancel->isEnabled();
+                if (cancel_when_seen && cancel) {
+                    cancelled = true;
+                    cancel->click();
+                }
+            }
+            if (cancel && !cancel->isEnabled() &&
+                dialog->labelText() == QStringLiteral("Showing the imported shortcuts\u2026"))
+                seen_saved = true;
+        });
+        poll.start();
+    }
+};
+
+TEST(Import, ALargeImportShowsItsProgressWhoseCancelLeavesEverythingAsItWas) {
+    Harness h(kSome);
+    h.app->toggle_active();
+    h.calls->clear();
+    const QString path = h.file(QStringLiteral("large.json"));
+    write_all(path, large_backup(300));
+    h.dialogs->paths.push_back(path);
+    const QByteArray saved = read_all(h.data_path());
+    ProgressWatch watch(h.app.get());
+    watch.cancel_when_seen = true;
+    h.app->import_snippets();
+
+    EXPECT_TRUE(watch.seen) << "the progress dialog showed";
+    EXPECT_TRUE(watch.cancel_was_enabled);
+    EXPECT_FALSE(watch.seen_saved) << "cancelled before the file was replaced";
+    EXPECT_FALSE(watch.left_the_window_open) << "the window takes no input until the import has stopped";
+    EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"open", "Import Shortcuts", {}}})) << "no box follows";
+    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_EQ(read_all(h.data_path()), saved);
+    EXPECT_EQ(QDir(h.home.filePath("data")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{".brevix_data.json"});
+    EXPECT_TRUE(h.calls->empty()) << "nothing re-registered";
+    EXPECT_FALSE(h.app->store().in_background_change());
+    auto* dialog = h.app->findChild<QProgressDialog*>();
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+}
+
+TEST(Import, ALargeImportEndsOnlyOnceEveryShortcutIsShownAndRegistered) {
+    Harness h(kSome);
+    h.app->toggle_active();
+    const QString path = h.file(QStringLiteral("large.json"));
+    write_all(path, large_backup(200));
+    h.dialogs->paths.push_back(path);
+    ProgressWatch watch(h.app.get());
+    h.app->import_snippets();
+
+    EXPECT_TRUE(watch.seen) << "the progress dialog showed";
+    EXPECT_TRUE(watch.seen_saved) << "once saved it could no longer be cancelled";
+    EXPECT_EQ(h.dialogs->shown.back(), (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
+    ASSERT_EQ(h.app->snippets.size(), 202u);
+    EXPECT_EQ(load_data(h.data_path()).snippets, h.app->snippets);
+    // Counted at once, with no event handled since the box: registering was over before it showed.
+    EXPECT_EQ(testing::registered(*h.service).size(), 3u + 200u * 1000u);
+    EXPECT_EQ(h.app->cat_frame->model()->rowCount(), 202);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 // File modes and processes: the tests that use them run where they mean something.
 #ifndef _WIN32
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
+
+#include "store/bounded_read_posix.h"
 #endif
 
 #include <QDir>
@@ -459,7 +464,73 @@ TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     EXPECT_FALSE(read_regular_file(path(), 9).ok);
 }
 
+// A file checked while small and grown before it is read (by another program still writing it, say)
+// is read no further than the limit.
+TEST_F(DataFileTest, ReadingStopsAtTheLimitWhenTheFileGrewAfterItsSizeWasChecked) {
+    constexpr qint64 kLimit = 1024 * 1024;
+    const QString too_large = QStringLiteral("too large");
+    struct Case {
+        const char* name;
+        qint64 grown_by;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"to the limit", kLimit - 1000, true},
+        {"one byte past the limit", kLimit - 999, false},
+        {"to many times the limit", 8 * kLimit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_all(path(), QByteArray(1000, 'a'));
+        const int fd = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        struct stat info {};
+        ASSERT_EQ(::fstat(fd, &info), 0);
+        ASSERT_EQ(info.st_size, 1000);
+        std::thread writer([this, &c] {
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            for (qint64 left = c.grown_by; left > 0; left -= 65536)
+                f.write(QByteArray(std::min<qint64>(left, 65536), 'b'));
+        });
+        writer.join();
+        const FileBytes read = read_to_end(fd, info.st_size, kLimit, path(), too_large);
+        ::close(fd);
+        EXPECT_EQ(read.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(read.bytes.size(), 1000 + c.grown_by) << "the growth is read too";
+        } else {
+            EXPECT_EQ(read.error, too_large);
+            EXPECT_TRUE(read.bytes.isEmpty());
+        }
+    }
+}
+
 #endif
+
+TEST_F(DataFileTest, AWriteCancelledBeforeTheFileIsReplacedLeavesItAsItWas) {
+    const QByteArray before = "{\"snippets\": {}, \"expansions\": 3}";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool cancel;
+    };
+    const Case cases[] = {
+        // Nothing to write: only the last look before the rename can see the cancel.
+        {"empty, cancelled", QByteArray(), true},
+        {"large, cancelled", QByteArray(20 * 1024 * 1024, 'x'), true},
+        {"large, not cancelled", QByteArray(20 * 1024 * 1024, 'y'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_all(path(), before);
+        const std::atomic<bool> cancel = c.cancel;
+        EXPECT_EQ(write_file_atomically(path(), c.bytes, cancel), !c.cancel);
+        EXPECT_EQ(read_all(path()), c.cancel ? before : c.bytes);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".brevix_data.json"})
+            << "no temporary copy is left";
+    }
+}
 
 TEST(CountedOnceMore, StaysAtTheLargestCount) {
     constexpr ExpansionCount kMax = std::numeric_limits<ExpansionCount>::max();

@@ -1,0 +1,67 @@
+#include "app/shortcut_registrar.h"
+
+namespace brevix {
+
+namespace {
+
+// Well under what a user notices as a frozen window, and long enough that the slices add little.
+constexpr qint64 kSliceMs = 20;
+// Registrations between looks at the clock.
+constexpr int kBetweenClockChecks = 256;
+
+}  // namespace
+
+ShortcutRegistrar::ShortcutRegistrar(Register register_one, QObject* parent)
+    : QObject(parent), register_one_(std::move(register_one)) {
+    next_slice_.setSingleShot(true);
+    next_slice_.setInterval(0);
+    connect(&next_slice_, &QTimer::timeout, this, [this] {
+        if (!map_) return;
+        if (register_slice()) {
+            next_slice_.start();
+        } else {
+            map_ = nullptr;
+            emit finished();
+        }
+    });
+}
+
+void ShortcutRegistrar::start(const CategoryMap& map) {
+    map_ = &map;
+    category_ = 0;
+    shortcut_ = 0;
+    next_slice_.stop();
+    if (register_slice()) {
+        next_slice_.start();
+        return;
+    }
+    map_ = nullptr;
+    emit finished();
+}
+
+void ShortcutRegistrar::stop() {
+    next_slice_.stop();
+    if (!map_) return;
+    map_ = nullptr;
+    emit finished();
+}
+
+bool ShortcutRegistrar::register_slice() {
+    QElapsedTimer slice;
+    slice.start();
+    int until_clock_check = kBetweenClockChecks;
+    for (; category_ < map_->size(); ++category_, shortcut_ = 0) {
+        const Category& category = map_->at_position(category_).second;
+        for (; shortcut_ < category.size(); ++shortcut_) {
+            if (--until_clock_check == 0) {
+                until_clock_check = kBetweenClockChecks;
+                if (slice.elapsed() >= kSliceMs) return true;
+            }
+            const auto& [shortcut, text] = category.at_position(shortcut_);
+            register_one_(shortcut, text);
+        }
+    }
+    return false;
+}
+
+}  // namespace brevix
