@@ -686,11 +686,13 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
 }
 
 // A window of the test's own that pastes on Ctrl+V as a program on a loaded machine does: it asks for
-// the clipboard only `delay` after the key.
+// the clipboard only `delay` after the key; with `read_again_after`, it reads the text a second time
+// that long after the first and pastes what that second read gave, as Chromium does.
 class SlowPastingWindow {
 public:
-    SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay)
-        : display_(XOpenDisplay(display_name.c_str())), delay_(delay) {
+    SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay,
+                      std::optional<std::chrono::milliseconds> read_again_after = std::nullopt)
+        : display_(XOpenDisplay(display_name.c_str())), delay_(delay), read_again_after_(read_again_after) {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
         XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
         XMapWindow(display_, window_);
@@ -711,6 +713,10 @@ public:
             if (XLookupKeysym(&event.xkey, 0) != XK_v) continue;
             std::this_thread::sleep_for(delay_);
             pasted_ = fetch(event.xkey.time);
+            if (read_again_after_) {
+                std::this_thread::sleep_for(*read_again_after_);
+                pasted_ = fetch(event.xkey.time);
+            }
         }
         return pasted_;
     }
@@ -739,6 +745,7 @@ private:
 
     Display* display_;
     std::chrono::milliseconds delay_;
+    std::optional<std::chrono::milliseconds> read_again_after_;
     Window window_ = None;
     std::optional<std::string> pasted_;
 };
@@ -749,6 +756,20 @@ TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
     // Longer than programs take on an idle machine, as they can on a loaded one.
     SlowPastingWindow window(session().display(), 2500ms);
+    ASSERT_TRUE(session().type("sig "));
+    ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
+    EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    EXPECT_EQ(problems_, 0) << problem_texts_;
+}
+
+TEST_F(ExpansionEndToEnd, AProgramThatReadsThePastedTextTwiceGetsItBothTimes) {
+    add(U"sig", U"Dear Sam,\nBest, Kim");
+    ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+    // Chromium's second read came 50 ms after its first on a loaded machine; a clipboard given back
+    // between the two pastes the user's own contents.
+    SlowPastingWindow window(session().display(), 0ms, 100ms);
     ASSERT_TRUE(session().type("sig "));
     ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
     EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");

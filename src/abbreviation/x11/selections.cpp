@@ -17,9 +17,14 @@ namespace {
 
 // How long the owner of the user's contents may take to answer one request.
 constexpr auto kOwnerTimeout = std::chrono::milliseconds(500);
-// After the text was fetched, a program may ask again (another format); serve until it is quiet.
-constexpr auto kQuietAfterFetch = std::chrono::milliseconds(30);
-constexpr auto kMostAfterFetch = std::chrono::milliseconds(300);
+// After the text was fetched, a program may ask again, and the first fetch need not be the one it
+// pastes: Chromium reads the text twice for one paste key, all requests alike (same window, property
+// and CurrentTime), and on a loaded machine the second came 50 ms after the first. So the text stays
+// lent until the programs have been quiet for well longer than that, within a bound.
+constexpr auto kQuietAfterFetch = std::chrono::milliseconds(250);
+constexpr auto kMostAfterFetch = std::chrono::milliseconds(1000);
+// A program that asked for a format the text lacks may still take one it has soon after.
+constexpr auto kOtherFormatGrace = std::chrono::milliseconds(300);
 // A program that stops fetching a large item in pieces is given up.
 constexpr auto kTransferTimeout = std::chrono::seconds(5);
 // Contents larger than this are not kept whole in memory; the clipboard is then left alone.
@@ -422,7 +427,8 @@ Selections::Fetch Selections::do_wait_for_fetch(std::chrono::milliseconds timeou
     const auto deadline = Clock::now() + timeout;
     serve_until([&] { return fetched_ || other_format_asked_; }, deadline);
     // A program that asked for another format may still take one the text has.
-    if (!fetched_) serve_until([&] { return fetched_; }, std::min(deadline, Clock::now() + kMostAfterFetch));
+    if (!fetched_)
+        serve_until([&] { return fetched_; }, std::min(deadline, Clock::now() + kOtherFormatGrace));
     if (!fetched_) return other_format_asked_ ? Fetch::kOtherFormat : Fetch::kNotAsked;
     const auto latest = Clock::now() + kMostAfterFetch;
     for (;;) {
