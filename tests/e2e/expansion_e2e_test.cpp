@@ -687,12 +687,16 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
 
 // A window of the test's own that pastes on Ctrl+V as a program on a loaded machine does: it asks for
 // the clipboard only `delay` after the key; with `read_again_after`, it reads the text a second time
-// that long after the first and pastes what that second read gave, as Chromium does.
+// that long after the first and pastes what that second read gave, as Chromium does, for the
+// property Chromium reads into.
 class SlowPastingWindow {
 public:
     SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay,
                       std::optional<std::chrono::milliseconds> read_again_after = std::nullopt)
-        : display_(XOpenDisplay(display_name.c_str())), delay_(delay), read_again_after_(read_again_after) {
+        : display_(XOpenDisplay(display_name.c_str())),
+          delay_(delay),
+          read_again_after_(read_again_after),
+          property_name_(read_again_after ? "CHROME_SELECTION" : "PASTED") {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
         XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
         XMapWindow(display_, window_);
@@ -725,7 +729,7 @@ private:
     std::optional<std::string> fetch(Time time) {
         const Atom clipboard = XInternAtom(display_, "CLIPBOARD", False);
         const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-        const Atom property = XInternAtom(display_, "PASTED", False);
+        const Atom property = XInternAtom(display_, property_name_.c_str(), False);
         XConvertSelection(display_, clipboard, utf8, property, window_, time);
         XEvent event;
         do XNextEvent(display_, &event);
@@ -746,6 +750,7 @@ private:
     Display* display_;
     std::chrono::milliseconds delay_;
     std::optional<std::chrono::milliseconds> read_again_after_;
+    std::string property_name_;
     Window window_ = None;
     std::optional<std::string> pasted_;
 };

@@ -17,11 +17,13 @@ namespace {
 
 // How long the owner of the user's contents may take to answer one request.
 constexpr auto kOwnerTimeout = std::chrono::milliseconds(500);
-// After the text was fetched, a program may ask again, and the first fetch need not be the one it
-// pastes: Chromium reads the text twice for one paste key, all requests alike (same window, property
-// and CurrentTime), and on a loaded machine the second came 50 ms after the first. So the text stays
-// lent until the programs have been quiet for well longer than that, within a bound.
-constexpr auto kQuietAfterFetch = std::chrono::milliseconds(250);
+// After the text was fetched, a program may ask again before the quiet time lets the user's contents
+// go back. Chromium reads the text twice for one paste key, both requests alike (same window and
+// CurrentTime) but for its own property, and pastes the second; on a loaded machine that came 50 ms
+// after the first. Its text stays lent until it has been quiet for well longer than that; other
+// programs, which read once, are not made to hold the user's next keys as long.
+constexpr auto kQuietAfterFetch = std::chrono::milliseconds(30);
+constexpr auto kQuietAfterChromiumFetch = std::chrono::milliseconds(250);
 constexpr auto kMostAfterFetch = std::chrono::milliseconds(1000);
 // A program that asked for a format the text lacks may still take one it has soon after.
 constexpr auto kOtherFormatGrace = std::chrono::milliseconds(300);
@@ -85,9 +87,10 @@ Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
                            "text/plain;charset=utf-8",
                            "x-kde-passwordManagerHint",
                            "BREVIX_SELECTION",
-                           "BREVIX_TIME"};
-    Atom atoms[12] = {};
-    XInternAtoms(d, const_cast<char**>(names), 12, False, atoms);
+                           "BREVIX_TIME",
+                           "CHROME_SELECTION"};
+    Atom atoms[13] = {};
+    XInternAtoms(d, const_cast<char**>(names), 13, False, atoms);
     selection_atoms_[0] = atoms[0];
     selection_atoms_[1] = atoms[1];
     targets_ = atoms[2];
@@ -100,6 +103,7 @@ Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
     password_hint_ = atoms[9];
     property_ = atoms[10];
     time_property_ = atoms[11];
+    chromium_property_ = atoms[12];
     long max_request = XExtendedMaxRequestSize(d);
     if (max_request == 0) max_request = XMaxRequestSize(d);
     max_chunk_ = std::min<std::size_t>(256u << 10, static_cast<std::size_t>(max_request) * 4 - 1024);
@@ -163,6 +167,7 @@ bool Selections::wait_and_give_back(std::chrono::milliseconds timeout) {
 void Selections::expect_fetch() {
     call<bool>([&] {
         fetched_ = false;
+        reads_twice_ = false;
         other_format_asked_ = false;
         return true;
     });
@@ -407,6 +412,7 @@ bool Selections::do_lend(const std::u32string& text, std::string& problem) {
     }
     lending_ = true;
     fetched_ = false;
+    reads_twice_ = false;
     return true;
 }
 
@@ -432,7 +438,8 @@ Selections::Fetch Selections::do_wait_for_fetch(std::chrono::milliseconds timeou
     if (!fetched_) return other_format_asked_ ? Fetch::kOtherFormat : Fetch::kNotAsked;
     const auto latest = Clock::now() + kMostAfterFetch;
     for (;;) {
-        const auto until = std::min(last_request_ + kQuietAfterFetch, latest);
+        const auto quiet = reads_twice_ ? kQuietAfterChromiumFetch : kQuietAfterFetch;
+        const auto until = std::min(last_request_ + quiet, latest);
         if (Clock::now() >= until) break;
         serve_until([] { return false; }, until);
     }
@@ -566,7 +573,10 @@ void Selections::serve(const XSelectionRequestEvent& request) {
                 if (item.target != request.target) continue;
                 held_target = true;
                 if (write_item(request.requestor, property, item)) reply.property = property;
-                if (lending_ && item.target != password_hint_) fetched_ = true;
+                if (lending_ && item.target != password_hint_) {
+                    fetched_ = true;
+                    if (request.property == chromium_property_) reads_twice_ = true;
+                }
                 break;
             }
             if (lending_ && !held_target && request.target != multiple_) other_format_asked_ = true;

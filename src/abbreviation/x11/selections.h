@@ -48,7 +48,7 @@ public:
         kOtherFormat,
     };
     // Forgets what was fetched so far: called right before the paste key, so that a program that
-    // reads a new clipboard as soon as it changes hands (Chromium) is not taken for the paste.
+    // reads a new clipboard before the key (clipboard watchers) is not taken for the paste.
     void expect_fetch();
     // Serves the lent text until a program has fetched it (since expect_fetch()) or `timeout`
     // passes; the text stays lent.
@@ -114,7 +114,8 @@ private:
     Window window_ = None;
     Atom selection_atoms_[2] = {};
     Atom targets_ = None, multiple_ = None, timestamp_ = None, incr_ = None, utf8_ = None, text_ = None,
-         plain_utf8_ = None, password_hint_ = None, property_ = None, time_property_ = None;
+         plain_utf8_ = None, password_hint_ = None, property_ = None, time_property_ = None,
+         chromium_property_ = None;
     std::size_t max_chunk_ = 0;
 
     // Selection thread only.
@@ -122,6 +123,7 @@ private:
     std::optional<Kept> kept_[2];
     bool lending_ = false;
     bool fetched_ = false;
+    bool reads_twice_ = false;  // the program that fetched is Chromium, which reads again
     bool other_format_asked_ = false;
     bool formats_asked_ = false;
     Clock::time_point last_request_{};
