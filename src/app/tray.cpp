@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -79,6 +80,10 @@ TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &TrayKeeper::check);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // Showing the icon only once a tray is found could race with a starting host's announcement,
+    // which Qt answers by docking the icon anew: the window just offered to the host is destroyed,
+    // and a host that embeds a window that no longer exists may die of the X error.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) show_icon();
     check();
 }
 
@@ -88,12 +93,7 @@ TrayKeeper::~TrayKeeper() {
 
 void TrayKeeper::check() {
     const bool available = available_();
-    if (available && !shown_) {
-        if (!icon_) icon_ = make_tray_icon(app_);
-        // Hiding first makes the icon dock anew with a tray host that has just (re)started.
-        icon_->hide();
-        icon_->show();
-    }
+    if (available && !icon_) show_icon();
     shown_ = available && icon_;
     app_.tray_icon = shown_ ? icon_.data() : nullptr;
     if (shown_) {
@@ -101,6 +101,11 @@ void TrayKeeper::check() {
     } else if (!poll_.isActive()) {
         poll_.start();
     }
+}
+
+void TrayKeeper::show_icon() {
+    icon_ = make_tray_icon(app_);
+    icon_->show();
 }
 
 bool TrayKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {

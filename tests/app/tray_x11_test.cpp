@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -12,8 +14,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
@@ -50,7 +55,17 @@ void stop(pid_t pid) {
 class TrayHost final {
 public:
     TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {}
-    ~TrayHost() { stop(pid_); }
+    // wmdocker only notes SIGTERM and looks at the note between X events, so a signal that comes just
+    // before it waits for the next event leaves it running; it is killed if it has not ended soon.
+    ~TrayHost() {
+        kill(pid_, SIGTERM);
+        for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
 
@@ -67,6 +82,22 @@ bool wait_until(const std::function<bool()>& done, int ms) {
         usleep(10000);
     }
     return true;
+}
+
+// Whether a tray host has taken in the tray icon's window: embedding reparents it away from the root.
+bool icon_docked() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        // Qt's own window for a tray icon on X11.
+        if (widget->objectName() != QStringLiteral("QSystemTrayIconSys") || !widget->internalWinId())
+            continue;
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, widget->internalWinId()), nullptr),
+            &std::free);
+        if (tree && tree->parent != tree->root) return true;
+    }
+    return false;
 }
 
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
@@ -89,6 +120,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     app->tray_icon = create_tray_icon(*app);
     ASSERT_NE(app->tray_icon, nullptr);
     EXPECT_TRUE(app->tray_icon->isVisible());
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app->show();
 
     app->close();
@@ -131,6 +163,7 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
         << "the icon did not appear when the tray host started";
     EXPECT_TRUE(app.tray_icon->isVisible());
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app.close();
     EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
 
@@ -142,6 +175,7 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     host = std::make_unique<TrayHost>();
     ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
         << "the icon did not come back with the restarted tray host";
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the restarted tray";
     EXPECT_TRUE(app.isHidden());
     app.show_again();
     EXPECT_EQ(app.current_category, QStringLiteral("Work"));
