@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -52,12 +53,15 @@ void stop(pid_t pid) {
 }
 
 // A tray host (wmdocker) on the test's X server for as long as it lives.
-class TrayHost final {
+class TrayHost final : public QAbstractNativeEventFilter {
 public:
-    TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {}
+    TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
     // wmdocker only notes SIGTERM and looks at the note between X events, so a signal that comes just
     // before it waits for the next event leaves it running; it is killed if it has not ended soon.
-    ~TrayHost() {
+    ~TrayHost() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
         kill(pid_, SIGTERM);
         for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
             if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
@@ -69,8 +73,32 @@ public:
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
 
+    // Whether Qt has handled the host's announcement that it has started (a MANAGER message to the
+    // root). Qt docks every shown icon anew when it does, so an icon shown just before is replaced.
+    bool announced() const { return announced_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<const xcb_client_message_event_t*>(event)->type == manager_atom()) {
+            // Seen just before Qt handles it; a wait on announced() returns after both.
+            announced_ = true;
+        }
+        return false;
+    }
+
 private:
+    static xcb_atom_t manager_atom() {
+        xcb_connection_t* connection =
+            qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 7, "MANAGER"), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
     pid_t pid_;
+    bool announced_ = false;
 };
 
 bool wait_until(const std::function<bool()>& done, int ms) {
@@ -102,7 +130,9 @@ bool icon_docked() {
 
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     TrayHost host;
-    ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+    // As where a tray runs when the program starts: the host is up and has said so.
+    ASSERT_TRUE(
+        wait_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
     BrevixAppDeps deps;
