@@ -110,14 +110,25 @@ void TrayKeeper::show_icon() {
 
 bool TrayKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     // On X11 a tray host announces itself with a MANAGER client message on the root window and leaves
-    // by destroying its window; Qt updates what it knows when it handles the event, so look after it.
+    // by destroying its window. Qt handles the event right after this filter, docking or dropping the
+    // icon, so the keeper looks after it: at the latest before the next event, so that a close request
+    // the user sends once the icon is there (or gone) meets the tray of that moment, and soon anyway,
+    // should no event follow. A queued look alone can lag behind a busy stream of events.
+    if (type != "xcb_generic_event_t") return false;
+    if (check_pending_) {
+        check_pending_ = false;
+        check();
+    }
     constexpr std::uint8_t kDestroyNotify = 17;
     constexpr std::uint8_t kClientMessage = 33;
-    if (type == "xcb_generic_event_t") {
-        const std::uint8_t kind = *static_cast<const std::uint8_t*>(message) & 0x7f;
-        if (kind == kDestroyNotify || kind == kClientMessage) {
-            QTimer::singleShot(0, this, &TrayKeeper::check);
-        }
+    const std::uint8_t kind = *static_cast<const std::uint8_t*>(message) & 0x7f;
+    if (kind == kDestroyNotify || kind == kClientMessage) {
+        check_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!check_pending_) return;
+            check_pending_ = false;
+            check();
+        });
     }
     return false;
 }

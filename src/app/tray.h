@@ -49,6 +49,8 @@ private:
     QPointer<QSystemTrayIcon> icon_;
     QTimer poll_;
     bool shown_ = false;
+    // An event that may have changed the tray has come; Qt has handled it by the next one.
+    bool check_pending_ = false;
 };
 
 }  // namespace brevix
