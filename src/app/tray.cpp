@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
@@ -79,6 +80,10 @@ TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &TrayKeeper::check);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // Showing the icon only once a tray is found could race with a starting host's announcement,
+    // which Qt answers by docking the icon anew: the window just offered to the host is destroyed,
+    // and a host that embeds a window that no longer exists may die of the X error.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) show_icon();
     check();
 }
 
@@ -88,12 +93,7 @@ TrayKeeper::~TrayKeeper() {
 
 void TrayKeeper::check() {
     const bool available = available_();
-    if (available && !shown_) {
-        if (!icon_) icon_ = make_tray_icon(app_);
-        // Hiding first makes the icon dock anew with a tray host that has just (re)started.
-        icon_->hide();
-        icon_->show();
-    }
+    if (available && !icon_) show_icon();
     shown_ = available && icon_;
     app_.tray_icon = shown_ ? icon_.data() : nullptr;
     if (shown_) {
@@ -103,16 +103,32 @@ void TrayKeeper::check() {
     }
 }
 
+void TrayKeeper::show_icon() {
+    icon_ = make_tray_icon(app_);
+    icon_->show();
+}
+
 bool TrayKeeper::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
     // On X11 a tray host announces itself with a MANAGER client message on the root window and leaves
-    // by destroying its window; Qt updates what it knows when it handles the event, so look after it.
+    // by destroying its window. Qt handles the event right after this filter, docking or dropping the
+    // icon, so the keeper looks after it: at the latest before the next event, so that a close request
+    // the user sends once the icon is there (or gone) meets the tray of that moment, and soon anyway,
+    // should no event follow. A queued look alone can lag behind a busy stream of events.
+    if (type != "xcb_generic_event_t") return false;
+    if (check_pending_) {
+        check_pending_ = false;
+        check();
+    }
     constexpr std::uint8_t kDestroyNotify = 17;
     constexpr std::uint8_t kClientMessage = 33;
-    if (type == "xcb_generic_event_t") {
-        const std::uint8_t kind = *static_cast<const std::uint8_t*>(message) & 0x7f;
-        if (kind == kDestroyNotify || kind == kClientMessage) {
-            QTimer::singleShot(0, this, &TrayKeeper::check);
-        }
+    const std::uint8_t kind = *static_cast<const std::uint8_t*>(message) & 0x7f;
+    if (kind == kDestroyNotify || kind == kClientMessage) {
+        check_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (!check_pending_) return;
+            check_pending_ = false;
+            check();
+        });
     }
     return false;
 }

@@ -20,9 +20,10 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app);
 // The 64 x 64 picture, drawn anew at every start: a white disc on black with a black "B".
 QImage tray_image();
 
-// Keeps the window's tray icon in step with the desktop's tray: the icon is made once a tray exists,
-// at start or later, and `app.tray_icon` names it only while a tray is there to show it, so closing
-// the window follows the tray of that moment. A tray host that restarts gets the same icon again.
+// Keeps the window's tray icon in step with the desktop's tray: the icon is shown once, at start on
+// X11 and otherwise once a tray exists, and `app.tray_icon` names it only while a tray is there to
+// show it, so closing the window follows the tray of that moment. On X11 Qt docks a shown icon with
+// every tray host that starts, later or again, so the keeper never shows it twice.
 class TrayKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -41,11 +42,15 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 
 private:
+    void show_icon();
+
     BrevixApp& app_;
     Available available_;
     QPointer<QSystemTrayIcon> icon_;
     QTimer poll_;
     bool shown_ = false;
+    // An event that may have changed the tray has come; Qt has handled it by the next one.
+    bool check_pending_ = false;
 };
 
 }  // namespace brevix

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -12,8 +15,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
@@ -47,15 +53,52 @@ void stop(pid_t pid) {
 }
 
 // A tray host (wmdocker) on the test's X server for as long as it lives.
-class TrayHost final {
+class TrayHost final : public QAbstractNativeEventFilter {
 public:
-    TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {}
-    ~TrayHost() { stop(pid_); }
+    TrayHost() : pid_(spawn({"wmdocker", "-display", std::getenv("DISPLAY")})) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    // wmdocker only notes SIGTERM and looks at the note between X events, so a signal that comes just
+    // before it waits for the next event leaves it running; it is killed if it has not ended soon.
+    ~TrayHost() override {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        kill(pid_, SIGTERM);
+        for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
 
+    // Whether Qt has handled the host's announcement that it has started (a MANAGER message to the
+    // root). Qt docks every shown icon anew when it does, so an icon shown just before is replaced.
+    bool announced() const { return announced_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+            reinterpret_cast<const xcb_client_message_event_t*>(event)->type == manager_atom()) {
+            // Seen just before Qt handles it; a wait on announced() returns after both.
+            announced_ = true;
+        }
+        return false;
+    }
+
 private:
+    static xcb_atom_t manager_atom() {
+        xcb_connection_t* connection =
+            qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 7, "MANAGER"), nullptr),
+            &std::free);
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+
     pid_t pid_;
+    bool announced_ = false;
 };
 
 bool wait_until(const std::function<bool()>& done, int ms) {
@@ -69,9 +112,27 @@ bool wait_until(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// Whether a tray host has taken in the tray icon's window: embedding reparents it away from the root.
+bool icon_docked() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        // Qt's own window for a tray icon on X11.
+        if (widget->objectName() != QStringLiteral("QSystemTrayIconSys") || !widget->internalWinId())
+            continue;
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, widget->internalWinId()), nullptr),
+            &std::free);
+        if (tree && tree->parent != tree->root) return true;
+    }
+    return false;
+}
+
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     TrayHost host;
-    ASSERT_TRUE(wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+    // As where a tray runs when the program starts: the host is up and has said so.
+    ASSERT_TRUE(
+        wait_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
     BrevixAppDeps deps;
@@ -89,6 +150,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     app->tray_icon = create_tray_icon(*app);
     ASSERT_NE(app->tray_icon, nullptr);
     EXPECT_TRUE(app->tray_icon->isVisible());
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app->show();
 
     app->close();
@@ -131,6 +193,7 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
         << "the icon did not appear when the tray host started";
     EXPECT_TRUE(app.tray_icon->isVisible());
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app.close();
     EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
 
@@ -142,6 +205,7 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     host = std::make_unique<TrayHost>();
     ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
         << "the icon did not come back with the restarted tray host";
+    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the restarted tray";
     EXPECT_TRUE(app.isHidden());
     app.show_again();
     EXPECT_EQ(app.current_category, QStringLiteral("Work"));
