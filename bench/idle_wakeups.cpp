@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto service = make_abbreviation_service();
-    if (!service->start(error)) {
-        std::fprintf(stderr, "service: %s\n", error.c_str());
+    if (const Result<> started = service->start(); !started) {
+        std::fprintf(stderr, "service: %s\n", started.error().c_str());
         return 1;
     }
     std::atomic<int> reports = 0;

@@ -29,7 +29,7 @@ public:
 class MatcherOnlyService final : public ServiceBase {
 public:
     explicit MatcherOnlyService(std::size_t& registered) : registered_(registered) {}
-    bool start(std::string&) override { return true; }
+    Result<> start() override { return {}; }
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override {
         ++registered_;
         ServiceBase::register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));

@@ -48,9 +48,8 @@ Timing time_service(const XvfbSession& session, const std::string& rules, const 
     for (int run = 0; run < kRuns; ++run) {
         auto service = make_abbreviation_service();
         service->set_app_rules_file(rules_path);
-        std::string error;
-        if (!service->start(error)) {
-            std::fprintf(stderr, "service: %s\n", error.c_str());
+        if (const Result<> started = service->start(); !started) {
+            std::fprintf(stderr, "service: %s\n", started.error().c_str());
             return timing;
         }
         std::atomic<Clock::time_point> fired_at{};

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
+
 namespace brevix {
 
 // A system-wide keyboard watcher that replaces registered words as they are typed.
@@ -18,8 +20,8 @@ public:
     virtual ~AbbreviationService() = default;
 
     // Starts watching the keyboard. Starting a running service succeeds at once.
-    // On failure returns false and sets `error` to a reason a user can read.
-    virtual bool start(std::string& error) = 0;
+    // A failure says why in words a user can read.
+    virtual Result<> start() = 0;
     virtual void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) = 0;
     virtual void remove_all() = 0;
     // Stops watching the keyboard and drops every registration; a later `start` watches anew.

@@ -477,14 +477,13 @@ void BrevixApp::toggle_active() {
 }
 
 void BrevixApp::_start_listener() {
-    std::string error;
-    if (!service_->start(error)) {
+    if (Result<> started = service_->start(); !started) {
         // Staying "on" while nothing can expand would report a failure as success.
         active = false;
         _apply_switch_look();
-        dialogs_->warning(
-            this, kTitle,
-            QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error)));
+        dialogs_->warning(this, kTitle,
+                          QStringLiteral("Expansion could not be switched on:\n%1")
+                              .arg(QString::fromStdString(started.error())));
         return;
     }
     // The user is typing in another program when these come: a box that took the keyboard focus would

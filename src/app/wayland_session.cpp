@@ -35,20 +35,18 @@ std::string wayland_partial_text() {
 WaylandAwareService::WaylandAwareService(std::unique_ptr<AbbreviationService> inner, DisplaySession session)
     : inner_(std::move(inner)), session_(session) {}
 
-bool WaylandAwareService::start(std::string& error) {
-    if (session_ == DisplaySession::kWaylandOnly) {
-        error = wayland_unreachable_text();
-        return false;
-    }
-    if (!inner_->start(error)) {
-        if (session_ == DisplaySession::kWaylandWithXWayland) error += "\n\n" + wayland_partial_text();
-        return false;
+Result<> WaylandAwareService::start() {
+    if (session_ == DisplaySession::kWaylandOnly) return fail(wayland_unreachable_text());
+    if (Result<> started = inner_->start(); !started) {
+        if (session_ == DisplaySession::kWaylandWithXWayland)
+            return fail(started.error() + "\n\n" + wayland_partial_text());
+        return started;
     }
     if (session_ == DisplaySession::kWaylandWithXWayland && !noted_ && note_) {
         noted_ = true;
         note_(wayland_partial_text());
     }
-    return true;
+    return {};
 }
 
 void WaylandAwareService::register_abbreviation(std::u32string shortcut, Replacement text,

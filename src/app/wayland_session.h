@@ -35,7 +35,7 @@ public:
     // Called on the thread that calls `start` (the UI thread).
     void set_note(Note note) { note_ = std::move(note); }
 
-    bool start(std::string& error) override;
+    Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void remove_all() override;
     void stop() override;

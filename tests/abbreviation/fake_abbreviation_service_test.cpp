@@ -9,11 +9,9 @@ namespace {
 
 TEST(FakeAbbreviationService, RecordsRegistrationsAndScriptsStartFailures) {
     FakeAbbreviationService fake;
-    std::string error;
-    EXPECT_TRUE(fake.start(error));
+    EXPECT_TRUE(fake.start().ok());
     fake.fail_start_with("No keyboard here.");
-    EXPECT_FALSE(fake.start(error));
-    EXPECT_EQ(error, "No keyboard here.");
+    EXPECT_EQ(fake.start().error(), "No keyboard here.");
     EXPECT_EQ(fake.start_count(), 2);
 
     fake.register_abbreviation(U"b", [] { return U"second"; }, {});
@@ -33,8 +31,7 @@ TEST(FakeAbbreviationService, LogsEveryCallInOrderIntoALogThatOutlivesIt) {
         FakeAbbreviationService fake;
         log = fake.call_log();
         fake.on_call([&](const std::string& call) { observed.push_back(call + " seen"); });
-        std::string error;
-        ASSERT_TRUE(fake.start(error));
+        ASSERT_TRUE(fake.start().ok());
         EXPECT_TRUE(fake.watching());
         fake.remove_all();
         fake.register_abbreviation(U"caf\u00e9", [] { return U"x"; }, {});

@@ -45,8 +45,8 @@ protected:
         if (!skip_reason_->empty()) GTEST_SKIP() << *skip_reason_;
         ASSERT_NE(session_, nullptr) << *start_error_;
         service_ = make_abbreviation_service();
-        std::string error;
-        ASSERT_TRUE(service_->start(error)) << error;
+        const Result<> started = service_->start();
+        ASSERT_TRUE(started.ok()) << started.error();
         service_->set_problem_report([this](const std::string& problem) {
             std::lock_guard lock(problem_mutex_);
             problem_texts_ += problem + "\n";
@@ -82,8 +82,8 @@ protected:
         std::ofstream(path) << rules;
         service_->stop();
         service_->set_app_rules_file(path);
-        std::string error;
-        ASSERT_TRUE(service_->start(error)) << error;
+        const Result<> started = service_->start();
+        ASSERT_TRUE(started.ok()) << started.error();
     }
 
     // Puts `bytes` into `selection` as `type` the way a program that copies does (xclip keeps serving).
@@ -637,8 +637,8 @@ TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
     EXPECT_EQ(open_sockets(), sockets_on - 4);
     EXPECT_EQ(threads(), threads_on - 2);
     ASSERT_TRUE(session().type("addr "));
-    std::string error;
-    ASSERT_TRUE(service_->start(error)) << error;
+    const Result<> started = service_->start();
+    ASSERT_TRUE(started.ok()) << started.error();
     add(U"addr", U"123 Main St");
     ASSERT_TRUE(session().type("addr "));
     ASSERT_TRUE(reports_reach(2));
@@ -791,16 +791,15 @@ TEST(ExpansionServiceStart, FailsWithAReasonWithoutADisplayOrWithoutRecord) {
         auto session = XvfbSession::start(error, {"-extension", "RECORD"});
         ASSERT_NE(session, nullptr) << error;
         auto service = make_abbreviation_service();
-        EXPECT_FALSE(service->start(error));
-        EXPECT_NE(error.find("lacks the RECORD extension"), std::string::npos) << error;
+        const Result<> started = service->start();
+        EXPECT_NE(started.error().find("lacks the RECORD extension"), std::string::npos) << started.error();
     }
     const char* kept = std::getenv("DISPLAY");
     const std::string previous = kept ? kept : "";
     unsetenv("DISPLAY");
     auto service = make_abbreviation_service();
-    std::string error;
-    EXPECT_FALSE(service->start(error));
-    EXPECT_NE(error.find("DISPLAY is not set"), std::string::npos) << error;
+    const Result<> started = service->start();
+    EXPECT_NE(started.error().find("DISPLAY is not set"), std::string::npos) << started.error();
     if (kept) setenv("DISPLAY", previous.c_str(), 1);
 }
 

@@ -16,15 +16,12 @@ void FakeAbbreviationService::log(std::string entry) {
     if (observer_) observer_(entry);
 }
 
-bool FakeAbbreviationService::start(std::string& error) {
+Result<> FakeAbbreviationService::start() {
     ++start_count_;
     log("start");
-    if (start_failure_.empty()) {
-        watching_ = true;
-        return true;
-    }
-    error = start_failure_;
-    return false;
+    if (!start_failure_.empty()) return fail(start_failure_);
+    watching_ = true;
+    return {};
 }
 
 void FakeAbbreviationService::register_abbreviation(std::u32string shortcut, Replacement text,

@@ -27,7 +27,7 @@ public:
     // Logs into `log`, which may outlive the service (the window that owns it is destroyed by quitting).
     explicit FakeAbbreviationService(std::shared_ptr<CallLog> log);
 
-    bool start(std::string& error) override;
+    Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void remove_all() override;
     void stop() override;

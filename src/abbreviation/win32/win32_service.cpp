@@ -33,23 +33,23 @@ void Win32AbbreviationService::end_threads() {
     reader_id_ = 0;
 }
 
-bool Win32AbbreviationService::start(std::string& error) {
-    if (hooks_) return true;
+Result<> Win32AbbreviationService::start() {
+    if (hooks_) return {};
     if (!reader_.joinable()) {
         HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (ready == nullptr) {
-            error = "Brevix cannot watch the keyboard: no event object (error " +
-                    std::to_string(GetLastError()) + ").";
-            return false;
+            return fail("Brevix cannot watch the keyboard: no event object (error " +
+                        std::to_string(GetLastError()) + ").");
         }
         reader_ = std::thread([this, ready] { run_reader(ready); });
         WaitForSingleObject(ready, INFINITE);
         CloseHandle(ready);
     }
     auto hooks = std::make_unique<HookThread>(reader_id_);
-    if (!hooks->start(error)) return false;
+    std::string error;
+    if (!hooks->start(error)) return fail(error);
     hooks_ = std::move(hooks);
-    return true;
+    return {};
 }
 
 void Win32AbbreviationService::stop() {

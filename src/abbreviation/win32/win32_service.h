@@ -30,7 +30,7 @@ public:
     explicit Win32AbbreviationService(Typist typist = nullptr);
     ~Win32AbbreviationService() override;
 
-    bool start(std::string& error) override;
+    Result<> start() override;
     // Removes both hooks and ends the service's threads: while stopped, no key reaches Brevix.
     void stop() override;
 

@@ -56,24 +56,20 @@ void X11AbbreviationService::set_app_rules_file(const std::string& path) {
     rules_file_ = path;
 }
 
-bool X11AbbreviationService::start(std::string& error) {
+Result<> X11AbbreviationService::start() {
     std::lock_guard lock(start_mutex_);
-    if (running_) return true;
+    if (running_) return {};
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) {
-        error = "No X display is available (DISPLAY is not set), so typed shortcuts cannot be watched.";
-        return false;
-    }
-    if (!queue_.valid()) {
-        error = "The keyboard watcher could not be prepared (no event descriptor).";
-        return false;
-    }
+    if (!display || !*display)
+        return fail("No X display is available (DISPLAY is not set), so typed shortcuts cannot be watched.");
+    if (!queue_.valid()) return fail("The keyboard watcher could not be prepared (no event descriptor).");
+    std::string error;
     if (!open(display, error)) {
         close();
-        return false;
+        return fail(error);
     }
     running_ = true;
-    return true;
+    return {};
 }
 
 void X11AbbreviationService::stop() {

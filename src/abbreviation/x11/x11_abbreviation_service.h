@@ -33,7 +33,7 @@ public:
     X11AbbreviationService() = default;
     ~X11AbbreviationService() override;
 
-    bool start(std::string& error) override;
+    Result<> start() override;
     void stop() override;
     void set_app_rules_file(const std::string& path) override;
 

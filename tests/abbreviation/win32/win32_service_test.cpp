@@ -81,9 +81,9 @@ class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(window_.ready());
-        std::string error;
-        ASSERT_TRUE(service_.start(error)) << error;
-        ASSERT_TRUE(service_.start(error)) << "a second start succeeds at once";
+        const Result<> started = service_.start();
+        ASSERT_TRUE(started.ok()) << started.error();
+        ASSERT_TRUE(service_.start().ok()) << "a second start succeeds at once";
         service_.register_abbreviation(
             U"addr", [] { return std::u32string(U"12 Main St\nSpringfield"); },
             [this] {
@@ -164,8 +164,8 @@ TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
     send_keys(U"addr ", 0);
     ASSERT_TRUE(window_.wait_for_text(U"addr "));
 
-    std::string error;
-    ASSERT_TRUE(service_.start(error)) << error;
+    const Result<> started = service_.start();
+    ASSERT_TRUE(started.ok()) << started.error();
     // A hook thread and a reader thread.
     EXPECT_EQ(thread_count(), stopped + 2);
     service_.register_abbreviation(
@@ -201,8 +201,8 @@ TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {
         problem = description;
         SetEvent(reported);
     });
-    std::string error;
-    ASSERT_TRUE(service.start(error)) << error;
+    const Result<> started = service.start();
+    ASSERT_TRUE(started.ok()) << started.error();
     service.register_abbreviation(
         U"addr", [] { return std::u32string(U"12 Main St"); }, [&] { ++expansions; });
 

@@ -11,7 +11,7 @@ namespace {
 // A backend that only reports problems, as the X11 one does while it starts.
 class ReportingService final : public ServiceBase {
 public:
-    bool start(std::string&) override { return true; }
+    Result<> start() override { return {}; }
     void say(const std::string& problem) { report_problem(problem); }
 };
 
