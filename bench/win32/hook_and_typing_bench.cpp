@@ -186,9 +186,8 @@ int main() {
     print("hook chain without Brevix (baseline)", chain_cost());
     {
         brevix::win32::Win32AbbreviationService service;
-        std::string error;
-        if (!service.start(error)) {
-            std::printf("%s\n", error.c_str());
+        if (const brevix::Result<> started = service.start(); !started) {
+            std::printf("%s\n", started.error().c_str());
             return 1;
         }
         print("hook chain with Brevix's hook", chain_cost());
@@ -197,8 +196,7 @@ int main() {
     type_long_text(window, "no hook installed");
     {
         brevix::win32::Win32AbbreviationService service;
-        std::string error;
-        if (!service.start(error)) return 1;
+        if (!service.start().ok()) return 1;
         type_long_text(window, "Brevix's hooks installed");
     }
     return 0;

@@ -77,13 +77,17 @@ QSystemTrayIcon* create_tray_icon(BrevixApp& app) {
 
 TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
     : QObject(&app), app_(app), available_(std::move(available)) {
-    poll_.setInterval(kPollMs);
-    connect(&poll_, &QTimer::timeout, this, &TrayKeeper::check);
-    QCoreApplication::instance()->installNativeEventFilter(this);
-    // Showing the icon only once a tray is found could race with a starting host's announcement,
-    // which Qt answers by docking the icon anew: the window just offered to the host is destroyed,
-    // and a host that embeds a window that no longer exists may die of the X error.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) show_icon();
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        // Showing the icon only once a tray is found could race with a starting host's announcement,
+        // which Qt answers by docking the icon anew: the window just offered to the host is destroyed,
+        // and a host that embeds a window that no longer exists may die of the X error.
+        show_icon();
+    } else {
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive) check();
+        });
+    }
     check();
 }
 
@@ -96,11 +100,6 @@ void TrayKeeper::check() {
     if (available && !icon_) show_icon();
     shown_ = available && icon_;
     app_.tray_icon = shown_ ? icon_.data() : nullptr;
-    if (shown_) {
-        poll_.stop();
-    } else if (!poll_.isActive()) {
-        poll_.start();
-    }
 }
 
 void TrayKeeper::show_icon() {

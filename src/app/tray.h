@@ -24,12 +24,13 @@ QImage tray_image();
 // X11 and otherwise once a tray exists, and `app.tray_icon` names it only while a tray is there to
 // show it, so closing the window follows the tray of that moment. On X11 Qt docks a shown icon with
 // every tray host that starts, later or again, so the keeper never shows it twice.
+// Nothing is polled: on X11 a tray host announces itself (a MANAGER message on the root window) and
+// leaves by destroying its window; elsewhere the tray is looked for again whenever Brevix's window
+// comes to the front (Windows always has one).
 class TrayKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     using Available = std::function<bool()>;
-    // How often to look for a tray while there is none: one query of the X server each time.
-    static constexpr int kPollMs = 2000;
 
     // The keeper is a child of `app`.
     explicit TrayKeeper(BrevixApp& app, Available available = &QSystemTrayIcon::isSystemTrayAvailable);
@@ -47,7 +48,6 @@ private:
     BrevixApp& app_;
     Available available_;
     QPointer<QSystemTrayIcon> icon_;
-    QTimer poll_;
     bool shown_ = false;
     // An event that may have changed the tray has come; Qt has handled it by the next one.
     bool check_pending_ = false;

@@ -1,6 +1,7 @@
 #include "hook_thread.h"
 
 #include "hook_procs.h"
+#include "win_handles.h"
 
 namespace brevix::win32 {
 
@@ -21,19 +22,19 @@ HookThread::~HookThread() {
     thread_.join();
 }
 
-bool HookThread::start(std::string& error) {
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (ready == nullptr) {
-        error = "Brevix cannot watch the keyboard: no event object (error " + std::to_string(GetLastError()) +
-                ").";
-        return false;
+Result<> HookThread::start() {
+    const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!ready) {
+        return fail("Brevix cannot watch the keyboard: no event object (error " +
+                    std::to_string(GetLastError()) + ").");
     }
+    std::string error;
     bool ok = false;
-    thread_ = std::thread([this, &error, &ok, ready] { run(error, ok, ready); });
-    WaitForSingleObject(ready, INFINITE);
-    CloseHandle(ready);
-    if (!ok) thread_.join();
-    return ok;
+    thread_ = std::thread([this, &error, &ok, event = ready.get()] { run(error, ok, event); });
+    WaitForSingleObject(ready.get(), INFINITE);
+    if (ok) return {};
+    thread_.join();
+    return fail(error);
 }
 
 void HookThread::run(std::string& error, bool& ok, HANDLE ready) {
@@ -43,11 +44,10 @@ void HookThread::run(std::string& error, bool& ok, HANDLE ready) {
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     thread_id_ = GetCurrentThreadId();
     const HINSTANCE module = GetModuleHandleW(nullptr);
-    HHOOK keyboard = SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, module, 0);
-    HHOOK mouse = keyboard != nullptr ? SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, module, 0) : nullptr;
-    if (keyboard == nullptr || mouse == nullptr) {
-        error = hook_error(keyboard == nullptr ? "keyboard" : "mouse");
-        if (keyboard != nullptr) UnhookWindowsHookEx(keyboard);
+    const UniqueHook keyboard(SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_hook, module, 0));
+    const UniqueHook mouse(keyboard ? SetWindowsHookExW(WH_MOUSE_LL, mouse_hook, module, 0) : nullptr);
+    if (!keyboard || !mouse) {
+        error = hook_error(!keyboard ? "keyboard" : "mouse");
         SetEvent(ready);
         return;
     }
@@ -56,8 +56,6 @@ void HookThread::run(std::string& error, bool& ok, HANDLE ready) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         DispatchMessageW(&msg);
     }
-    UnhookWindowsHookEx(mouse);
-    UnhookWindowsHookEx(keyboard);
 }
 
 }  // namespace brevix::win32

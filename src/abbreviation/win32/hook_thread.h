@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "base/result.h"
+
 namespace brevix::win32 {
 
 // A thread of its own that holds the low-level keyboard and mouse hooks and pumps their messages;
@@ -15,8 +17,8 @@ public:
     HookThread(const HookThread&) = delete;
     HookThread& operator=(const HookThread&) = delete;
 
-    // Installs both hooks; on failure returns false with a reason a user can read.
-    bool start(std::string& error);
+    // Installs both hooks; a failure says why in words a user can read.
+    Result<> start();
 
 private:
     void run(std::string& error, bool& ok, HANDLE ready);

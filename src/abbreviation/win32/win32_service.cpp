@@ -5,6 +5,7 @@
 #include "hook_procs.h"
 #include "hook_thread.h"
 #include "typist.h"
+#include "win_handles.h"
 
 namespace brevix::win32 {
 
@@ -36,18 +37,16 @@ void Win32AbbreviationService::end_threads() {
 Result<> Win32AbbreviationService::start() {
     if (hooks_) return {};
     if (!reader_.joinable()) {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (ready == nullptr) {
+        const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!ready) {
             return fail("Brevix cannot watch the keyboard: no event object (error " +
                         std::to_string(GetLastError()) + ").");
         }
-        reader_ = std::thread([this, ready] { run_reader(ready); });
-        WaitForSingleObject(ready, INFINITE);
-        CloseHandle(ready);
+        reader_ = std::thread([this, event = ready.get()] { run_reader(event); });
+        WaitForSingleObject(ready.get(), INFINITE);
     }
     auto hooks = std::make_unique<HookThread>(reader_id_);
-    std::string error;
-    if (!hooks->start(error)) return fail(error);
+    if (Result<> started = hooks->start(); !started) return started;
     hooks_ = std::move(hooks);
     return {};
 }
