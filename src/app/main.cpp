@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/appearance.h"
 #include "app/application_icon.h"
 #include "app/brevix_app.h"
 #include "app/command_line.h"
+#include "app/display_check.h"
 #include "app/exit_signals.h"
 #include "app/fonts.h"
 #include "app/session_bus.h"
@@ -44,6 +46,14 @@ int main(int argc, char* argv[]) {
         return command.exit_status;
     }
 
+    const Result<> display = check_display([](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value ? value : "");
+    });
+    if (!display) {
+        print(stderr, QStringLiteral("brevix: %1\n").arg(QString::fromStdString(display.error())));
+        return 1;
+    }
     avoid_session_bus_autolaunch();
     // Qt's own options (-stylesheet, -style, ...) would change Brevix's fixed look; they are not passed on.
     int qt_argc = argc > 0 ? 1 : 0;

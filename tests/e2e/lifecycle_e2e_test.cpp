@@ -341,5 +341,38 @@ TEST(CommandLine, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
     }
 }
 
+// Qt aborts when its platform finds no display; the program says in one line what is missing first.
+TEST(CommandLine, WithoutADisplayItSaysWhatIsMissingInOneLineAndExitsOne) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+         "brevix: no graphical display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+         "set).\n"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb"},
+         "brevix: no X display to show the window on (QT_QPA_PLATFORM asks for X11, and DISPLAY is not "
+         "set).\n"},
+        {{"DISPLAY=:0", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=wayland"},
+         "brevix: no Wayland display to show the window on (QT_QPA_PLATFORM asks for Wayland, and "
+         "WAYLAND_DISPLAY is not set).\n"},
+    };
+    QTemporaryDir dir;
+    const std::string err_path = dir.filePath(QStringLiteral("stderr")).toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        std::vector<std::string> environment = c.environment;
+        environment.push_back("HOME=" + dir.path().toStdString());
+        const auto result = run_program(
+            {"sh", "-c", "exec \"$0\" --enable 2>\"" + err_path + "\"", BREVIX_PROGRAM}, environment, 20s);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 1);
+        std::ifstream err(err_path);
+        const std::string err_text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(err_text, c.err);
+    }
+}
+
 }  // namespace
 }  // namespace brevix::e2e
