@@ -62,21 +62,15 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setWindowIcon(application_icon());
 
     SingleInstance instance(DATA_FILE());
-    QString instance_error;
-    switch (instance.claim(instance_error)) {
-        case SingleInstance::Role::kFirst:
-            break;
-        case SingleInstance::Role::kHandedOver:
-            return 0;
-        case SingleInstance::Role::kNoAnswer:
-            print(stderr, QStringLiteral("brevix: %1\n").arg(instance_error));
-            QMessageBox::critical(nullptr, QStringLiteral("Brevix"),
-                                  instance_error + QStringLiteral("\n\nEnd it, then start Brevix again."));
-            return 1;
-        case SingleInstance::Role::kUnguarded:
-            print(stderr, QStringLiteral("brevix: %1 Starting anyway.\n").arg(instance_error));
-            break;
+    const Result<SingleInstance::Role> claimed = instance.claim();
+    if (!claimed) {
+        const QString why = QString::fromStdString(claimed.error());
+        // One line on the terminal: the reason, without the advice that follows it in the box.
+        print(stderr, QStringLiteral("brevix: %1\n").arg(why.section(QStringLiteral("\n\n"), 0, 0)));
+        QMessageBox::critical(nullptr, QStringLiteral("Brevix"), why);
+        return 1;
     }
+    if (*claimed == SingleInstance::Role::kHandedOver) return 0;
 
     apply_dark_appearance(qt_app);
     load_custom_fonts();

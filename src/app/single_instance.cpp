@@ -6,9 +6,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+
+#include "app/instance_folder.h"
 
 namespace brevix {
 
@@ -23,6 +24,7 @@ constexpr int kRequestMs = 2000;
 
 QString canonical_data_path(const QString& data_file) {
     const QFileInfo info(data_file);
+    if (const QString whole = info.canonicalFilePath(); !whole.isEmpty()) return whole;
     // The file may not exist yet; its folder gives the canonical part.
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
@@ -46,25 +48,36 @@ bool ask_to_show(const QString& socket_path) {
 
 }  // namespace
 
+namespace {
+
+QString hashed_key(const QString& prefix, const QString& name, const QString& user) {
+    const QByteArray identity = (name + QChar(u'\n') + user).toUtf8();
+    return prefix + QString::fromLatin1(
+                        QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+}  // namespace
+
 QString instance_key(const QString& data_file, const QString& user) {
-    const QByteArray identity = (canonical_data_path(data_file) + QChar(u'\n') + user).toUtf8();
-    return QStringLiteral("brevix-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(24));
+    return hashed_key(QStringLiteral("brevix-"), canonical_data_path(data_file), user);
+}
+
+QString identity_key(const QString& identity, const QString& user) {
+    return hashed_key(QStringLiteral("brevix-file-"), identity, user);
 }
 
 SingleInstance::SingleInstance(const QString& data_file, QString directory, QObject* parent)
-    : QObject(parent), directory_(std::move(directory)) {
-    if (directory_.isEmpty()) directory_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    // The runtime directory belongs to the user alone, so its owner names the user on every system.
-    key_ = instance_key(data_file, QString::number(QFileInfo(directory_).ownerId()));
-}
+    : QObject(parent), data_file_(data_file), directory_(std::move(directory)) {}
 
 SingleInstance::~SingleInstance() {
-    // The socket goes before the lock, so that a copy that finds the lock free never finds our socket.
-    delete server_;
-    server_ = nullptr;
-    lock_.reset();
+    release();
+}
+
+void SingleInstance::release() {
+    // The sockets go before the locks, so that a copy that finds a lock free never finds our socket.
+    for (QLocalServer* server : servers_) delete server;
+    servers_.clear();
+    locks_.clear();
 }
 
 QString SingleInstance::lock_path() const {
@@ -75,42 +88,76 @@ QString SingleInstance::socket_path() const {
     return QDir(directory_).filePath(key_ + QStringLiteral(".socket"));
 }
 
-SingleInstance::Role SingleInstance::claim(QString& error) {
-    if (directory_.isEmpty() || !QDir().mkpath(directory_)) {
-        error = QStringLiteral("There is no private folder for Brevix's lock file.");
-        return Role::kUnguarded;
+Result<SingleInstance::Role> SingleInstance::claim() {
+    if (directory_.isEmpty()) {
+        Result<QString> folder = instance_folder();
+        if (!folder) return fail(folder.error());
+        directory_ = *folder;
+    } else if (Result<> made = make_private_folder(directory_); !made) {
+        return fail(made.error());
     }
-    lock_ = std::make_unique<QLockFile>(lock_path());
-    // A running copy may hold the lock for days: it is stale only when its process is gone.
-    lock_->setStaleLockTime(0);
+    // The folder belongs to the user alone, so its owner names the user on every system.
+    const QString user = QString::number(QFileInfo(directory_).ownerId());
+    key_ = instance_key(data_file_, user);
+    QStringList keys{key_};
+    if (const auto identity = file_identity(data_file_)) keys << identity_key(*identity, user);
+
     QDeadlineTimer deadline(kClaimMs);
     for (;;) {
-        if (lock_->tryLock(0)) return listen(error) ? Role::kFirst : Role::kUnguarded;
-        if (lock_->error() != QLockFile::LockFailedError) {
-            error = QStringLiteral("Brevix's lock file %1 cannot be written.").arg(lock_path());
-            return Role::kUnguarded;
+        // Every lock, or none: a copy that holds one of them runs, and is asked to show itself.
+        QString held;
+        for (const QString& key : keys) {
+            auto lock = std::make_unique<QLockFile>(QDir(directory_).filePath(key + QStringLiteral(".lock")));
+            // A running copy may hold the lock for days: it is stale only when its process is gone.
+            lock->setStaleLockTime(0);
+            if (lock->tryLock(0)) {
+                locks_.push_back(std::move(lock));
+                continue;
+            }
+            if (lock->error() != QLockFile::LockFailedError) {
+                release();
+                return fail(QStringLiteral("Brevix's lock file %1 cannot be written.")
+                                .arg(lock->fileName())
+                                .toStdString());
+            }
+            held = key;
+            break;
         }
-        if (ask_to_show(socket_path())) return Role::kHandedOver;
+        if (held.isEmpty()) {
+            for (const QString& key : keys) {
+                if (Result<> listening = listen(key); !listening) {
+                    release();
+                    return fail(listening.error());
+                }
+            }
+            return Role::kFirst;
+        }
+        release();
+        if (ask_to_show(QDir(directory_).filePath(held + QStringLiteral(".socket"))))
+            return Role::kHandedOver;
         if (deadline.hasExpired()) break;
         QThread::msleep(kRetryMs);
     }
-    error = QStringLiteral("Brevix is already running with this data file but does not answer.");
-    return Role::kNoAnswer;
+    return fail(
+        "Brevix is already running with this data file but does not answer.\n\nEnd it, then start "
+        "Brevix again.");
 }
 
-bool SingleInstance::listen(QString& error) {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+Result<> SingleInstance::listen(const QString& key) {
+    auto* server = new QLocalServer(this);
+    servers_.push_back(server);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString path = QDir(directory_).filePath(key + QStringLiteral(".socket"));
     // A socket left by a copy that crashed; holding the lock, no running copy can own it.
-    QLocalServer::removeServer(socket_path());
-    if (!server_->listen(socket_path())) {
-        error = QStringLiteral("Brevix cannot listen on %1: %2").arg(socket_path(), server_->errorString());
-        return false;
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) {
+        return fail(
+            QStringLiteral("Brevix cannot listen on %1: %2").arg(path, server->errorString()).toStdString());
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
+    connect(server, &QLocalServer::newConnection, this, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) serve(socket);
     });
-    return true;
+    return {};
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {

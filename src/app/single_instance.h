@@ -3,29 +3,35 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <vector>
+
+#include "base/result.h"
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace brevix {
 
-// One running copy per user and data file. The first copy holds a lock file and listens on a local
-// socket that only its user can reach; a later copy finds the lock taken, asks the running copy to
-// show its window and ends. A lock left by a copy that crashed is taken over.
+// One running copy per user and data file, however the file is reached (another path, a symbolic or
+// a hard link) and whatever the environment says. The first copy holds a lock file for the file's
+// path and one for the file itself, and listens on a local socket for each that only its user can
+// reach; a later copy finds a lock taken, asks the running copy to show its window and ends. A lock
+// left by a copy that crashed is taken over. Without a lock no copy runs: two would double every
+// expansion and overwrite each other's saves.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    enum class Role { kFirst, kHandedOver, kNoAnswer, kUnguarded };
+    enum class Role { kFirst, kHandedOver };
 
-    // `directory` holds the lock and the socket; it must be private to the user (by default Qt's
-    // runtime directory, which Qt checks is).
+    // `directory` holds the locks and the sockets; by default the account's own private folder
+    // (instance_folder), which is made private when it is not.
     explicit SingleInstance(const QString& data_file, QString directory = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // kFirst: this copy runs, and `show_requested` fires for each later start. kHandedOver: a running
-    // copy has shown its window. kNoAnswer: a running copy holds the lock but does not answer.
-    // kUnguarded: no lock can be kept here (`error` says why); this copy may run, unguarded.
-    Role claim(QString& error);
+    // copy has shown its window. A failure says why this copy must not run: no private folder for the
+    // lock, or a running copy that holds it but does not answer.
+    Result<Role> claim();
 
     QString lock_path() const;
     QString socket_path() const;
@@ -34,18 +40,22 @@ signals:
     void show_requested();
 
 private:
-    bool listen(QString& error);
+    Result<> listen(const QString& key);
     void serve(QLocalSocket* socket);
+    void release();
 
+    QString data_file_;
     QString directory_;
     QString key_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    std::vector<std::unique_ptr<QLockFile>> locks_;
+    std::vector<QLocalServer*> servers_;
 };
 
-// The name every copy of this user with this data file shares: a hash, so that no path leaks into
-// the name of a socket and its length stays within the system's limit.
+// The name every copy of this user with this data file path shares (symbolic links resolved): a hash,
+// so that no path leaks into the name of a socket and its length stays within the system's limit.
 QString instance_key(const QString& data_file, const QString& user);
+// The same for the file itself, when it exists (see file_identity).
+QString identity_key(const QString& identity, const QString& user);
 
 // What a later copy sends, and the running copy's answer once it has shown its window.
 inline constexpr char kShowRequest[] = "brevix show\n";

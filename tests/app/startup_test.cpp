@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,14 +60,34 @@ protected:
         return {reply, shown > 0};
     }
 
+    // "first", "handed over", or the failure's message.
+    static std::string claim_role(SingleInstance& instance) {
+        const Result<SingleInstance::Role> role = instance.claim();
+        if (!role) return role.error();
+        return *role == SingleInstance::Role::kFirst ? "first" : "handed over";
+    }
+
+    // What a later copy with `path` gets while this thread's event loop answers for the running copy.
+    std::string claim_while_running(const QString& path) {
+        std::string role;
+        std::atomic<bool> done = false;
+        std::thread later([&] {
+            SingleInstance copy(path, runtime.path());
+            role = claim_role(copy);
+            done = true;
+        });
+        EXPECT_TRUE(pump_until([&] { return done.load(); }, 20000));
+        later.join();
+        return role;
+    }
+
     QTemporaryDir home;
     QTemporaryDir runtime;
 };
 
 TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnAnythingElse) {
     SingleInstance running(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+    ASSERT_EQ(claim_role(running), "first");
 
     struct Case {
         QByteArray bytes;
@@ -91,27 +112,18 @@ TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnA
 
 TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOnly) {
     SingleInstance running(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+    ASSERT_EQ(claim_role(running), "first");
     int shown = 0;
     QObject::connect(&running, &SingleInstance::show_requested, [&shown] { ++shown; });
 
     // The later copy blocks while it asks; the running copy answers from its event loop.
-    std::atomic<int> role = -1;
-    std::thread later([&] {
-        SingleInstance copy(data_file(), runtime.path());
-        QString later_error;
-        role = static_cast<int>(copy.claim(later_error));
-    });
-    EXPECT_TRUE(pump_until([&] { return role != -1; }, 20000));
-    later.join();
-    EXPECT_EQ(role, static_cast<int>(SingleInstance::Role::kHandedOver));
+    EXPECT_EQ(claim_while_running(data_file()), "handed over");
     EXPECT_EQ(shown, 1);
 
     // Another data file is another copy, and the first's socket is its user's alone.
     QTemporaryDir other_home;
     SingleInstance other(other_home.filePath(QStringLiteral(".brevix_data.json")), runtime.path());
-    EXPECT_EQ(other.claim(error), SingleInstance::Role::kFirst);
+    EXPECT_EQ(claim_role(other), "first");
     EXPECT_NE(other.socket_path(), running.socket_path());
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(running.socket_path()).constData(), &st), 0);
@@ -119,29 +131,78 @@ TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOn
 }
 
 TEST_F(SingleInstanceTest, TheLockAndSocketGoWithTheCopySoTheNextStartRuns) {
-    QString error;
     QString socket;
     {
         SingleInstance running(data_file(), runtime.path());
-        ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+        ASSERT_EQ(claim_role(running), "first");
         socket = running.socket_path();
     }
     EXPECT_FALSE(QFile::exists(socket));
     // A socket file left behind, as a crash leaves it, is replaced.
     QFile(socket).open(QIODevice::WriteOnly);
     SingleInstance next(data_file(), runtime.path());
-    EXPECT_EQ(next.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+    EXPECT_EQ(claim_role(next), "first");
     EXPECT_EQ(send(next, kShowRequest).reply, QByteArray(kShowReply));
 }
 
 TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerIsReportedNotJoined) {
     SingleInstance stuck(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(stuck.claim(error), SingleInstance::Role::kFirst);
+    ASSERT_EQ(claim_role(stuck), "first");
     // No event loop runs here, so the holder never answers.
     SingleInstance later(data_file(), runtime.path());
-    EXPECT_EQ(later.claim(error), SingleInstance::Role::kNoAnswer);
-    EXPECT_TRUE(error.contains(QStringLiteral("does not answer"))) << error.toStdString();
+    EXPECT_NE(claim_role(later).find("does not answer"), std::string::npos);
+}
+
+// Two copies would double every expansion and overwrite each other's saves: the file is one file
+// however it is reached.
+TEST_F(SingleInstanceTest, TheSameFileThroughASymbolicOrAHardLinkIsTheSameCopy) {
+    QFile file(data_file());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{}");
+    file.close();
+    QTemporaryDir elsewhere;
+    const QString symbolic = elsewhere.filePath(QStringLiteral("linked.json"));
+    const QString hard = elsewhere.filePath(QStringLiteral("hard.json"));
+    ASSERT_TRUE(QFile::link(data_file(), symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(data_file()).constData(), QFile::encodeName(hard).constData()), 0);
+
+    {
+        SingleInstance running(data_file(), runtime.path());
+        ASSERT_EQ(claim_role(running), "first");
+        EXPECT_EQ(claim_while_running(symbolic), "handed over");
+        EXPECT_EQ(claim_while_running(hard), "handed over");
+    }
+    // The other way round: started through a link, the plain path finds it.
+    SingleInstance through_link(hard, runtime.path());
+    ASSERT_EQ(claim_role(through_link), "first");
+    EXPECT_EQ(claim_while_running(data_file()), "handed over");
+}
+
+// The lock's folder is the user's alone: one that others can enter is made private, and one that is
+// not the user's, or is a link, is never used.
+TEST_F(SingleInstanceTest, TheLockFolderIsPrivateAndTheUsersOwnOrNoCopyRuns) {
+    const QString open_folder = runtime.filePath(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open_folder));
+    ASSERT_EQ(chmod(QFile::encodeName(open_folder).constData(), 0777), 0);
+    SingleInstance opened(data_file(), open_folder);
+    EXPECT_EQ(claim_role(opened), "first");
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(open_folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    const QString link_folder = runtime.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(open_folder, link_folder));
+    SingleInstance linked(home.filePath(QStringLiteral("b.json")), link_folder);
+    EXPECT_NE(claim_role(linked).find("not a folder of this user's"), std::string::npos);
+
+    if (geteuid() == 0) {
+        // Prepared by another user before Brevix made it.
+        const QString foreign = runtime.filePath(QStringLiteral("foreign"));
+        ASSERT_TRUE(QDir().mkpath(foreign));
+        ASSERT_EQ(chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        SingleInstance taken(home.filePath(QStringLiteral("c.json")), foreign);
+        EXPECT_NE(claim_role(taken).find("not a folder of this user's"), std::string::npos);
+    }
 }
 
 TEST_F(SingleInstanceTest, TheKeyNamesTheSameFileHoweverItIsWritten) {

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/instance_folder.h"
+#include "app/single_instance.h"
 #include "store/data_file.h"
 #include "x_requests.h"
 #include "xvfb_session.h"
@@ -67,13 +69,12 @@ protected:
         return ids;
     }
 
-    // The running copy listens once it holds the lock.
+    // The running copy listens once it holds the lock, in the account's own folder (not HOME's).
     bool listening() const {
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(runtime_dir, ignored)) {
-            if (entry.path().extension() == ".socket") return true;
-        }
-        return false;
+        const Result<QString> folder = instance_folder();
+        if (!folder) return false;
+        const QString key = instance_key(data_file, QString::number(QFileInfo(*folder).ownerId()));
+        return QFileInfo(QDir(*folder).filePath(key + QStringLiteral(".socket"))).exists();
     }
 
     std::string keymap() const {
@@ -147,10 +148,20 @@ TEST_F(ProgramLifecycle, ASecondStartShowsTheHiddenRunningWindowAndEndsWithoutAS
         << "the running copy's window did not come back";
     EXPECT_TRUE(first->running());
 
-    // Again, with the window already shown: still one window, and the later copy ends.
-    auto third = start();
-    EXPECT_EQ(third->wait(20s), std::optional<int>(0));
-    EXPECT_EQ(visible_windows().size(), 1u);
+    // Again, with the window already shown: still one window, and the later copy ends; also when the
+    // later copy is started with another runtime folder or none, which once started a second copy.
+    const std::string other_runtime = session->directory() + "/other-runtime";
+    ASSERT_EQ(mkdir(other_runtime.c_str(), 0700), 0);
+    const std::vector<std::string> runtimes = {runtime_dir, other_runtime, ""};
+    for (const std::string& runtime : runtimes) {
+        SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime);
+        std::vector<std::string> variables = environment();
+        variables.push_back("XDG_RUNTIME_DIR=" + runtime);
+        auto later = session->launch({BREVIX_PROGRAM}, variables);
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->wait(20s), std::optional<int>(0));
+        EXPECT_EQ(visible_windows().size(), 1u);
+    }
 }
 
 TEST_F(ProgramLifecycle, ALockLeftByACrashedCopyDoesNotBlockTheNextStart) {

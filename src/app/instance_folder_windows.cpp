@@ -1,0 +1,40 @@
+#include <windows.h>
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include "app/instance_folder.h"
+
+namespace brevix {
+
+Result<> make_private_folder(const QString& folder) {
+    // The profile's local application data is the user's alone by its access list.
+    if (!QDir().mkpath(folder))
+        return fail("Brevix cannot make the folder " + folder.toStdString() + " for its lock file.");
+    return {};
+}
+
+Result<QString> instance_folder() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) return fail("This user account has no folder for Brevix's lock file.");
+    const QString folder = QDir(base).filePath(QStringLiteral("Brevix/instance"));
+    if (Result<> made = make_private_folder(folder); !made) return fail(made.error());
+    return folder;
+}
+
+std::optional<QString> file_identity(const QString& path) {
+    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!read) return std::nullopt;
+    return QStringLiteral("%1:%2:%3")
+        .arg(info.dwVolumeSerialNumber)
+        .arg(info.nFileIndexHigh)
+        .arg(info.nFileIndexLow);
+}
+
+}  // namespace brevix
