@@ -29,6 +29,7 @@ QString help_text(const QString& program) {
                "Options:\n"
                "  --enable       Switch expansion on as Brevix starts.\n"
                "  --hidden       Start hidden in the tray (shown when the desktop has no tray).\n"
+               "  --data FILE    Keep the shortcuts in FILE instead of ~/.brevix_data.json.\n"
                "  -h, --help     Show this help and exit.\n"
                "  -v, --version  Show the version and exit.\n"
                "\n"
@@ -49,7 +50,8 @@ CommandLine parse_command_line(const QStringList& arguments) {
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption enable(QStringLiteral("enable"));
     const QCommandLineOption hidden(QStringLiteral("hidden"));
-    parser.addOptions({help, version, enable, hidden});
+    const QCommandLineOption data(QStringLiteral("data"), {}, QStringLiteral("FILE"));
+    parser.addOptions({help, version, enable, hidden, data});
     for (const char* name : kQtOptionsWithValue) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     }
@@ -85,6 +87,17 @@ CommandLine parse_command_line(const QStringList& arguments) {
     }
     result.options.enable = parser.isSet(enable);
     result.options.hidden = parser.isSet(hidden);
+    if (parser.isSet(data)) {
+        const QFileInfo file(parser.value(data));
+        if (parser.value(data).isEmpty()) return fail(QStringLiteral("--data needs the name of a file."));
+        if (file.isDir())
+            return fail(QStringLiteral("'%1' is a folder, not a data file.").arg(parser.value(data)));
+        if (!QFileInfo(file.absolutePath()).isDir()) {
+            return fail(
+                QStringLiteral("the folder of the data file '%1' does not exist.").arg(parser.value(data)));
+        }
+        result.options.data_file = file.absoluteFilePath();
+    }
     return result;
 }
 

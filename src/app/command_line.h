@@ -8,6 +8,7 @@ namespace brevix {
 struct StartOptions {
     bool enable = false;  // switch expansion on as the window opens
     bool hidden = false;  // start in the tray, where one exists
+    QString data_file;    // the data file to use, as an absolute path; empty: the default one
 };
 
 // The outcome of reading the command line: either run with options, or print `text` and end with

@@ -61,7 +61,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(kApplicationId);
     QGuiApplication::setWindowIcon(application_icon());
 
-    SingleInstance instance(DATA_FILE());
+    const QString data_file = command.options.data_file.isEmpty() ? DATA_FILE() : command.options.data_file;
+    SingleInstance instance(data_file);
     const Result<SingleInstance::Role> claimed = instance.claim();
     if (!claimed) {
         const QString why = QString::fromStdString(claimed.error());
@@ -77,7 +78,7 @@ int main(int argc, char* argv[]) {
 
     auto platform_service = make_abbreviation_service();
     platform_service->set_app_rules_file(
-        QFile::encodeName(QFileInfo(DATA_FILE()).absolutePath() + QStringLiteral("/.brevix_rules"))
+        QFile::encodeName(QFileInfo(data_file).absolutePath() + QStringLiteral("/.brevix_rules"))
             .toStdString());
     auto service =
         std::make_unique<WaylandAwareService>(std::move(platform_service), current_display_session());
@@ -85,6 +86,7 @@ int main(int argc, char* argv[]) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
+    deps.data_file = data_file;
     auto app = std::make_unique<BrevixApp>(std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.

@@ -164,6 +164,27 @@ TEST_F(ProgramLifecycle, ASecondStartShowsTheHiddenRunningWindowAndEndsWithoutAS
     }
 }
 
+// A data file named on the command line is the one used and guarded; the default one is left alone,
+// and is another copy's.
+TEST_F(ProgramLifecycle, TheDataFileNamedOnTheCommandLineIsTheOneUsedAndGuarded) {
+    QTemporaryDir synced;
+    const QString chosen = synced.filePath(QStringLiteral("shortcuts.json"));
+    const QString home_file = data_file;
+    data_file = chosen;
+    auto first = start({"--data", chosen.toStdString()});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(wait_until([&] { return listening(); }, 20s)) << "the copy does not guard the chosen file";
+    auto second = start({"--data", synced.path().toStdString() + "/./shortcuts.json"});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->wait(20s), std::optional<int>(0)) << "a second copy of the same file started";
+    data_file = home_file;
+    auto other = start();
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(wait_until([&] { return listening(); }, 20s)) << "the default data file is another copy's";
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(other->running());
+}
+
 TEST_F(ProgramLifecycle, ALockLeftByACrashedCopyDoesNotBlockTheNextStart) {
     auto crashed = start();
     ASSERT_NE(crashed, nullptr);
@@ -321,6 +342,13 @@ TEST(CommandLine, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
         {{"--help", "--bogus"}, 2, "", "brevix: unknown option '--bogus'." + see_help},
         {{"stray"}, 2, "", "brevix: unexpected argument 'stray'." + see_help},
         {{"--hidden=yes"}, 2, "", "brevix: Unexpected value after '--hidden'." + see_help},
+        {{"--data"}, 2, "", "brevix: Missing value after '--data'." + see_help},
+        {{"--data", ""}, 2, "", "brevix: --data needs the name of a file." + see_help},
+        {{"--data", "/"}, 2, "", "brevix: '/' is a folder, not a data file." + see_help},
+        {{"--data", "/no/such/folder/data.json"},
+         2,
+         "",
+         "brevix: the folder of the data file '/no/such/folder/data.json' does not exist." + see_help},
     };
     QTemporaryDir dir;
     const std::string err_path = dir.filePath(QStringLiteral("stderr")).toStdString();
@@ -347,7 +375,7 @@ TEST(CommandLine, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
     // The help names every option a user can give.
     const auto help = run_program({BREVIX_PROGRAM, "--help"}, {"DISPLAY="}, 20s);
     ASSERT_TRUE(help);
-    for (const char* option : {"--enable", "--hidden", "--help", "--version"}) {
+    for (const char* option : {"--enable", "--hidden", "--data", "--help", "--version"}) {
         EXPECT_NE(help->output.find(option), std::string::npos) << option;
     }
 }
