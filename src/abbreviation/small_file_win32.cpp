@@ -24,16 +24,16 @@ struct HandleCloser {
 }  // namespace
 
 Result<std::optional<std::string>> read_small_file(const std::string& path, std::size_t limit) {
-    const std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser> file(
+    HANDLE opened =
         CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-        (void)file.release();
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::optional<std::string>();
         return fail(path + " cannot be opened (error " + std::to_string(error) + ").");
     }
+    const std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser> file(opened);
     // A named pipe or a device would block or never end.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) return fail(path + " is not a regular file.");
     const std::string too_large = path + " is larger than " + std::to_string(limit / 1024) + " KiB.";
