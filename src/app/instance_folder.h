@@ -15,8 +15,4 @@ Result<QString> instance_folder();
 // enter, creating it when missing; the folder's owner is never changed.
 Result<> make_private_folder(const QString& folder);
 
-// What stays the same for one file whatever path reaches it (a symbolic or a hard link): its device
-// and file number. Nothing when the file does not exist.
-std::optional<QString> file_identity(const QString& path);
-
 }  // namespace brevix

@@ -43,12 +43,4 @@ Result<QString> instance_folder() {
     return folder;
 }
 
-std::optional<QString> file_identity(const QString& path) {
-    struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    return QStringLiteral("%1:%2")
-        .arg(static_cast<qulonglong>(st.st_dev))
-        .arg(static_cast<qulonglong>(st.st_ino));
-}
-
 }  // namespace brevix

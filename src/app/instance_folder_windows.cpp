@@ -22,19 +22,4 @@ Result<QString> instance_folder() {
     return folder;
 }
 
-std::optional<QString> file_identity(const QString& path) {
-    HANDLE file = CreateFileW(reinterpret_cast<LPCWSTR>(path.utf16()), 0,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool read = GetFileInformationByHandle(file, &info) != 0;
-    CloseHandle(file);
-    if (!read) return std::nullopt;
-    return QStringLiteral("%1:%2:%3")
-        .arg(info.dwVolumeSerialNumber)
-        .arg(info.nFileIndexHigh)
-        .arg(info.nFileIndexLow);
-}
-
 }  // namespace brevix

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "app/instance_folder.h"
+#include "store/file_access.h"
 
 namespace brevix {
 

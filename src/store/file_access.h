@@ -20,6 +20,10 @@ struct FileBytes {
 // without blocking; a file that is larger, or grows beyond the limit while it is read, is refused too.
 FileBytes read_regular_file(const QString& path, qint64 limit = kLargestReadableFile);
 
+// What stays the same for one file whatever path reaches it (a symbolic or a hard link): its device
+// and file number. Nothing when the file does not exist.
+std::optional<QString> file_identity(const QString& path);
+
 // The user's home folder: HOME when set and not empty, else the account's entry (on Windows the profile
 // folder, as Qt finds it).
 QString user_home_directory();
