@@ -2,8 +2,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
-#include <numeric>
 
 namespace brevix {
 
@@ -33,72 +33,110 @@ constexpr int kTypo = 12;
 
 }  // namespace
 
-int edit_distance(const QString& a, const QString& b, int most) {
+int edit_distance(QStringView a, QStringView b, int most) {
     if (std::abs(a.size() - b.size()) > most) return most + 1;
+    // Words are short: three rows on the stack; a longer word is no typo of a word typed in search.
+    constexpr qsizetype kLongest = 63;
+    if (b.size() > kLongest) return most + 1;
     const auto n = static_cast<std::size_t>(b.size());
-    std::vector<int> before_last(n + 1), last(n + 1), row(n + 1);
-    std::iota(last.begin(), last.end(), 0);
+    std::array<int, kLongest + 1> rows[3];
+    auto* before_last = &rows[0];
+    auto* last = &rows[1];
+    auto* row = &rows[2];
+    for (std::size_t j = 0; j <= n; ++j) (*last)[j] = static_cast<int>(j);
     for (qsizetype i = 1; i <= a.size(); ++i) {
-        row[0] = static_cast<int>(i);
-        int smallest = row[0];
+        (*row)[0] = static_cast<int>(i);
+        int smallest = (*row)[0];
         for (std::size_t j = 1; j <= n; ++j) {
-            const int cost = a[i - 1] == b[static_cast<qsizetype>(j) - 1] ? 0 : 1;
-            row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + cost});
-            if (i > 1 && j > 1 && a[i - 1] == b[static_cast<qsizetype>(j) - 2] &&
-                a[i - 2] == b[static_cast<qsizetype>(j) - 1])
-                row[j] = std::min(row[j], before_last[j - 2] + 1);
-            smallest = std::min(smallest, row[j]);
+            const auto bj = static_cast<qsizetype>(j);
+            const int cost = a[i - 1] == b[bj - 1] ? 0 : 1;
+            int value = std::min({(*last)[j] + 1, (*row)[j - 1] + 1, (*last)[j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[bj - 2] && a[i - 2] == b[bj - 1])
+                value = std::min(value, (*before_last)[j - 2] + 1);
+            (*row)[j] = value;
+            smallest = std::min(smallest, value);
         }
         if (smallest > most) return most + 1;
         std::swap(before_last, last);
         std::swap(last, row);
     }
-    return std::min(last[n], most + 1);
+    return std::min((*last)[n], most + 1);
 }
 
 PickerIndex::PickerIndex(std::vector<PickerItem> items) : items_(std::move(items)) {
-    folded_.reserve(items_.size());
-    for (const PickerItem& item : items_) {
-        Folded f;
-        f.shortcut = folded(item.shortcut);
-        f.all = f.shortcut + QLatin1Char('\n') + folded(item.text);
-        f.words = words_of(f.all);
-        folded_.push_back(std::move(f));
+    std::vector<std::pair<QString, std::uint32_t>> all;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const auto id = static_cast<std::uint32_t>(i);
+        const QString shortcut = folded(items_[i].shortcut);
+        shortcuts_.emplace_back(shortcut, id);
+        for (const QString& word : words_of(shortcut + QLatin1Char('\n') + folded(items_[i].text)))
+            all.emplace_back(word, id);
+    }
+    std::sort(shortcuts_.begin(), shortcuts_.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    for (auto& [word, id] : all) {
+        if (words_.empty() || words_.back() != word) {
+            words_.push_back(std::move(word));
+            holders_.emplace_back();
+        }
+        holders_.back().push_back(id);
     }
 }
 
-int PickerIndex::score(const Folded& item, const QStringList& query) const {
-    int total = 0;
-    for (const QString& word : query) {
-        int best = 0;
-        if (item.shortcut == word) {
-            best = kExactShortcut;
-        } else if (item.shortcut.startsWith(word)) {
-            best = kShortcutPrefix;
-        } else if (std::any_of(item.words.begin(), item.words.end(),
-                               [&](const QString& w) { return w.startsWith(word); })) {
-            best = kWordPrefix;
-        } else if (item.all.contains(word)) {
-            best = kAnywhere;
-        } else if (const int typos = typos_allowed(word.size()); typos > 0) {
-            for (const QString& w : item.words) {
-                // A typo in a word still being typed: compare with the start of the longer word too.
-                const QString& against = w.size() > word.size() + typos ? w.left(word.size()) : w;
-                if (edit_distance(word, against, typos) <= typos) {
-                    best = kTypo;
-                    break;
-                }
-            }
-        }
-        if (best == 0) return 0;
-        total += best;
+void PickerIndex::match_word(const QString& word, std::vector<int>& best) const {
+    std::size_t reached = 0;
+    const auto reach = [&](std::uint32_t id, int quality) {
+        if (best[id] == 0) ++reached;
+        best[id] = std::max(best[id], quality);
+    };
+    // Shortcuts that are, or start with, the word.
+    auto it = std::lower_bound(shortcuts_.begin(), shortcuts_.end(), std::make_pair(word, std::uint32_t{0}));
+    for (; it != shortcuts_.end() && it->first.startsWith(word); ++it)
+        reach(it->second, it->first == word ? kExactShortcut : kShortcutPrefix);
+    // Words that start with it: one range of the sorted words.
+    const auto first = std::lower_bound(words_.begin(), words_.end(), word);
+    auto last = first;
+    for (; last != words_.end() && last->startsWith(word); ++last) {
+        for (std::uint32_t id : holders_[static_cast<std::size_t>(last - words_.begin())])
+            reach(id, kWordPrefix);
     }
-    return std::max(total, 1);
+    // Only when that finds nothing: the word inside other words, then words one or two typos away.
+    if (reached > 0) return;
+    const int typos = typos_allowed(word.size());
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+        if (w == static_cast<std::size_t>(first - words_.begin())) {
+            w = static_cast<std::size_t>(last - words_.begin());
+            if (w >= words_.size()) break;
+        }
+        const QString& candidate = words_[w];
+        int quality = 0;
+        if (candidate.size() > word.size() && candidate.contains(word)) {
+            quality = kAnywhere;
+        } else if (typos > 0) {
+            // A typo in a word still being typed: compare with the start of the longer word too.
+            const QString against =
+                candidate.size() > word.size() + typos ? candidate.left(word.size()) : candidate;
+            if (edit_distance(word, against, typos) <= typos) quality = kTypo;
+        }
+        if (quality > 0) {
+            for (std::uint32_t id : holders_[w]) reach(id, quality);
+        }
+    }
 }
 
 std::vector<std::size_t> PickerIndex::search(const QString& query, std::size_t limit,
                                              const Uses& uses) const {
     const QStringList words = words_of(folded(query));
+    std::vector<int> total(items_.size(), words.isEmpty() ? 1 : 0);
+    std::vector<int> best(items_.size());
+    for (qsizetype w = 0; w < words.size(); ++w) {
+        std::fill(best.begin(), best.end(), 0);
+        match_word(words[w], best);
+        // Every word must match.
+        for (std::size_t i = 0; i < total.size(); ++i)
+            total[i] = best[i] > 0 && (w == 0 || total[i] > 0) ? total[i] + best[i] : 0;
+    }
     struct Match {
         std::size_t position;
         int score;
@@ -106,8 +144,7 @@ std::vector<std::size_t> PickerIndex::search(const QString& query, std::size_t l
     };
     std::vector<Match> matches;
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        const int s = words.isEmpty() ? 1 : score(folded_[i], words);
-        if (s > 0) matches.push_back({i, s, uses ? uses(items_[i]) : PickerUse{}});
+        if (total[i] > 0) matches.push_back({i, total[i], uses ? uses(items_[i]) : PickerUse{}});
     }
     const auto better = [](const Match& a, const Match& b) {
         if (a.score != b.score) return a.score > b.score;

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -36,19 +37,20 @@ public:
     const std::vector<PickerItem>& items() const { return items_; }
 
 private:
-    struct Folded {
-        QString shortcut;
-        QString all;  // shortcut and text, folded, to find a word anywhere
-        QStringList words;
-    };
-    int score(const Folded& item, const QStringList& query) const;
+    using Ids = std::vector<std::uint32_t>;
+    // Sets, for every item `word` reaches, how well it matches there (the best of its places).
+    void match_word(const QString& word, std::vector<int>& best) const;
 
     std::vector<PickerItem> items_;
-    std::vector<Folded> folded_;
+    // Every word of every shortcut and text, folded and sorted, with the items that hold it.
+    std::vector<QString> words_;
+    std::vector<Ids> holders_;
+    // The folded shortcuts, sorted, with their items.
+    std::vector<std::pair<QString, std::uint32_t>> shortcuts_;
 };
 
 // The number of single-character edits (insert, delete, replace, swap of neighbours) between `a` and
 // `b`, or `most + 1` when it is larger than `most`.
-int edit_distance(const QString& a, const QString& b, int most);
+int edit_distance(QStringView a, QStringView b, int most);
 
 }  // namespace brevix

@@ -59,10 +59,10 @@ TEST(PickerIndex, BetterMatchesFirstThenTheMostRecentlyAndMostOftenUsed) {
 }
 
 TEST(EditDistance, CountsEditsAndStopsPastTheLimit) {
-    EXPECT_EQ(edit_distance("kitten", "sitting", 5), 3);
-    EXPECT_EQ(edit_distance("abcd", "abdc", 2), 1);
-    EXPECT_EQ(edit_distance("short", "muchlongerword", 2), 3);
-    EXPECT_EQ(edit_distance("", "", 0), 0);
+    EXPECT_EQ(edit_distance(u"kitten", u"sitting", 5), 3);
+    EXPECT_EQ(edit_distance(u"abcd", u"abdc", 2), 1);
+    EXPECT_EQ(edit_distance(u"short", u"muchlongerword", 2), 3);
+    EXPECT_EQ(edit_distance(u"", u"", 0), 0);
 }
 
 }  // namespace
