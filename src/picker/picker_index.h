@@ -1,4 +1,5 @@
 #pragma once
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -54,3 +55,5 @@ private:
 int edit_distance(QStringView a, QStringView b, int most);
 
 }  // namespace brevix
+
+Q_DECLARE_METATYPE(brevix::PickerItem)
