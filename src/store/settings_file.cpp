@@ -1,0 +1,156 @@
+#include "store/settings_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "store/data_file.h"
+#include "store/file_access.h"
+
+namespace brevix {
+
+namespace {
+
+constexpr qint64 kLargestSettingsFile = 64 * 1024;
+
+std::optional<bool> on_off(const QString& value) {
+    if (value == QLatin1String("on")) return true;
+    if (value == QLatin1String("off")) return false;
+    return std::nullopt;
+}
+
+// A chord as "Ctrl+Alt+Space": at least one of Ctrl, Alt and Meta, then one key. Written back with
+// the modifiers in that order and capitalised, as the settings dialog shows it.
+std::optional<QString> chord_of(const QString& value) {
+    static const QRegularExpression kKey(
+        QStringLiteral("^(space|f([1-9]|1[0-2])|[a-z0-9.,;'/\\\\\\[\\]=`-])$"));
+    QStringList parts = value.toLower().split(QLatin1Char('+'));
+    if (parts.size() < 2) return std::nullopt;
+    const QString key = parts.takeLast().trimmed();
+    if (!kKey.match(key).hasMatch()) return std::nullopt;
+    bool ctrl = false, alt = false, shift = false, meta = false;
+    for (const QString& part : parts) {
+        const QString m = part.trimmed();
+        bool* flag = m == QLatin1String("ctrl")    ? &ctrl
+                     : m == QLatin1String("alt")   ? &alt
+                     : m == QLatin1String("shift") ? &shift
+                     : m == QLatin1String("meta")  ? &meta
+                                                   : nullptr;
+        if (!flag || *flag) return std::nullopt;
+        *flag = true;
+    }
+    if (!ctrl && !alt && !meta) return std::nullopt;
+    QString chord;
+    if (ctrl) chord += QStringLiteral("Ctrl+");
+    if (alt) chord += QStringLiteral("Alt+");
+    if (shift) chord += QStringLiteral("Shift+");
+    if (meta) chord += QStringLiteral("Meta+");
+    return chord + (key.size() == 1 ? key.toUpper() : key.left(1).toUpper() + key.mid(1));
+}
+
+std::optional<EndingKeys> ending_keys_of(const QString& value) {
+    EndingKeys keys{false, false, false, false};
+    for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString key = part.trimmed();
+        if (key == QLatin1String("space")) {
+            keys.space = true;
+        } else if (key == QLatin1String("tab")) {
+            keys.tab = true;
+        } else if (key == QLatin1String("enter")) {
+            keys.enter = true;
+        } else if (key == QLatin1String("punctuation")) {
+            keys.punctuation = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!keys.space && !keys.tab && !keys.enter && !keys.punctuation) return std::nullopt;
+    return keys;
+}
+
+}  // namespace
+
+ParsedSettings parse_settings(const QString& text) {
+    ParsedSettings parsed;
+    QStringList problems;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].section(QLatin1Char('#'), 0, 0).trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString name = line.left(equals).trimmed().toLower();
+        const QString value = line.mid(equals + 1).trimmed();
+        bool read = equals > 0;
+        if (read && name == QLatin1String("picker")) {
+            const auto chord = chord_of(value);
+            read = chord.has_value();
+            if (read) parsed.settings.picker_chord = *chord;
+        } else if (read && name == QLatin1String("undo")) {
+            const auto flag = on_off(value.toLower());
+            read = flag.has_value();
+            if (read) parsed.settings.undo = *flag;
+        } else if (read && name == QLatin1String("ending keys")) {
+            const auto keys = ending_keys_of(value.toLower());
+            read = keys.has_value();
+            if (read) parsed.settings.ending_keys = *keys;
+        } else {
+            read = false;
+        }
+        if (!read) problems << QStringLiteral("line %1 (\"%2\")").arg(i + 1).arg(lines[i].trimmed().left(60));
+    }
+    if (!problems.isEmpty()) {
+        parsed.warning =
+            QStringLiteral("A setting could not be read, at %1, and its default is used").arg(problems[0]);
+        if (problems.size() > 1)
+            parsed.warning +=
+                QStringLiteral("; %1 more line(s) could not be read either").arg(problems.size() - 1);
+        parsed.warning += QLatin1Char('.');
+    }
+    return parsed;
+}
+
+QString settings_text(const Settings& settings) {
+    QStringList keys;
+    const EndingKeys& k = settings.ending_keys;
+    if (k.space) keys << QStringLiteral("space");
+    if (k.tab) keys << QStringLiteral("tab");
+    if (k.enter) keys << QStringLiteral("enter");
+    if (k.punctuation) keys << QStringLiteral("punctuation");
+    return QStringLiteral(
+               "# Brevix's settings; the Settings dialog writes this file.\n"
+               "picker = %1\n"
+               "undo = %2\n"
+               "ending keys = %3\n")
+        .arg(settings.picker_chord, settings.undo ? QStringLiteral("on") : QStringLiteral("off"),
+             keys.join(QStringLiteral(", ")));
+}
+
+QString settings_path_for(const QString& data_file) {
+    return QFileInfo(data_file).absoluteDir().filePath(QStringLiteral(".brevix_settings"));
+}
+
+ParsedSettings load_settings(const QString& path) {
+    if (!QFileInfo::exists(path)) return {};
+    const FileBytes read = read_regular_file(path, kLargestSettingsFile);
+    if (!read.ok) {
+        ParsedSettings defaults;
+        defaults.warning =
+            QStringLiteral("The settings file %1 could not be read (%2); the defaults are used.")
+                .arg(path, read.error);
+        return defaults;
+    }
+    ParsedSettings parsed = parse_settings(QString::fromUtf8(read.bytes));
+    if (!parsed.warning.isEmpty()) parsed.warning = QStringLiteral("In %1: %2").arg(path, parsed.warning);
+    return parsed;
+}
+
+Result<> save_settings(const Settings& settings, const QString& path) {
+    try {
+        write_file_atomically(path, settings_text(settings).toUtf8());
+    } catch (const SaveError& error) {
+        return fail(error.what());
+    }
+    return {};
+}
+
+}  // namespace brevix
