@@ -137,7 +137,7 @@ void PasteSession::on(const Event& event, Clock::time_point now) {
             } else if (event.served.other_format_asked) {
                 enter(State::kOtherFormatGrace, now);
             } else if (now - fetch_wait_start_ >= deadlines_.longest_fetch_wait ||
-                       (state_ == State::kWaitingWhileUserWaits && event.user_moved_on)) {
+                       (now >= fetch_wait_start_ + deadlines_.least_fetch_wait && event.user_moved_on)) {
                 end_with(State::kFailed, Failure::kNotFetched, now);
             } else if (now >= fetch_wait_start_ + deadlines_.least_fetch_wait) {
                 enter(State::kWaitingWhileUserWaits, now);
@@ -213,10 +213,10 @@ PasteSession::Event PasteSession::act(PasteActions& actions) {
             actions.expect_fetch();
             return delivered(actions.press_paste_key());
         case State::kWaitingForFetch:
-            return served(ServeUntil::kFetchOrOtherFormat);
         case State::kWaitingWhileUserWaits: {
             Event event = served(ServeUntil::kFetchOrOtherFormat);
-            if (!event.served.fetched && !event.served.other_format_asked)
+            if (!event.served.fetched && !event.served.other_format_asked &&
+                actions.now() >= fetch_wait_start_ + deadlines_.least_fetch_wait)
                 event.user_moved_on = actions.user_moved_on();
             return event;
         }

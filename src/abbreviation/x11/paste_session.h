@@ -91,7 +91,7 @@ public:
 
         Kind kind;
         Served served{};
-        // Only looked at in kWaitingWhileUserWaits.
+        // Only looked at once the least fetch wait has passed.
         bool user_moved_on = false;
         // The server's or the clipboard's words, for kRefused.
         std::string reason;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "x11_paste_actions.h"
+
 namespace brevix::x11 {
 
 namespace {
@@ -354,59 +356,11 @@ void X11AbbreviationService::perform(Fire fire) {
 X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,
                                                               const FocusedWindow& target,
                                                               KeyboardGrab& grab) {
-    // The paste's dealings with the X server; the session decides what comes next.
-    class Actions final : public PasteActions {
-    public:
-        Actions(X11AbbreviationService& service, const Fire& fire, const AppRule& rule,
-                const FocusedWindow& target, KeyboardGrab& grab)
-            : service_(service), fire_(fire), rule_(rule), target_(target), grab_(grab) {}
-
-        Clock::time_point now() override { return Clock::now(); }
-        Result<> lend() override { return service_.selections_->lend(fire_.text); }
-        Result<Delivery> erase() override {
-            return service_.send_ungrabbed(
-                grab_,
-                [&] {
-                    service_.injector_->begin();
-                    service_.injector_->erase(fire_.erase);
-                    service_.injector_->end();
-                },
-                &target_);
-        }
-        void pause_until(Clock::time_point until) override {
-            XFlush(service_.control_.get());
-            std::this_thread::sleep_until(until);
-        }
-        void expect_fetch() override { service_.selections_->expect_fetch(); }
-        void expect_formats_query() override { service_.selections_->expect_formats_query(); }
-        Result<Delivery> press_paste_key() override {
-            bool keyed = false;
-            Result<Delivery> sent = service_.send_ungrabbed(
-                grab_,
-                [&] {
-                    service_.injector_->begin();
-                    keyed = service_.injector_->paste_key(rule_.paste_key.value_or(PasteKey::kCtrlV));
-                    service_.injector_->end();
-                },
-                &target_);
-            if (sent && *sent == Delivery::kSent && !keyed) return Delivery::kNoKey;
-            return sent;
-        }
-        Served serve(Clock::time_point until, ServeUntil what) override {
-            return service_.selections_->serve(until, what);
-        }
-        bool user_moved_on() override { return service_.user_moved_on(target_); }
-        void give_back() override { service_.selections_->give_back(); }
-
-    private:
-        X11AbbreviationService& service_;
-        const Fire& fire_;
-        const AppRule& rule_;
-        const FocusedWindow& target_;
-        KeyboardGrab& grab_;
-    };
-
-    Actions actions(*this, fire, rule, target, grab);
+    X11PasteActions actions(
+        control_.get(), *selections_, *injector_,
+        [&](const std::function<void()>& keys) { return send_ungrabbed(grab, keys, &target); },
+        [&] { return user_moved_on(target); }, fire.text, fire.erase,
+        rule.paste_key.value_or(PasteKey::kCtrlV));
     PasteSession session(rule.deadlines(deadlines_));
     switch (session.run(actions)) {
         case PasteSession::State::kNotLent:
