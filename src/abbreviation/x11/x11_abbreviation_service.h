@@ -75,8 +75,8 @@ private:
     bool should_stop(const Fire& fire);
     // Reads what came on the control connection: keys that reached Brevix's grab, keymap changes.
     void drain_control_events();
-    // Then reads the keymap again if it changed; never while Brevix holds the server, as that goes
-    // over another connection, which would wait for the end of the grab for ever.
+    // drain_control_events(), then reads the keymap again if it changed. Never while Brevix holds the
+    // server: that goes over another connection, which would wait for the end of the grab for ever.
     void read_control_events();
 
     const Deadlines deadlines_;
