@@ -79,7 +79,7 @@ private:
     // server: that goes over another connection, which would wait for the end of the grab for ever.
     void read_control_events();
 
-    const Deadlines deadlines_;
+    Deadlines deadlines_;
     std::mutex start_mutex_;
     bool running_ = false;
     std::string rules_file_;
