@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -304,12 +305,21 @@ std::u32string mixed_text(std::size_t length) {
     return text;
 }
 
+// Gives a test's window the WM_CLASS that the program rules look up.
+void set_window_class(Display* display, Window window, const std::string& window_class) {
+    std::string instance = window_class;
+    std::string name = window_class;
+    XClassHint hint{instance.data(), name.data()};
+    XSetClassHint(display, window, &hint);
+}
+
 // A window of the test's own that keeps the key codes it is sent, as a web page sees them.
 class KeyRecordingWindow {
 public:
-    explicit KeyRecordingWindow(const std::string& display_name)
+    explicit KeyRecordingWindow(const std::string& display_name, const std::string& window_class = "keys")
         : display_(XOpenDisplay(display_name.c_str())) {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        set_window_class(display_, window_, window_class);
         XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
         XMapWindow(display_, window_);
         XEvent event;
@@ -364,9 +374,11 @@ TEST_F(ExpansionEndToEnd, TypedTextsUseOnlyKeysOfTheMainBlockWithSymbols) {
 
 TEST_F(ExpansionEndToEnd, RepeatedKeysNeverLookLikeTheServersKeyRepeat) {
     // A release and a press of one key at the same time is the server's key repeat, which programs
-    // may drop when they lag (LibreOffice does): the erase and doubled letters must not look so.
+    // may drop when they lag (LibreOffice does): where a rule asks, the erase and doubled letters
+    // must not look so.
+    restart_with_rules("lagging = type, repeat-delay 1ms\n");
     add(U"ll", U"all  well");
-    KeyRecordingWindow window(session().display());
+    KeyRecordingWindow window(session().display(), "lagging");
     ASSERT_TRUE(session().type("ll "));
     ASSERT_TRUE(reports_reach(1));
     // "ll " is 3 presses, Backspace 3, the text 9 and the Space.
@@ -688,17 +700,18 @@ TEST_F(ExpansionEndToEnd, AProgramThatNeverFetchesThePasteIsReportedAndNotCounte
 
 // A window of the test's own that pastes on Ctrl+V as a program on a loaded machine does: it asks for
 // the clipboard only `delay` after the key; with `read_again_after`, it reads the text a second time
-// that long after the first and pastes what that second read gave, as Chromium does, for the
-// property Chromium reads into.
+// that long after the first and pastes what that second read gave, as Chromium does.
 class SlowPastingWindow {
 public:
     SlowPastingWindow(const std::string& display_name, std::chrono::milliseconds delay,
-                      std::optional<std::chrono::milliseconds> read_again_after = std::nullopt)
+                      std::optional<std::chrono::milliseconds> read_again_after = std::nullopt,
+                      const std::string& window_class = "slow-paster")
         : display_(XOpenDisplay(display_name.c_str())),
           delay_(delay),
           read_again_after_(read_again_after),
-          property_name_(read_again_after ? "CHROME_SELECTION" : "PASTED") {
+          property_name_("PASTED") {
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        set_window_class(display_, window_, window_class);
         XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
         XMapWindow(display_, window_);
         XEvent event;
@@ -774,13 +787,40 @@ TEST_F(ExpansionEndToEnd, AProgramThatReadsThePastedTextTwiceGetsItBothTimes) {
     add(U"sig", U"Dear Sam,\nBest, Kim");
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
     // Chromium's second read came 50 ms after its first on a loaded machine; a clipboard given back
-    // between the two pastes the user's own contents.
-    SlowPastingWindow window(session().display(), 0ms, 100ms);
+    // between the two pastes the user's own contents. Its built-in rule keeps the text lent for that.
+    SlowPastingWindow window(session().display(), 0ms, 100ms, "chromium");
     ASSERT_TRUE(session().type("sig "));
     ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
     EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
     ASSERT_TRUE(reports_reach(1));
     EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    EXPECT_EQ(problems_, 0) << problem_texts_;
+}
+
+TEST_F(ExpansionEndToEnd, AUsersRuleForAProgramsQuietTimeDecidesWhatItsSecondReadGets) {
+    // The program reads the text again 300 ms after its first read. Given the default quiet time the
+    // user's clipboard is back by then; a rule that keeps the text lent for a second after the fetch
+    // makes the second read get the expansion.
+    struct Case {
+        const char* rules;
+        const char* second_read;
+    };
+    const Case cases[] = {
+        {"", "kept"},
+        {"rereader = quiet 1s\n", "Dear Sam,\nBest, Kim "},
+    };
+    for (const auto& c : cases) {
+        restart_with_rules(c.rules);
+        add(U"sig", U"Dear Sam,\nBest, Kim");
+        ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
+        SlowPastingWindow window(session().display(), 0ms, 300ms, "rereader");
+        const int before = reports_;
+        ASSERT_TRUE(session().type("sig "));
+        ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s)) << c.rules;
+        EXPECT_EQ(window.pasted(), c.second_read) << c.rules;
+        ASSERT_TRUE(reports_reach(before + 1));
+        EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    }
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 

@@ -21,23 +21,21 @@ TEST(TextInjectorUnderX, ARefusedKeymapChangeIsReportedAndStopsTyping) {
     std::string error;
     auto session = XvfbSession::start(error);
     ASSERT_NE(session, nullptr) << error;
-    auto layout = KeyboardLayout::connect(session->display(), error);
-    ASSERT_NE(layout, nullptr) << error;
+    auto layout = KeyboardLayout::connect(session->display());
+    ASSERT_TRUE(layout.ok()) << layout.error();
     Display* display = XOpenDisplay(session->display().c_str());
     ASSERT_NE(display, nullptr);
-    const std::vector<std::uint8_t> spares = layout->unused_keycodes();
+    const std::vector<std::uint8_t> spares = (*layout)->unused_keycodes();
     ASSERT_FALSE(spares.empty());
     {
-        TextInjector injector(display, *layout, spares.back(), {std::uint8_t{1}});
+        TextInjector injector(display, **layout, spares.back(), {std::uint8_t{1}});
         injector.begin();
-        std::string refused;
-        const std::size_t failed = injector.type(U"a€b", refused);
+        const Result<std::size_t> typed = injector.type(U"a€b");
         injector.end();
         injector.mark_end();
-        // The piece that needed the key is not typed at all, so no wrong character appears.
-        EXPECT_EQ(failed, 3u);
-        EXPECT_NE(refused.find("refused"), std::string::npos) << refused;
-        EXPECT_NE(refused.find("BadValue"), std::string::npos) << refused;
+        ASSERT_FALSE(typed.ok());
+        EXPECT_NE(typed.error().find("refused"), std::string::npos) << typed.error();
+        EXPECT_NE(typed.error().find("BadValue"), std::string::npos) << typed.error();
     }
     // The connection survived the error.
     XSync(display, False);

@@ -1,5 +1,6 @@
 #include "app_rules.h"
 
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,11 @@
 namespace brevix::x11 {
 
 namespace {
+
+using std::chrono::milliseconds;
+
+// A rule's time beyond this is a typing mistake rather than a program's need.
+constexpr milliseconds kLongestRuleTime{10000};
 
 std::string lower_ascii(std::string_view text) {
     std::string lower(text);
@@ -25,7 +31,7 @@ std::string_view trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool read_value(std::string_view word, AppRule& rule) {
+bool read_word(std::string_view word, AppRule& rule) {
     const std::string value = lower_ascii(word);
     if (value == "paste") {
         rule.method = InsertMethod::kPaste;
@@ -47,12 +53,97 @@ bool read_value(std::string_view word, AppRule& rule) {
     return true;
 }
 
+// The field a timed item such as "quiet 250ms" sets; null for other words.
+std::optional<milliseconds>* timed_field(std::string_view word, AppRule& rule) {
+    const std::string name = lower_ascii(word);
+    if (name == "quiet") return &rule.quiet_after_fetch;
+    if (name == "paste-gap") return &rule.gap_before_paste;
+    if (name == "repeat-delay") return &rule.repeat_delay;
+    if (name == "formats-lifetime") return &rule.formats_lifetime;
+    return nullptr;
+}
+
+// "250ms" or "2s".
+std::optional<milliseconds> read_time(std::string_view word) {
+    const std::string text = lower_ascii(word);
+    std::string_view digits(text);
+    long long scale = 1;
+    if (digits.ends_with("ms")) {
+        digits.remove_suffix(2);
+    } else if (digits.ends_with("s")) {
+        digits.remove_suffix(1);
+        scale = 1000;
+    } else {
+        return std::nullopt;
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    long long count = 0;
+    // Digits alone that do not fit are simply too long a time.
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), count).ec != std::errc() ||
+        count > kLongestRuleTime.count() / scale)
+        return milliseconds::max();
+    return milliseconds(count * scale);
+}
+
+// The words of a rule's right-hand side, split at commas and white space.
+std::vector<std::string_view> words_of(std::string_view values) {
+    std::vector<std::string_view> words;
+    while (!values.empty()) {
+        const auto cut = values.find_first_of(", \t");
+        const std::string_view word = values.substr(0, cut);
+        values = cut == std::string_view::npos ? std::string_view() : values.substr(cut + 1);
+        if (!word.empty()) words.push_back(word);
+    }
+    return words;
+}
+
+// Reads the values of one rule; a failure says what is wrong with them.
+Result<AppRule> read_values(std::string_view values) {
+    AppRule rule;
+    const std::vector<std::string_view> words = words_of(values);
+    if (words.empty()) return fail("no value after \"=\"");
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        if (read_word(word, rule)) continue;
+        std::optional<milliseconds>* field = timed_field(word, rule);
+        if (!field) return fail("unknown value \"" + std::string(word) + "\"");
+        const std::string name = lower_ascii(word);
+        if (i + 1 == words.size())
+            return fail("\"" + name + "\" needs a time, such as \"" + name + " 250ms\"");
+        const std::string_view time_word = words[++i];
+        const std::optional<milliseconds> time = read_time(time_word);
+        if (!time) {
+            return fail("\"" + std::string(time_word) + "\" is not a time for \"" + name +
+                        "\" (write it as 250ms or 2s)");
+        }
+        if (*time > kLongestRuleTime) return fail("\"" + name + "\" is longer than 10s");
+        *field = *time;
+    }
+    return rule;
+}
+
 }  // namespace
 
+void AppRule::overlay(const AppRule& other) {
+    if (other.method) method = other.method;
+    if (other.paste_key) paste_key = other.paste_key;
+    if (other.quiet_after_fetch) quiet_after_fetch = other.quiet_after_fetch;
+    if (other.gap_before_paste) gap_before_paste = other.gap_before_paste;
+    if (other.repeat_delay) repeat_delay = other.repeat_delay;
+    if (other.formats_lifetime) formats_lifetime = other.formats_lifetime;
+}
+
+Deadlines AppRule::deadlines(Deadlines defaults) const {
+    if (quiet_after_fetch) defaults.quiet_after_fetch = *quiet_after_fetch;
+    if (gap_before_paste) defaults.gap_before_paste = *gap_before_paste;
+    if (repeat_delay) defaults.repeat_delay = *repeat_delay;
+    if (formats_lifetime) defaults.formats_lifetime = *formats_lifetime;
+    return defaults;
+}
+
 void AppRules::merge(const std::string& window_class, const AppRule& rule) {
-    AppRule& kept = by_class_[lower_ascii(window_class)];
-    if (rule.method) kept.method = rule.method;
-    if (rule.paste_key) kept.paste_key = rule.paste_key;
+    by_class_[lower_ascii(window_class)].overlay(rule);
 }
 
 void AppRules::merge(const AppRules& other) {
@@ -64,9 +155,7 @@ AppRule AppRules::lookup(std::string_view instance, std::string_view window_clas
     for (std::string_view name : {instance, window_class}) {
         if (name.empty()) continue;
         auto it = by_class_.find(lower_ascii(name));
-        if (it == by_class_.end()) continue;
-        if (it->second.method) result.method = it->second.method;
-        if (it->second.paste_key) result.paste_key = it->second.paste_key;
+        if (it != by_class_.end()) result.overlay(it->second);
     }
     return result;
 }
@@ -90,31 +179,15 @@ ParsedAppRules parse_app_rules(std::string_view text) {
             name.find_first_of(" \t") != std::string_view::npos) {
             parsed.problems.push_back(where +
                                       ": expected \"window class = paste, type, never, ctrl+v, "
-                                      "ctrl+shift+v or shift+insert\"");
+                                      "ctrl+shift+v or shift+insert\", with times such as quiet 250ms");
             continue;
         }
-        AppRule rule;
-        bool any = false;
-        bool bad = false;
-        std::string_view values = line.substr(equals + 1);
-        while (!values.empty()) {
-            const auto cut = values.find_first_of(", \t");
-            const std::string_view word = values.substr(0, cut);
-            values = cut == std::string_view::npos ? std::string_view() : values.substr(cut + 1);
-            if (word.empty()) continue;
-            if (!read_value(word, rule)) {
-                parsed.problems.push_back(where + ": unknown value \"" + std::string(word) + "\"");
-                bad = true;
-                break;
-            }
-            any = true;
-        }
-        if (bad) continue;
-        if (!any) {
-            parsed.problems.push_back(where + ": no value after \"=\"");
+        const Result<AppRule> rule = read_values(line.substr(equals + 1));
+        if (!rule) {
+            parsed.problems.push_back(where + ": " + rule.error());
             continue;
         }
-        parsed.rules.merge(std::string(name), rule);
+        parsed.rules.merge(std::string(name), *rule);
     }
     return parsed;
 }
@@ -124,26 +197,27 @@ const AppRules& built_in_app_rules() {
     return rules;
 }
 
-AppRules load_app_rules(const std::string& user_file, std::string& warning) {
-    AppRules rules = built_in_app_rules();
-    warning.clear();
-    if (user_file.empty()) return rules;
+LoadedAppRules load_app_rules(const std::string& user_file) {
+    LoadedAppRules loaded{built_in_app_rules(), {}};
+    if (user_file.empty()) return loaded;
     std::error_code missing;
-    if (!std::filesystem::exists(user_file, missing) && !missing) return rules;
+    if (!std::filesystem::exists(user_file, missing) && !missing) return loaded;
     std::ifstream in(user_file, std::ios::binary);
     if (!in || !std::filesystem::is_regular_file(user_file, missing)) {
-        warning = "The program rules file " + user_file + " could not be read; the built-in rules are used.";
-        return rules;
+        loaded.user_file =
+            fail("The program rules file " + user_file + " could not be read; the built-in rules are used.");
+        return loaded;
     }
     std::ostringstream content;
     content << in.rdbuf();
     ParsedAppRules parsed = parse_app_rules(content.str());
-    rules.merge(parsed.rules);
+    loaded.rules.merge(parsed.rules);
     if (!parsed.problems.empty()) {
-        warning = "Some lines of the program rules file " + user_file + " were ignored:";
+        std::string warning = "Some lines of the program rules file " + user_file + " were ignored:";
         for (const auto& problem : parsed.problems) warning += "\n" + problem;
+        loaded.user_file = fail(std::move(warning));
     }
-    return rules;
+    return loaded;
 }
 
 }  // namespace brevix::x11

@@ -1,9 +1,13 @@
 #pragma once
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "base/result.h"
+#include "deadlines.h"
 
 namespace brevix::x11 {
 
@@ -16,6 +20,16 @@ enum class PasteKey { kCtrlV, kCtrlShiftV, kShiftInsert };
 struct AppRule {
     std::optional<InsertMethod> method;
     std::optional<PasteKey> paste_key;
+    // The fields of Deadlines that a rule may change for its program.
+    std::optional<std::chrono::milliseconds> quiet_after_fetch;
+    std::optional<std::chrono::milliseconds> gap_before_paste;
+    std::optional<std::chrono::milliseconds> repeat_delay;
+    std::optional<std::chrono::milliseconds> formats_lifetime;
+
+    // Sets the parts `other` sets.
+    void overlay(const AppRule& other);
+    // `defaults` with the times this rule sets.
+    Deadlines deadlines(Deadlines defaults = {}) const;
 };
 
 // Rules by window class, matched without regard to case.
@@ -45,8 +59,14 @@ ParsedAppRules parse_app_rules(std::string_view text);
 // The rules shipped with Brevix.
 const AppRules& built_in_app_rules();
 
-// The built-in rules with the user's file laid over them. A missing file gives the built-in rules
-// and no warning; an unreadable or partly broken one gives them too, plus `warning` for the user.
-AppRules load_app_rules(const std::string& user_file, std::string& warning);
+struct LoadedAppRules {
+    AppRules rules;
+    // Whether the user's file was read whole; a failure says, for the user, what was not.
+    Result<> user_file;
+};
+
+// The built-in rules with the user's file laid over them. A missing file gives the built-in rules;
+// an unreadable or partly broken one gives them too (with what could be read of it), and says so.
+LoadedAppRules load_app_rules(const std::string& user_file);
 
 }  // namespace brevix::x11

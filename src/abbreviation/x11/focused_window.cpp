@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 
 #include "x_error_trap.h"
+#include "x_handles.h"
 
 namespace brevix::x11 {
 
@@ -11,11 +12,11 @@ namespace {
 bool read_class(Display* display, Window window, FocusedWindow& found) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint)) return false;
+    const XMemory<char> name(hint.res_name);
+    const XMemory<char> window_class(hint.res_class);
     found.window = window;
-    found.instance = hint.res_name ? hint.res_name : "";
-    found.window_class = hint.res_class ? hint.res_class : "";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
+    found.instance = name ? name.get() : "";
+    found.window_class = window_class ? window_class.get() : "";
     return true;
 }
 
@@ -57,7 +58,7 @@ FocusedWindow focused_window(Display* display) {
         Window* children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display, window, &root_return, &parent, &children, &count)) break;
-        if (children) XFree(children);
+        const XMemory<Window> owned(children);
         window = parent;
     }
     if (trap.failed()) return {};
@@ -74,7 +75,7 @@ Window top_level_of(Display* display, Window window) {
         Window* children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(display, window, &root_return, &parent, &children, &count)) return None;
-        if (children) XFree(children);
+        const XMemory<Window> owned(children);
         if (parent == root) return trap.failed() ? None : window;
         if (parent == None) return None;
         window = parent;

@@ -67,26 +67,22 @@ const char* compose_locale() {
 
 }  // namespace
 
-std::unique_ptr<KeyboardLayout> KeyboardLayout::connect(const std::string& display_name, std::string& error) {
+Result<std::unique_ptr<KeyboardLayout>> KeyboardLayout::connect(const std::string& display_name) {
     std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
     layout->connection_.reset(xcb_connect(display_name.c_str(), nullptr));
     xcb_connection_t* connection = layout->connection_.get();
-    if (xcb_connection_has_error(connection)) {
-        error = "Cannot connect to the X display \"" + display_name + "\".";
-        return nullptr;
-    }
+    if (xcb_connection_has_error(connection))
+        return fail("Cannot connect to the X display \"" + display_name + "\".");
     if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                      XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
                                      nullptr)) {
-        error = "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.";
-        return nullptr;
+        return fail(
+            "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.");
     }
     layout->context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
     layout->device_ = xkb_x11_get_core_keyboard_device_id(connection);
-    if (!layout->context_ || layout->device_ < 0 || !layout->refresh()) {
-        error = "The keyboard layout of the X server could not be read.";
-        return nullptr;
-    }
+    if (!layout->context_ || layout->device_ < 0 || !layout->refresh())
+        return fail("The keyboard layout of the X server could not be read.");
     layout->compose_table_.reset(xkb_compose_table_new_from_locale(layout->context_.get(), compose_locale(),
                                                                    XKB_COMPOSE_COMPILE_NO_FLAGS));
     if (layout->compose_table_) {

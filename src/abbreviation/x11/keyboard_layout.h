@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "abbreviation/key_meaning.h"
+#include "base/result.h"
 #include "x_handles.h"
 
 namespace brevix::x11 {
@@ -26,7 +27,7 @@ struct KeyStroke {
 // real layout (Shift, Caps Lock, level 3, layout groups, dead keys), and finds the key for a character.
 class KeyboardLayout final {
 public:
-    static std::unique_ptr<KeyboardLayout> connect(const std::string& display_name, std::string& error);
+    static Result<std::unique_ptr<KeyboardLayout>> connect(const std::string& display_name);
 
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;

@@ -4,44 +4,37 @@
 
 namespace brevix::x11 {
 
-std::unique_ptr<RecordListener> RecordListener::start(const std::string& display_name, InputEventQueue& queue,
-                                                      std::string& error) {
+Result<std::unique_ptr<RecordListener>> RecordListener::start(const std::string& display_name,
+                                                              InputEventQueue& queue,
+                                                              std::chrono::milliseconds deadline) {
     DisplayHandle control(XOpenDisplay(display_name.c_str()));
     DisplayHandle data(control ? XOpenDisplay(display_name.c_str()) : nullptr);
-    if (!control || !data) {
-        error = "Cannot connect to the X display \"" + display_name + "\".";
-        return nullptr;
-    }
+    if (!control || !data) return fail("Cannot connect to the X display \"" + display_name + "\".");
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control.get(), &major, &minor)) {
-        error = "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
-        return nullptr;
-    }
-    XRecordRange* ranges[2] = {XRecordAllocRange(), XRecordAllocRange()};
-    ranges[0]->device_events.first = KeyPress;
-    ranges[0]->device_events.last = ButtonPress;
-    ranges[1]->delivered_events.first = FocusIn;
-    ranges[1]->delivered_events.last = FocusOut;
+    if (!XRecordQueryVersion(control.get(), &major, &minor))
+        return fail("The X server lacks the RECORD extension, which is needed to watch typed shortcuts.");
+    const XMemory<XRecordRange> keys(XRecordAllocRange());
+    const XMemory<XRecordRange> focus(XRecordAllocRange());
+    if (!keys || !focus) return fail("The keyboard watcher could not be prepared (out of memory).");
+    keys->device_events.first = KeyPress;
+    keys->device_events.last = ButtonPress;
+    focus->delivered_events.first = FocusIn;
+    focus->delivered_events.last = FocusOut;
+    XRecordRange* ranges[2] = {keys.get(), focus.get()};
     XRecordClientSpec clients = XRecordAllClients;
     XRecordContext context = XRecordCreateContext(control.get(), 0, &clients, 1, ranges, 2);
-    XFree(ranges[0]);
-    XFree(ranges[1]);
     XSync(control.get(), False);
-    if (!context) {
-        error = "The X server refused to let key presses be watched (RECORD context).";
-        return nullptr;
-    }
+    if (!context) return fail("The X server refused to let key presses be watched (RECORD context).");
     std::unique_ptr<RecordListener> listener(
         new RecordListener(std::move(control), std::move(data), context, queue));
     listener->thread_ = std::thread([raw = listener.get()] { raw->run(); });
     std::unique_lock lock(listener->started_mutex_);
-    if (!listener->started_changed_.wait_for(lock, std::chrono::seconds(5),
-                                             [&] { return listener->started_; })) {
+    if (!listener->started_changed_.wait_for(lock, deadline, [&] { return listener->started_; })) {
         lock.unlock();
-        error = "The X server did not begin reporting key presses (RECORD).";
-        return nullptr;
+        return fail("The X server did not begin reporting key presses (RECORD).");
     }
+    lock.unlock();
     return listener;
 }
 

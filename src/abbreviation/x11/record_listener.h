@@ -2,12 +2,14 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "base/result.h"
 #include "input_event.h"
 #include "x_handles.h"
 
@@ -17,10 +19,11 @@ namespace brevix::x11 {
 // blocking XRecordEnableContext runs on a thread of its own that only queues what it sees.
 class RecordListener final {
 public:
-    // Returns once events are being observed; null with `error` set when RECORD is missing, the display
-    // cannot be opened or recording does not begin.
-    static std::unique_ptr<RecordListener> start(const std::string& display_name, InputEventQueue& queue,
-                                                 std::string& error);
+    // Returns once events are being observed; fails when RECORD is missing, the display cannot be
+    // opened or recording does not begin within `deadline`.
+    static Result<std::unique_ptr<RecordListener>> start(const std::string& display_name,
+                                                         InputEventQueue& queue,
+                                                         std::chrono::milliseconds deadline);
     ~RecordListener();
 
     RecordListener(const RecordListener&) = delete;

@@ -15,24 +15,8 @@ namespace brevix::x11 {
 
 namespace {
 
-// How long the owner of the user's contents may take to answer one request.
-constexpr auto kOwnerTimeout = std::chrono::milliseconds(500);
-// After the text was fetched, a program may ask again before the quiet time lets the user's contents
-// go back. Chromium reads the text twice for one paste key, both requests alike (same window and
-// CurrentTime) but for its own property, and pastes the second; on a loaded machine that came 50 ms
-// after the first. Its text stays lent until it has been quiet for well longer than that; other
-// programs, which read once, are not made to hold the user's next keys as long.
-constexpr auto kQuietAfterFetch = std::chrono::milliseconds(30);
-constexpr auto kQuietAfterChromiumFetch = std::chrono::milliseconds(250);
-constexpr auto kMostAfterFetch = std::chrono::milliseconds(1000);
-// A program that asked for a format the text lacks may still take one it has soon after.
-constexpr auto kOtherFormatGrace = std::chrono::milliseconds(300);
-// A program that stops fetching a large item in pieces is given up.
-constexpr auto kTransferTimeout = std::chrono::seconds(5);
 // Contents larger than this are not kept whole in memory; the clipboard is then left alone.
 constexpr std::size_t kMostKept = 64u << 20;
-// How long a clipboard manager may take to copy what Brevix holds when Brevix goes away.
-constexpr auto kHandOverTimeout = std::chrono::seconds(2);
 
 std::size_t unit_size(int format) {
     return format == 32 ? sizeof(long) : static_cast<std::size_t>(format / 8);
@@ -53,24 +37,20 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-std::unique_ptr<Selections> Selections::open(const std::string& display_name, std::string& error) {
+Result<std::unique_ptr<Selections>> Selections::open(const std::string& display_name,
+                                                     const Deadlines& deadlines) {
     DisplayHandle display(XOpenDisplay(display_name.c_str()));
-    if (!display) {
-        error = "Cannot connect to the X display \"" + display_name + "\".";
-        return nullptr;
-    }
+    if (!display) return fail("Cannot connect to the X display \"" + display_name + "\".");
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        error = "The clipboard could not be prepared (no event descriptor).";
-        return nullptr;
-    }
-    std::unique_ptr<Selections> selections(new Selections(std::move(display)));
+    if (wake < 0) return fail("The clipboard could not be prepared (no event descriptor).");
+    std::unique_ptr<Selections> selections(new Selections(std::move(display), deadlines));
     selections->wake_fd_ = wake;
     selections->thread_ = std::thread([raw = selections.get()] { raw->run(); });
     return selections;
 }
 
-Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
+Selections::Selections(DisplayHandle display, const Deadlines& deadlines)
+    : display_(std::move(display)), deadlines_(deadlines) {
     Display* d = display_.get();
     connection_trap_.emplace(d);
     const Window root = DefaultRootWindow(d);
@@ -87,10 +67,9 @@ Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
                            "text/plain;charset=utf-8",
                            "x-kde-passwordManagerHint",
                            "BREVIX_SELECTION",
-                           "BREVIX_TIME",
-                           "CHROME_SELECTION"};
-    Atom atoms[13] = {};
-    XInternAtoms(d, const_cast<char**>(names), 13, False, atoms);
+                           "BREVIX_TIME"};
+    Atom atoms[12] = {};
+    XInternAtoms(d, const_cast<char**>(names), 12, False, atoms);
     selection_atoms_[0] = atoms[0];
     selection_atoms_[1] = atoms[1];
     targets_ = atoms[2];
@@ -103,7 +82,6 @@ Selections::Selections(DisplayHandle display) : display_(std::move(display)) {
     password_hint_ = atoms[9];
     property_ = atoms[10];
     time_property_ = atoms[11];
-    chromium_property_ = atoms[12];
     long max_request = XExtendedMaxRequestSize(d);
     if (max_request == 0) max_request = XMaxRequestSize(d);
     max_chunk_ = std::min<std::size_t>(256u << 10, static_cast<std::size_t>(max_request) * 4 - 1024);
@@ -141,53 +119,57 @@ void Selections::post(std::function<void()> task) {
     }
 }
 
-template <typename Result>
-Result Selections::call(std::function<Result()> task) {
-    std::promise<Result> promise;
-    std::future<Result> future = promise.get_future();
+template <typename T>
+T Selections::call(std::function<T()> task) {
+    std::promise<T> promise;
+    std::future<T> future = promise.get_future();
     post([&] { promise.set_value(task()); });
     return future.get();
 }
 
-bool Selections::lend(const std::u32string& text, std::string& problem) {
-    std::string reason;
-    const bool lent = call<bool>([&] { return do_lend(text, reason); });
-    problem = reason;
-    return lent;
-}
-
-bool Selections::wait_and_give_back(std::chrono::milliseconds timeout) {
-    return call<bool>([&] {
-        const bool fetched = do_wait_for_fetch(timeout) == Fetch::kFetched;
-        give_back();
-        return fetched;
-    });
+Result<> Selections::lend(const std::u32string& text) {
+    return call<Result<>>([&] { return do_lend(text); });
 }
 
 void Selections::expect_fetch() {
     call<bool>([&] {
         fetched_ = false;
-        reads_twice_ = false;
         other_format_asked_ = false;
         return true;
     });
 }
 
-Selections::Fetch Selections::wait_for_fetch(std::chrono::milliseconds timeout) {
-    return call<Fetch>([&] { return do_wait_for_fetch(timeout); });
-}
-
-bool Selections::wait_for_formats_query(std::chrono::milliseconds timeout) {
-    return call<bool>([&] {
+void Selections::expect_formats_query() {
+    call<bool>([&] {
         formats_asked_ = false;
-        serve_until([&] { return formats_asked_ || fetched_; }, Clock::now() + timeout);
-        return fetched_;
+        return true;
     });
 }
 
-void Selections::give_back_now() {
+Served Selections::serve(Clock::time_point until, ServeUntil what) {
+    return call<Served>([&] {
+        serve_until(
+            [&] {
+                switch (what) {
+                    case ServeUntil::kDeadline:
+                        return false;
+                    case ServeUntil::kFetch:
+                        return fetched_;
+                    case ServeUntil::kFetchOrOtherFormat:
+                        return fetched_ || other_format_asked_;
+                    case ServeUntil::kFetchOrFormatsQuery:
+                        return fetched_ || formats_asked_;
+                }
+                return false;
+            },
+            until);
+        return Served{fetched_, other_format_asked_, formats_asked_, last_request_};
+    });
+}
+
+void Selections::give_back() {
     call<bool>([&] {
-        give_back();
+        do_give_back();
         return true;
     });
 }
@@ -263,7 +245,7 @@ Time Selections::server_time() {
             time = event.xproperty.time;
             return true;
         },
-        Clock::now() + kOwnerTimeout);
+        Clock::now() + deadlines_.owner_answer);
     return time;
 }
 
@@ -277,9 +259,9 @@ bool Selections::read_property(Atom property, Item& item, Clock::time_point dead
                                &count, &after, &data) != Success) {
             return false;
         }
+        const XMemory<unsigned char> owned(data);
         if (data) {
             bytes.assign(data, data + count * unit_size(format ? format : 8));
-            XFree(data);
         } else {
             bytes.clear();
         }
@@ -309,7 +291,7 @@ bool Selections::read_property(Atom property, Item& item, Clock::time_point dead
         item.format = format;
         if (item.bytes.size() + bytes.size() > kMostKept) return false;
         item.bytes.insert(item.bytes.end(), bytes.begin(), bytes.end());
-        deadline = Clock::now() + kOwnerTimeout;
+        deadline = Clock::now() + deadlines_.owner_answer;
     }
 }
 
@@ -334,7 +316,7 @@ std::optional<Selections::Item> Selections::convert(Atom selection, Atom target,
     return item;
 }
 
-std::optional<Selections::Kept> Selections::keep(int index, std::string& problem) {
+Result<Selections::Kept> Selections::keep(int index) {
     Display* d = display_.get();
     const Atom selection = selection_atoms_[index];
     const Window owner = XGetSelectionOwner(d, selection);
@@ -342,11 +324,10 @@ std::optional<Selections::Kept> Selections::keep(int index, std::string& problem
     if (owner == window_ && held_[index].ours) return Kept{true, held_[index].items};
 
     const char* name = index == 0 ? "clipboard" : "primary selection";
-    const auto targets = convert(selection, targets_, Clock::now() + kOwnerTimeout);
+    const auto targets = convert(selection, targets_, Clock::now() + deadlines_.owner_answer);
     if (!targets || targets->format != 32) {
-        problem = std::string("The program that holds the ") + name +
-                  " did not say what it holds, so Brevix could not keep a copy.";
-        return std::nullopt;
+        return fail(std::string("The program that holds the ") + name +
+                    " did not say what it holds, so Brevix could not keep a copy.");
     }
     std::vector<Atom> wanted;
     const auto* atoms = reinterpret_cast<const long*>(targets->bytes.data());
@@ -365,26 +346,24 @@ std::optional<Selections::Kept> Selections::keep(int index, std::string& problem
     std::size_t total = 0;
     for (Atom target : wanted) {
         // An owner may refuse some formats it lists; the others are kept.
-        auto item = convert(selection, target, Clock::now() + kOwnerTimeout);
+        auto item = convert(selection, target, Clock::now() + deadlines_.owner_answer);
         if (!item) continue;
         total += item->bytes.size();
-        if (total > kMostKept) {
-            problem = std::string("The ") + name + " holds more than Brevix can keep a copy of.";
-            return std::nullopt;
-        }
+        if (total > kMostKept)
+            return fail(std::string("The ") + name + " holds more than Brevix can keep a copy of.");
         kept.items.push_back(std::move(*item));
     }
     return kept;
 }
 
-bool Selections::do_lend(const std::u32string& text, std::string& problem) {
+Result<> Selections::do_lend(const std::u32string& text) {
     Display* d = display_.get();
     for (int i = 0; i < 2; ++i) {
-        auto kept = keep(i, problem);
+        Result<Kept> kept = keep(i);
         if (!kept) {
             kept_[0].reset();
             kept_[1].reset();
-            return false;
+            return fail(kept.error());
         }
         kept_[i] = std::move(*kept);
     }
@@ -404,16 +383,14 @@ bool Selections::do_lend(const std::u32string& text, std::string& problem) {
     }
     for (int i = 0; i < 2; ++i) {
         if (XGetSelectionOwner(d, selection_atoms_[i]) != window_) {
-            problem = "Brevix could not take the clipboard to paste the text.";
             lending_ = true;
-            give_back();
-            return false;
+            do_give_back();
+            return fail("Brevix could not take the clipboard to paste the text.");
         }
     }
     lending_ = true;
     fetched_ = false;
-    reads_twice_ = false;
-    return true;
+    return {};
 }
 
 void Selections::serve_until(const std::function<bool()>& done, Clock::time_point deadline) {
@@ -429,24 +406,7 @@ void Selections::serve_until(const std::function<bool()>& done, Clock::time_poin
     }
 }
 
-Selections::Fetch Selections::do_wait_for_fetch(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    serve_until([&] { return fetched_ || other_format_asked_; }, deadline);
-    // A program that asked for another format may still take one the text has.
-    if (!fetched_)
-        serve_until([&] { return fetched_; }, std::min(deadline, Clock::now() + kOtherFormatGrace));
-    if (!fetched_) return other_format_asked_ ? Fetch::kOtherFormat : Fetch::kNotAsked;
-    const auto latest = Clock::now() + kMostAfterFetch;
-    for (;;) {
-        const auto quiet = reads_twice_ ? kQuietAfterChromiumFetch : kQuietAfterFetch;
-        const auto until = std::min(last_request_ + quiet, latest);
-        if (Clock::now() >= until) break;
-        serve_until([] { return false; }, until);
-    }
-    return Fetch::kFetched;
-}
-
-void Selections::give_back() {
+void Selections::do_give_back() {
     Display* d = display_.get();
     const Time time = server_time();
     for (int i = 0; i < 2; ++i) {
@@ -479,7 +439,7 @@ void Selections::hand_over() {
         [&](const XEvent& event) {
             return event.type == SelectionNotify && event.xselection.selection == manager;
         },
-        Clock::now() + kHandOverTimeout);
+        Clock::now() + deadlines_.hand_over);
 }
 
 void Selections::handle(const XEvent& event) {
@@ -511,7 +471,7 @@ bool Selections::write_item(Window requestor, Atom property, const Item& item) {
         const long size = static_cast<long>(item.bytes.size());
         XChangeProperty(d, requestor, property, incr_, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&size), 1);
-        transfers_.push_back({requestor, property, item, 0, Clock::now() + kTransferTimeout});
+        transfers_.push_back({requestor, property, item, 0, Clock::now() + deadlines_.transfer});
         return true;
     }
     XChangeProperty(d, requestor, property, item.type, item.format, PropModeReplace, item.bytes.data(),
@@ -536,7 +496,7 @@ void Selections::continue_transfer(const XPropertyEvent& event) {
         return;
     }
     it->offset += chunk;
-    it->deadline = Clock::now() + kTransferTimeout;
+    it->deadline = Clock::now() + deadlines_.transfer;
 }
 
 void Selections::serve(const XSelectionRequestEvent& request) {
@@ -573,10 +533,7 @@ void Selections::serve(const XSelectionRequestEvent& request) {
                 if (item.target != request.target) continue;
                 held_target = true;
                 if (write_item(request.requestor, property, item)) reply.property = property;
-                if (lending_ && item.target != password_hint_) {
-                    fetched_ = true;
-                    if (request.property == chromium_property_) reads_twice_ = true;
-                }
+                if (lending_ && item.target != password_hint_) fetched_ = true;
                 break;
             }
             if (lending_ && !held_target && request.target != multiple_) other_format_asked_ = true;

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
+#include "deadlines.h"
+#include "paste_session.h"
 #include "x_error_trap.h"
 #include "x_handles.h"
 
@@ -25,39 +28,26 @@ class Selections final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    static std::unique_ptr<Selections> open(const std::string& display_name, std::string& error);
+    static Result<std::unique_ptr<Selections>> open(const std::string& display_name,
+                                                    const Deadlines& deadlines = {});
     ~Selections();
 
     Selections(const Selections&) = delete;
     Selections& operator=(const Selections&) = delete;
 
     // Keeps what both selections hold now, then owns both with `text`, offered as text only. Returns
-    // once the server has made Brevix their owner. On failure nothing of the user's has changed and
-    // `problem` says why.
-    bool lend(const std::u32string& text, std::string& problem);
-    // Serves the lent text until a program has fetched it, then gives the user's contents back;
-    // false when nobody asked before `timeout` (the contents are given back then too).
-    bool wait_and_give_back(std::chrono::milliseconds timeout);
-
-    enum class Fetch {
-        kFetched,
-        kNotAsked,
-        // A program asked for a format the lent text does not have: it chose from a list of formats
-        // it had read from the clipboard's previous owner (LibreOffice keeps that list for up to two
-        // seconds).
-        kOtherFormat,
-    };
+    // once the server has made Brevix their owner. On failure nothing of the user's has changed.
+    Result<> lend(const std::u32string& text);
     // Forgets what was fetched so far: called right before the paste key, so that a program that
     // reads a new clipboard before the key (clipboard watchers) is not taken for the paste.
     void expect_fetch();
-    // Serves the lent text until a program has fetched it (since expect_fetch()) or `timeout`
-    // passes; the text stays lent.
-    Fetch wait_for_fetch(std::chrono::milliseconds timeout);
-    // Serves the lent text until a program asks which formats it has, or `timeout` passes; true when
-    // a program fetched the text meanwhile after all.
-    bool wait_for_formats_query(std::chrono::milliseconds timeout);
-    // Gives the user's contents back after wait_for_fetch().
-    void give_back_now();
+    // Forgets whether a program asked which formats the selections have.
+    void expect_formats_query();
+    // Serves the lent text until `until` or what `what` names comes, and says what was seen; the text
+    // stays lent.
+    Served serve(Clock::time_point until, ServeUntil what);
+    // Gives the user's contents back after a lend().
+    void give_back();
 
 private:
     struct Item {
@@ -84,19 +74,18 @@ private:
         Clock::time_point deadline;
     };
 
-    explicit Selections(DisplayHandle display);
+    Selections(DisplayHandle display, const Deadlines& deadlines);
     void run();
     void post(std::function<void()> task);
-    template <typename Result>
-    Result call(std::function<Result()> task);
+    template <typename T>
+    T call(std::function<T()> task);
 
-    bool do_lend(const std::u32string& text, std::string& problem);
-    Fetch do_wait_for_fetch(std::chrono::milliseconds timeout);
+    Result<> do_lend(const std::u32string& text);
     // Handles events until `done` holds or `deadline` passes.
     void serve_until(const std::function<bool()>& done, Clock::time_point deadline);
-    void give_back();
+    void do_give_back();
     void hand_over();
-    std::optional<Kept> keep(int index, std::string& problem);
+    Result<Kept> keep(int index);
     std::optional<Item> convert(Atom selection, Atom target, Clock::time_point deadline);
     bool read_property(Atom property, Item& item, Clock::time_point deadline);
     Time server_time();
@@ -110,12 +99,12 @@ private:
     void wait_readable(Clock::time_point deadline);
 
     DisplayHandle display_;
+    Deadlines deadlines_;
     std::optional<XErrorTrap> connection_trap_;
     Window window_ = None;
     Atom selection_atoms_[2] = {};
     Atom targets_ = None, multiple_ = None, timestamp_ = None, incr_ = None, utf8_ = None, text_ = None,
-         plain_utf8_ = None, password_hint_ = None, property_ = None, time_property_ = None,
-         chromium_property_ = None;
+         plain_utf8_ = None, password_hint_ = None, property_ = None, time_property_ = None;
     std::size_t max_chunk_ = 0;
 
     // Selection thread only.
@@ -123,7 +112,6 @@ private:
     std::optional<Kept> kept_[2];
     bool lending_ = false;
     bool fetched_ = false;
-    bool reads_twice_ = false;  // the program that fetched is Chromium, which reads again
     bool other_format_asked_ = false;
     bool formats_asked_ = false;
     Clock::time_point last_request_{};

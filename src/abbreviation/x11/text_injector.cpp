@@ -13,15 +13,6 @@ namespace brevix::x11 {
 
 namespace {
 
-// A rebound keycode keeps its old meaning only for clients that have read the keys sent with it.
-// Restoring 1-10 ms after typing lost characters and a browser lagging 0.4 ms per character needed
-// most of a second for a long text; so bindings stay until long after their last use (or until a
-// spare is needed for another character).
-constexpr auto kSettleDelay = std::chrono::seconds(1);
-constexpr auto kSettlePerCharacter = std::chrono::milliseconds(2);
-// Lending a spare to another character mid-text: 50 ms held under load in xterm.
-constexpr auto kRebindDelay = std::chrono::milliseconds(150);
-
 constexpr unsigned kShiftMask = 1u << 0;
 constexpr unsigned kControlMask = 1u << 2;
 constexpr int kLockBit = 1;
@@ -29,16 +20,17 @@ constexpr int kNumLockBit = 4;
 
 }  // namespace
 
-unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode) {
+unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode,
+                          std::chrono::milliseconds repeat_delay) {
     // A release and a press of one key in the same millisecond is how the server repeats a held key,
     // and some programs (LibreOffice) drop such repeats when they are queued: "addr " erased by five
-    // Backspaces lost four of them. The press waits one millisecond on the server, so its time differs.
-    return last_release == keycode ? 1 : 0;
+    // Backspaces lost four of them. The press waits on the server, so its time differs.
+    return last_release == keycode ? static_cast<unsigned long>(repeat_delay.count()) : 0;
 }
 
 TextInjector::TextInjector(Display* display, KeyboardLayout& layout, std::uint8_t sentinel,
-                           std::vector<std::uint8_t> spares)
-    : display_(display), layout_(layout), sentinel_(sentinel) {
+                           std::vector<std::uint8_t> spares, const Deadlines& deadlines)
+    : display_(display), layout_(layout), deadlines_(deadlines), sentinel_(sentinel) {
     for (std::uint8_t keycode : spares) spares_.push_back({keycode});
 }
 
@@ -51,7 +43,7 @@ void TextInjector::read_modifier_keys() {
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (keys[keycode / 8] & (1 << (keycode % 8))) down_.set(static_cast<std::size_t>(keycode));
     }
-    XModifierKeymap* map = XGetModifierMapping(display_);
+    const XModifierMap map(XGetModifierMapping(display_));
     if (!map) return;
     for (int bit = 0; bit < 8; ++bit) {
         for (int i = 0; i < map->max_keypermod; ++i) {
@@ -66,7 +58,6 @@ void TextInjector::read_modifier_keys() {
             }
         }
     }
-    XFreeModifiermap(map);
 }
 
 void TextInjector::read_keyboard() {
@@ -142,7 +133,7 @@ std::optional<std::size_t> TextInjector::spare_for(char32_t ch, std::vector<bool
 }
 
 void TextInjector::bind(Spare& spare, char32_t ch) {
-    if (spare.in_use) std::this_thread::sleep_until(spare.last_used + kRebindDelay);
+    if (spare.in_use) std::this_thread::sleep_until(spare.last_used + deadlines_.lent_key_rebind);
     KeySym keysyms[2] = {xkb_utf32_to_keysym(ch), xkb_utf32_to_keysym(ch)};
     if (ch == U'\n') keysyms[0] = keysyms[1] = XKB_KEY_Return;
     if (ch == U'\t') keysyms[0] = keysyms[1] = XKB_KEY_Tab;
@@ -168,7 +159,8 @@ void TextInjector::set_modifiers(unsigned modifiers) {
 }
 
 void TextInjector::fake(std::uint8_t keycode, bool press) {
-    XTestFakeKeyEvent(display_, keycode, press, press ? press_delay(last_release_, keycode) : 0);
+    XTestFakeKeyEvent(display_, keycode, press,
+                      press ? press_delay(last_release_, keycode, repeat_delay_) : 0);
     last_release_ = press ? 0 : keycode;
 }
 
@@ -206,10 +198,11 @@ bool TextInjector::paste_key(PasteKey key) {
     return true;
 }
 
-std::size_t TextInjector::type(std::u32string_view text, std::string& error) {
+Result<std::size_t> TextInjector::type(std::u32string_view text) {
     std::size_t failed = 0;
     std::size_t position = 0;
-    const auto settle = kSettleDelay + kSettlePerCharacter * text.size();
+    const auto settle = deadlines_.lent_key_settle +
+                        deadlines_.lent_key_settle_per_character * static_cast<long>(text.size());
     while (position < text.size()) {
         // Plan as far as the spare keycodes reach, bind them all, make sure the server has the new
         // mapping, then type.
@@ -239,11 +232,10 @@ std::size_t TextInjector::type(std::u32string_view text, std::string& error) {
             steps.push_back(step);
         }
         if (bound_any && trap.failed()) {
-            error = "The X server refused to lend a key for a character (" + trap.description() + ").";
             for (std::size_t i = 0; i < spares_.size(); ++i) {
                 if (taken[i]) spares_[i].in_use = true;
             }
-            return failed + (text.size() - position);
+            return fail("The X server refused to lend a key for a character (" + trap.description() + ").");
         }
         for (const Step& step : steps) {
             switch (step.kind) {

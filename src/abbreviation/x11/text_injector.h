@@ -10,13 +10,16 @@
 #include <vector>
 
 #include "app_rules.h"
+#include "base/result.h"
+#include "deadlines.h"
 #include "keyboard_layout.h"
 
 namespace brevix::x11 {
 
 // The XTest delay, in milliseconds, for a press of `keycode` right after a release of `last_release`
-// (0 when none came before): nonzero when the two would look like the server's own key repeat.
-unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode);
+// (0 when none came before): `repeat_delay` when the two would look like the server's own key repeat.
+unsigned long press_delay(std::uint8_t last_release, std::uint8_t keycode,
+                          std::chrono::milliseconds repeat_delay);
 
 // Sends keys to whatever window has the focus with XTest. A typed insertion goes
 // begin(), erase(), type() or paste_key(), end(), mark_end(); the caller decides where the gaps go.
@@ -27,8 +30,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     TextInjector(Display* display, KeyboardLayout& layout, std::uint8_t sentinel,
-                 std::vector<std::uint8_t> spares);
+                 std::vector<std::uint8_t> spares, const Deadlines& deadlines = {});
 
+    // How far apart the same key pressed twice in a row is sent, for the program typed into now.
+    void set_repeat_delay(std::chrono::milliseconds delay) { repeat_delay_ = delay; }
     // Reads which keys are down, the layout group and Caps Lock, sending nothing.
     void read_keyboard();
     // Reads the keyboard and lets go of the modifiers the user holds and of Caps Lock.
@@ -37,9 +42,9 @@ public:
     // needs no spare keycode. Valid after read_keyboard().
     bool on_keymap(std::u32string_view text);
     bool erase(std::size_t count);
-    // Returns how many characters could not be typed; `error` is set when the server refused a
-    // keymap change, and then nothing more is typed.
-    std::size_t type(std::u32string_view text, std::string& error);
+    // Returns how many characters could not be typed (no key could be lent for them); fails when the
+    // server refused a keymap change, and then nothing more is typed.
+    Result<std::size_t> type(std::u32string_view text);
     bool paste_key(PasteKey key);
     // Presses the user's modifiers again and locks Caps Lock again where it was.
     void end();
@@ -79,6 +84,8 @@ private:
 
     Display* display_;
     KeyboardLayout& layout_;
+    Deadlines deadlines_;
+    std::chrono::milliseconds repeat_delay_{0};
     std::uint8_t sentinel_;
     std::vector<Spare> spares_;
     std::uint8_t modifier_keys_[8] = {};

@@ -11,31 +11,16 @@
 #include <cstdlib>
 #include <utility>
 
+#include "x11_paste_actions.h"
+
 namespace brevix::x11 {
 
 namespace {
 
-// Our own burst is recognised by the sentinel's release; if RECORD dropped it, give up waiting.
-constexpr auto kSentinelTimeout = std::chrono::seconds(1);
-// Programs ask for pasted text within a few milliseconds, but a loaded machine can keep one from
-// running for seconds. Given up too early, the text is lost and a program that asks late gets the
-// user's own clipboard instead, so the wait goes on as long as the user waits too: it ends early
-// only when they type on, click or press Escape, or the window is gone, and never before
-// kPasteTimeout.
-constexpr auto kPasteTimeout = std::chrono::milliseconds(1000);
-constexpr auto kLongestPasteWait = std::chrono::seconds(15);
-// How often the wait looks whether the user moved on.
-constexpr auto kPasteWaitSlice = std::chrono::milliseconds(50);
-// Some programs (LibreOffice) handle a burst out of order: the erase must be read before the paste.
-constexpr auto kGapBeforePaste = std::chrono::milliseconds(15);
-// LibreOffice reads the clipboard's list of formats again when its copy is two seconds old.
-constexpr auto kFormatListLifetime = std::chrono::milliseconds(2100);
 // Texts up to this length whose characters all have keys are typed; longer ones are pasted.
 constexpr std::size_t kMostTyped = 100;
 // A typed text is sent in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedChunk = 100;
-// stop() waits at most this long for a lent key to have been read before restoring it.
-constexpr auto kLongestRestoreWait = std::chrono::milliseconds(1000);
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     const auto left =
@@ -63,10 +48,9 @@ Result<> X11AbbreviationService::start() {
     if (!display || !*display)
         return fail("No X display is available (DISPLAY is not set), so typed shortcuts cannot be watched.");
     if (!queue_.valid()) return fail("The keyboard watcher could not be prepared (no event descriptor).");
-    std::string error;
-    if (!open(display, error)) {
+    if (Result<> opened = open(display); !opened) {
         close();
-        return fail(error);
+        return opened;
     }
     running_ = true;
     return {};
@@ -80,13 +64,12 @@ void X11AbbreviationService::stop() {
     remove_all();
 }
 
-bool X11AbbreviationService::open(const std::string& display_name, std::string& error) {
+Result<> X11AbbreviationService::open(const std::string& display_name) {
     XInitThreads();
     control_.reset(XOpenDisplay(display_name.c_str()));
     if (!control_) {
-        error =
-            "Cannot connect to the X display \"" + display_name + "\", so typed shortcuts cannot be watched.";
-        return false;
+        return fail("Cannot connect to the X display \"" + display_name +
+                    "\", so typed shortcuts cannot be watched.");
     }
     Display* control = control_.get();
     // Failures of requests made outside a narrower trap are dropped rather than ending the process.
@@ -95,45 +78,43 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control, &major, &minor)) {
-        error = "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
-        return false;
-    }
-    if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor)) {
-        error = "The X server lacks the XTEST extension, which is needed to type expansions.";
-        return false;
-    }
+    if (!XRecordQueryVersion(control, &major, &minor))
+        return fail("The X server lacks the RECORD extension, which is needed to watch typed shortcuts.");
+    if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor))
+        return fail("The X server lacks the XTEST extension, which is needed to type expansions.");
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
     if (!XkbQueryExtension(control, &opcode, &xkb_event_base_, &error_base, &major, &minor)) {
-        error = "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.";
-        return false;
+        return fail(
+            "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.");
     }
     XkbSelectEvents(control, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                     XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
 
-    layout_ = KeyboardLayout::connect(display_name, error);
-    if (!layout_) return false;
+    Result<std::unique_ptr<KeyboardLayout>> layout = KeyboardLayout::connect(display_name);
+    if (!layout) return fail(layout.error());
+    layout_ = std::move(*layout);
     std::vector<std::uint8_t> spares = layout_->unused_keycodes();
-    if (spares.empty()) {
-        error = "The keyboard map has no free key code, which is needed to type expansions safely.";
-        return false;
-    }
+    if (spares.empty())
+        return fail("The keyboard map has no free key code, which is needed to type expansions safely.");
     layout_->set_reserved(spares);
     sentinel_ = spares.back();
     spares.pop_back();
-    injector_ = std::make_unique<TextInjector>(control, *layout_, sentinel_, std::move(spares));
+    injector_ = std::make_unique<TextInjector>(control, *layout_, sentinel_, std::move(spares), deadlines_);
     if (!selections_) {
-        selections_ = Selections::open(display_name, error);
-        if (!selections_) return false;
+        Result<std::unique_ptr<Selections>> selections = Selections::open(display_name, deadlines_);
+        if (!selections) return fail(selections.error());
+        selections_ = std::move(*selections);
     }
-    std::string warning;
-    rules_ = load_app_rules(rules_file_, warning);
-    if (!warning.empty()) report_problem(warning);
+    LoadedAppRules rules = load_app_rules(rules_file_);
+    rules_ = std::move(rules.rules);
+    if (!rules.user_file) report_problem(rules.user_file.error());
 
-    record_ = RecordListener::start(display_name, queue_, error);
-    if (!record_) return false;
+    Result<std::unique_ptr<RecordListener>> record =
+        RecordListener::start(display_name, queue_, deadlines_.record_start);
+    if (!record) return fail(record.error());
+    record_ = std::move(*record);
     XSync(control, False);
     stopping_ = false;
     ignore_until_.reset();
@@ -144,7 +125,7 @@ bool X11AbbreviationService::open(const std::string& display_name, std::string& 
     focus_top_ = top_level_of(control, focus);
     focus_left_ = false;
     worker_ = std::thread([this] { run(); });
-    return true;
+    return {};
 }
 
 void X11AbbreviationService::close() {
@@ -153,7 +134,7 @@ void X11AbbreviationService::close() {
     if (worker_.joinable()) worker_.join();
     // Disables the RECORD context and closes its connections: nothing of the keyboard is seen any more.
     record_.reset();
-    if (injector_) injector_->restore_all(kLongestRestoreWait);
+    if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
     injector_.reset();
     layout_.reset();
     control_trap_.reset();
@@ -264,85 +245,67 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     }
 }
 
-bool X11AbbreviationService::grab_keyboard() {
-    Display* control = control_.get();
-    const int result =
-        XGrabKeyboard(control, DefaultRootWindow(control), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    grabbed_ = result == GrabSuccess;
-    return grabbed_;
-}
-
 template <typename Send>
-bool X11AbbreviationService::send_ungrabbed(Send send, std::string& error, const FocusedWindow* target) {
+Result<Delivery> X11AbbreviationService::send_ungrabbed(KeyboardGrab& grab, Send send,
+                                                        const FocusedWindow* target) {
     Display* control = control_.get();
     XErrorTrap trap(control);
-    // Other clients (another program typing, a test driver) wait while the keyboard is let go, so their
-    // keys cannot land inside the text, nor can the focus move while it is sent.
-    XGrabServer(control);
-    server_grabbed_ = true;
-    if (target && focused_window(control).window != target->window) {
-        XUngrabServer(control);
-        server_grabbed_ = false;
-        XFlush(control);
-        error.clear();
-        return false;
+    {
+        // Other clients (another program typing, a test driver) wait while the keyboard is let go, so
+        // their keys cannot land inside the text, nor can the focus move while it is sent.
+        const ServerGrab server(control);
+        if (target && focused_window(control).window != target->window) return Delivery::kFocusMoved;
+        const bool held = grab.held();
+        grab.let_go();
+        send();
+        if (held) grab.take_again();
     }
-    if (grabbed_) XUngrabKeyboard(control, CurrentTime);
-    send();
-    if (grabbed_) {
-        XGrabKeyboard(control, DefaultRootWindow(control), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    }
-    XUngrabServer(control);
-    server_grabbed_ = false;
-    if (trap.failed()) {
-        error = trap.description();
-        return false;
-    }
-    return true;
+    if (trap.failed()) return fail(trap.description());
+    return Delivery::kSent;
 }
 
-void X11AbbreviationService::release_keyboard_and_replay() {
+void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
+                                                         std::chrono::milliseconds repeat_delay) {
     Display* control = control_.get();
-    XGrabServer(control);
-    server_grabbed_ = true;
-    // The sentinel goes to Brevix's own grab, so the program typed into never sees a key without a
-    // symbol (web pages would see an "Unidentified" key after every expansion); RECORD still does.
-    injector_->mark_end();
-    if (grabbed_) {
-        XUngrabKeyboard(control, CurrentTime);
-        // Every key that reached the grab is in by now.
-        XSync(control, False);
-        read_control_events();
+    {
+        const ServerGrab server(control);
+        // The sentinel goes to Brevix's own grab, so the program typed into never sees a key without a
+        // symbol (web pages would see an "Unidentified" key after every expansion); RECORD still does.
+        injector_->mark_end();
+        if (grab.held()) {
+            grab.let_go();
+            // Every key that reached the grab is in by now.
+            XSync(control, False);
+            drain_control_events();
+        }
+        // The keys typed meanwhile, in their order. A press of a key that is still down would be
+        // dropped by the server, so it is let go first.
+        char keys[32] = {};
+        XQueryKeymap(control, keys);
+        std::bitset<256> down;
+        for (int keycode = 0; keycode < 256; ++keycode) {
+            if (keys[keycode / 8] & (1 << (keycode % 8))) down.set(static_cast<std::size_t>(keycode));
+        }
+        // A key still down is let go before it is pressed again below; that release is no sign of lost
+        // events.
+        for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
+            if (down.test(keycode)) pressed_.set(keycode);
+        }
+        std::uint8_t last_release = 0;
+        auto send = [&](std::uint8_t keycode, bool press) {
+            XTestFakeKeyEvent(control, keycode, press,
+                              press ? press_delay(last_release, keycode, repeat_delay) : 0);
+            last_release = press ? 0 : keycode;
+        };
+        for (const HeldBackKey& key : held_back_) {
+            if (key.press && down.test(key.keycode)) send(key.keycode, false);
+            if (!key.press && !down.test(key.keycode)) continue;
+            send(key.keycode, key.press);
+            down.set(key.keycode, key.press);
+        }
+        held_back_.clear();
+        escape_pressed_ = false;
     }
-    grabbed_ = false;
-    // The keys typed meanwhile, in their order. A press of a key that is still down would be dropped by
-    // the server, so it is let go first.
-    char keys[32] = {};
-    XQueryKeymap(control, keys);
-    std::bitset<256> down;
-    for (int keycode = 0; keycode < 256; ++keycode) {
-        if (keys[keycode / 8] & (1 << (keycode % 8))) down.set(static_cast<std::size_t>(keycode));
-    }
-    // A key still down is let go before it is pressed again below; that release is no sign of lost
-    // events.
-    for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
-        if (down.test(keycode)) pressed_.set(keycode);
-    }
-    std::uint8_t last_release = 0;
-    auto send = [&](std::uint8_t keycode, bool press) {
-        XTestFakeKeyEvent(control, keycode, press, press ? press_delay(last_release, keycode) : 0);
-        last_release = press ? 0 : keycode;
-    };
-    for (const HeldBackKey& key : held_back_) {
-        if (key.press && down.test(key.keycode)) send(key.keycode, false);
-        if (!key.press && !down.test(key.keycode)) continue;
-        send(key.keycode, key.press);
-        down.set(key.keycode, key.press);
-    }
-    held_back_.clear();
-    escape_pressed_ = false;
-    XUngrabServer(control);
-    server_grabbed_ = false;
     XSync(control, False);
     read_control_events();
 }
@@ -360,12 +323,15 @@ void X11AbbreviationService::perform(Fire fire) {
     }
     read_control_events();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
-    if (!grab_keyboard()) {
+    KeyboardGrab grab(control_.get());
+    if (!grab.held()) {
         matcher_.reset();
         return;
     }
     const FocusedWindow target = focused_window(control_.get());
     const AppRule rule = rules_.lookup(target.instance, target.window_class);
+    const std::chrono::milliseconds repeat_delay = rule.deadlines(deadlines_).repeat_delay;
+    injector_->set_repeat_delay(repeat_delay);
     const InsertMethod method = rule.method.value_or(InsertMethod::kAuto);
     Outcome outcome = Outcome::kStopped;
     if (method == InsertMethod::kNever) {
@@ -380,89 +346,50 @@ void X11AbbreviationService::perform(Fire fire) {
                     words.find_first_of(U"\t\n") == std::u32string_view::npos &&
                     injector_->on_keymap(fire.text);
         }
-        outcome = typed ? type(fire, target, true) : paste(fire, rule, target);
+        outcome = typed ? type(fire, target, true, grab) : paste(fire, rule, target, grab);
     }
-    release_keyboard_and_replay();
-    ignore_until_ = Clock::now() + kSentinelTimeout;
+    release_keyboard_and_replay(grab, repeat_delay);
+    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (outcome == Outcome::kDone && fire.report) fire.report();
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,
-                                                              const FocusedWindow& target) {
-    std::string problem;
-    if (!selections_->lend(fire.text, problem)) {
-        if (!told_clipboard_) {
-            told_clipboard_ = true;
-            report_problem(problem + " Brevix types expansions instead of pasting them until it can.");
-        }
-        return type(fire, target, false);
+                                                              const FocusedWindow& target,
+                                                              KeyboardGrab& grab) {
+    X11PasteActions actions(
+        control_.get(), *selections_, *injector_,
+        [&](const std::function<void()>& keys) { return send_ungrabbed(grab, keys, &target); },
+        [&] { return user_moved_on(target); }, fire.text, fire.erase,
+        rule.paste_key.value_or(PasteKey::kCtrlV));
+    PasteSession session(rule.deadlines(deadlines_));
+    switch (session.run(actions)) {
+        case PasteSession::State::kNotLent:
+            if (!told_clipboard_) {
+                told_clipboard_ = true;
+                report_problem(session.reason() +
+                               " Brevix types expansions instead of pasting them until it can.");
+            }
+            return type(fire, target, false, grab);
+        case PasteSession::State::kStopped:
+            return Outcome::kStopped;
+        case PasteSession::State::kDone:
+            return Outcome::kDone;
+        default:
+            break;
     }
-    std::string error;
-    bool sent = send_ungrabbed(
-        [&] {
-            injector_->begin();
-            injector_->erase(fire.erase);
-            injector_->end();
-        },
-        error, &target);
-    bool keyed = false;
-    auto press_paste_key = [&] {
-        selections_->expect_fetch();
-        return send_ungrabbed(
-            [&] {
-                injector_->begin();
-                keyed = injector_->paste_key(rule.paste_key.value_or(PasteKey::kCtrlV));
-                injector_->end();
-            },
-            error, &target);
-    };
-    if (sent) {
-        XFlush(control_.get());
-        std::this_thread::sleep_for(kGapBeforePaste);
-        sent = press_paste_key();
+    switch (session.failure()) {
+        case PasteSession::Failure::kRefused:
+            report_problem("Brevix could not paste into " + target.program() + ": the X server refused (" +
+                           session.reason() + ").");
+            break;
+        case PasteSession::Failure::kNoPasteKey:
+            report_problem("Brevix could not paste into " + target.program() + ": no key pastes there.");
+            break;
+        default:
+            report_problem("Brevix could not paste into " + target.program() + ".");
+            break;
     }
-    Selections::Fetch fetch = Selections::Fetch::kNotAsked;
-    if (sent && keyed) fetch = wait_for_fetch(target);
-    if (fetch == Selections::Fetch::kOtherFormat) {
-        // The program pasted from an old list of formats and got nothing: once it has read the list
-        // again (it asks by itself, or does at the next paste when its copy has expired), paste again;
-        // unless it fetched the text late after all, when a second paste would insert it twice.
-        if (selections_->wait_for_formats_query(kFormatListLifetime)) {
-            fetch = selections_->wait_for_fetch(kPasteWaitSlice);
-        } else {
-            sent = press_paste_key();
-            fetch = sent && keyed ? wait_for_fetch(target) : Selections::Fetch::kNotAsked;
-        }
-    }
-    selections_->give_back_now();
-    const bool fetched = fetch == Selections::Fetch::kFetched;
-    // The focus moved away: nothing more goes where the user no longer looks.
-    if (!sent && error.empty()) return Outcome::kStopped;
-    if (!sent || !keyed) {
-        report_problem(
-            "Brevix could not paste into " + target.program() +
-            (sent ? std::string(": no key pastes there.") : ": the X server refused (" + error + ")."));
-        return Outcome::kFailed;
-    }
-    if (!fetched) {
-        report_problem("Brevix could not paste into " + target.program() + ".");
-        return Outcome::kFailed;
-    }
-    return Outcome::kDone;
-}
-
-Selections::Fetch X11AbbreviationService::wait_for_fetch(const FocusedWindow& target) {
-    const auto start = Clock::now();
-    for (;;) {
-        Selections::Fetch fetch = selections_->wait_for_fetch(kPasteWaitSlice);
-        // A program that asked for a format the text lacks may still ask for one it has: the short
-        // slice must not cut short the time Selections gives it for that.
-        if (fetch == Selections::Fetch::kOtherFormat) fetch = selections_->wait_for_fetch(kPasteTimeout);
-        if (fetch != Selections::Fetch::kNotAsked) return fetch;
-        const auto now = Clock::now();
-        if (now - start >= kLongestPasteWait) return fetch;
-        if (now - start >= kPasteTimeout && user_moved_on(target)) return fetch;
-    }
+    return Outcome::kFailed;
 }
 
 bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
@@ -478,28 +405,29 @@ bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,
-                                                             bool focus_just_read) {
-    std::string error;
+                                                             bool focus_just_read, KeyboardGrab& grab) {
     std::size_t failed = 0;
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
         if (position > 0 && should_stop(fire)) return Outcome::kStopped;
-        std::string refused;
-        const bool sent = send_ungrabbed(
+        Result<std::size_t> typed = std::size_t{0};
+        const Result<Delivery> sent = send_ungrabbed(
+            grab,
             [&] {
                 injector_->begin();
                 if (position == 0) injector_->erase(fire.erase);
-                failed += injector_->type(text.substr(position, kTypedChunk), refused);
+                typed = injector_->type(text.substr(position, kTypedChunk));
                 injector_->end();
             },
-            error, position > 0 || !focus_just_read ? &target : nullptr);
+            position > 0 || !focus_just_read ? &target : nullptr);
         // The focus moved away before this piece: nothing is typed where the user no longer looks.
-        if (!sent && error.empty()) return Outcome::kStopped;
-        if (!refused.empty() || !sent) {
+        if (sent && *sent == Delivery::kFocusMoved) return Outcome::kStopped;
+        if (!typed || !sent) {
             report_problem("Brevix could not type into " + target.program() + ": " +
-                           (refused.empty() ? "the X server refused (" + error + ")." : refused));
+                           (!typed ? typed.error() : "the X server refused (" + sent.error() + ")."));
             return Outcome::kFailed;
         }
+        failed += *typed;
         if (text.empty()) break;
     }
     if (failed) {
@@ -510,7 +438,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
     return Outcome::kDone;
 }
 
-void X11AbbreviationService::read_control_events() {
+void X11AbbreviationService::drain_control_events() {
     Display* control = control_.get();
     while (XPending(control)) {
         XEvent event;
@@ -520,7 +448,8 @@ void X11AbbreviationService::read_control_events() {
             layout_stale_ = true;
         } else if (event.type == xkb_event_base_) {
             layout_stale_ = true;
-        } else if ((event.type == KeyPress || event.type == KeyRelease) && grabbed_) {
+        } else if (event.type == KeyPress || event.type == KeyRelease) {
+            // Only Brevix's own grab sends keys to this connection.
             const auto keycode = static_cast<std::uint8_t>(event.xkey.keycode);
             if (keycode == sentinel_) continue;
             // Escape stops what is still to be typed; it is not passed on.
@@ -531,9 +460,11 @@ void X11AbbreviationService::read_control_events() {
             held_back_.push_back({event.type == KeyPress, keycode});
         }
     }
-    // Reading the keymap goes over another connection, which would wait for the end of Brevix's own
-    // server grab for ever.
-    if (layout_stale_ && !server_grabbed_) {
+}
+
+void X11AbbreviationService::read_control_events() {
+    drain_control_events();
+    if (layout_stale_) {
         layout_stale_ = false;
         if (!layout_->refresh())
             report_problem("The keyboard layout could not be read again after it changed.");

@@ -13,13 +13,16 @@
 
 #include "abbreviation/service_base.h"
 #include "app_rules.h"
+#include "deadlines.h"
 #include "focused_window.h"
 #include "input_event.h"
 #include "keyboard_layout.h"
+#include "paste_session.h"
 #include "record_listener.h"
 #include "selections.h"
 #include "text_injector.h"
 #include "x_error_trap.h"
+#include "x_grabs.h"
 #include "x_handles.h"
 
 namespace brevix::x11 {
@@ -46,7 +49,7 @@ private:
     };
     enum class Outcome { kDone, kStopped, kFailed };
 
-    bool open(const std::string& display_name, std::string& error);
+    Result<> open(const std::string& display_name);
     void close();
     void run();
     void handle(const InputEvent& event);
@@ -55,25 +58,28 @@ private:
     // Forgets the half-typed word.
     void start_new_word();
     void perform(Fire fire);
-    Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target);
-    // Serves the lent text until `target` fetched it or the user moved on (see kLongestPasteWait).
-    Selections::Fetch wait_for_fetch(const FocusedWindow& target);
+    Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab);
     // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
     bool user_moved_on(const FocusedWindow& target);
     // `focus_just_read`: the focus was read right before, so the first piece need not look again.
-    Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read);
+    Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read, KeyboardGrab& grab);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
-    // then takes the keyboard again; other clients wait meanwhile. False with `error` set when the
-    // server refused a request; false with `error` empty when the focus is no longer on `target`
-    // (then nothing is sent).
+    // then takes the keyboard again; other clients wait meanwhile. Fails when the server refused a
+    // request; with `target`, nothing is sent when the focus is no longer there.
     template <typename Send>
-    bool send_ungrabbed(Send send, std::string& error, const FocusedWindow* target = nullptr);
-    bool grab_keyboard();
-    void release_keyboard_and_replay();
+    Result<Delivery> send_ungrabbed(KeyboardGrab& grab, Send send, const FocusedWindow* target = nullptr);
+    // Lets go of the keyboard and sends on the keys typed meanwhile, `repeat_delay` apart where one
+    // key follows itself.
+    void release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
     // Escape, a click, the registrations removed (switching off), stopping or quitting.
     bool should_stop(const Fire& fire);
+    // Reads what came on the control connection: keys that reached Brevix's grab, keymap changes.
+    void drain_control_events();
+    // drain_control_events(), then reads the keymap again if it changed. Never while Brevix holds the
+    // server: that goes over another connection, which would wait for the end of the grab for ever.
     void read_control_events();
 
+    Deadlines deadlines_;
     std::mutex start_mutex_;
     bool running_ = false;
     std::string rules_file_;
@@ -99,8 +105,6 @@ private:
     // since, to land where RECORD has not said yet.
     Window focus_top_ = None;
     bool focus_left_ = false;
-    bool grabbed_ = false;
-    bool server_grabbed_ = false;
     std::vector<HeldBackKey> held_back_;
     bool escape_pressed_ = false;
     bool told_clipboard_ = false;

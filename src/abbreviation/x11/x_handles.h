@@ -24,6 +24,10 @@ struct ReleasedBy {
         if (handle) Release(handle);
     }
 };
+// Memory that Xlib hands over and XFree releases.
+template <typename T>
+using XMemory = std::unique_ptr<T, ReleasedBy<XFree>>;
+using XModifierMap = std::unique_ptr<XModifierKeymap, ReleasedBy<XFreeModifiermap>>;
 using XcbConnection = std::unique_ptr<xcb_connection_t, ReleasedBy<xcb_disconnect>>;
 using XkbContext = std::unique_ptr<xkb_context, ReleasedBy<xkb_context_unref>>;
 using XkbKeymap = std::unique_ptr<xkb_keymap, ReleasedBy<xkb_keymap_unref>>;

@@ -10,6 +10,8 @@
 namespace brevix::x11 {
 namespace {
 
+using std::chrono::milliseconds;
+
 TEST(AppRules, ParsesMethodsAndPasteKeysAndNamesTheLinesItCannotRead) {
     struct Case {
         const char* text;
@@ -46,6 +48,88 @@ TEST(AppRules, ParsesMethodsAndPasteKeysAndNamesTheLinesItCannotRead) {
     EXPECT_EQ(parsed.problems[0].rfind("line 2:", 0), 0u) << parsed.problems[0];
 }
 
+TEST(AppRules, ReadsTimesForAProgramBesideItsOtherValues) {
+    struct Case {
+        const char* text;
+        std::optional<InsertMethod> method;
+        std::optional<milliseconds> quiet, gap, repeat, formats;
+    };
+    const Case cases[] = {
+        {"a = quiet 400ms", std::nullopt, milliseconds(400), {}, {}, {}},
+        {"a = paste, repeat-delay 1ms, formats-lifetime 2100ms",
+         InsertMethod::kPaste,
+         {},
+         {},
+         milliseconds(1),
+         milliseconds(2100)},
+        {"a = Quiet 2S", std::nullopt, milliseconds(2000), {}, {}, {}},
+        {"a = paste-gap 0ms", std::nullopt, {}, milliseconds(0), {}, {}},
+        {"a = quiet 250ms type paste-gap 20ms",
+         InsertMethod::kType,
+         milliseconds(250),
+         milliseconds(20),
+         {},
+         {}},
+        {"a=quiet 10s,repeat-delay 2ms", std::nullopt, milliseconds(10000), {}, milliseconds(2), {}},
+        {"a = quiet 100ms\na = quiet 300ms", std::nullopt, milliseconds(300), {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const ParsedAppRules parsed = parse_app_rules(c.text);
+        EXPECT_TRUE(parsed.problems.empty()) << c.text;
+        const AppRule rule = parsed.rules.lookup("", "a");
+        EXPECT_EQ(rule.method, c.method) << c.text;
+        EXPECT_EQ(rule.quiet_after_fetch, c.quiet) << c.text;
+        EXPECT_EQ(rule.gap_before_paste, c.gap) << c.text;
+        EXPECT_EQ(rule.repeat_delay, c.repeat) << c.text;
+        EXPECT_EQ(rule.formats_lifetime, c.formats) << c.text;
+    }
+}
+
+TEST(AppRules, ABadTimeSkipsItsLineAndSaysWhy) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a = paste, quiet", "line 1: \"quiet\" needs a time"},
+        {"a = quiet fast", "line 1: \"fast\" is not a time for \"quiet\""},
+        {"a = repeat-delay 1", "line 1: \"1\" is not a time for \"repeat-delay\""},
+        {"a = quiet -5ms", "\"-5ms\" is not a time"},
+        {"a = quiet 1.5s", "\"1.5s\" is not a time"},
+        {"a = quiet ms", "\"ms\" is not a time"},
+        {"a = formats-lifetime 11s", "line 1: \"formats-lifetime\" is longer than 10s"},
+        {"a = paste-gap 99999999999999999999999ms", "\"paste-gap\" is longer than 10s"},
+        {"a = 250ms", "line 1: unknown value \"250ms\""},
+        {"a = quiet=250ms", "unknown value \"quiet=250ms\""},
+        {"ok = paste\na = paste, quiet soon", "line 2: \"soon\" is not a time"},
+    };
+    for (const auto& c : cases) {
+        const ParsedAppRules parsed = parse_app_rules(c.text);
+        ASSERT_EQ(parsed.problems.size(), 1u) << c.text;
+        EXPECT_NE(parsed.problems[0].find(c.problem), std::string::npos) << parsed.problems[0];
+        // The whole line is skipped, not only the bad time.
+        EXPECT_FALSE(parsed.rules.lookup("", "a").method) << c.text;
+        EXPECT_FALSE(parsed.rules.lookup("", "a").quiet_after_fetch) << c.text;
+    }
+}
+
+TEST(AppRules, TimesOfARuleReplaceOnlyThoseDefaults) {
+    const Deadlines defaults;
+    const AppRule none;
+    EXPECT_EQ(none.deadlines().quiet_after_fetch, defaults.quiet_after_fetch);
+    EXPECT_EQ(none.deadlines().repeat_delay, milliseconds(0));
+    EXPECT_EQ(none.deadlines().formats_lifetime, milliseconds(0));
+
+    const AppRule office =
+        parse_app_rules("office = repeat-delay 1ms, formats-lifetime 2100ms").rules.lookup("", "office");
+    const Deadlines timed = office.deadlines();
+    EXPECT_EQ(timed.repeat_delay, milliseconds(1));
+    EXPECT_EQ(timed.formats_lifetime, milliseconds(2100));
+    EXPECT_EQ(timed.quiet_after_fetch, defaults.quiet_after_fetch);
+    EXPECT_EQ(timed.gap_before_paste, defaults.gap_before_paste);
+    EXPECT_EQ(timed.least_fetch_wait, defaults.least_fetch_wait);
+}
+
 TEST(AppRules, ClassWinsOverInstanceAndUnknownProgramsGetNoRule) {
     const AppRules rules = parse_app_rules("term = ctrl+shift+v\nTerm = paste\nxterm = shift+insert").rules;
     const AppRule both = rules.lookup("xterm", "Term");
@@ -64,20 +148,32 @@ TEST(AppRules, BuiltInRulesCoverTerminalsOfficeAndPasswordManagers) {
     EXPECT_EQ(rules.lookup("libreoffice", "libreoffice-writer").method, InsertMethod::kPaste);
     EXPECT_EQ(rules.lookup("keepassxc", "KeePassXC").method, InsertMethod::kNever);
     EXPECT_FALSE(rules.lookup("mousepad", "Mousepad").method);
+    // Chromium reads a pasted text twice; LibreOffice drops queued key repeats and pastes from an old
+    // list of formats; xterm needs neither, so keys are typed into it without pauses.
+    EXPECT_EQ(rules.lookup("chromium", "Chromium").quiet_after_fetch, milliseconds(250));
+    EXPECT_EQ(rules.lookup("google-chrome", "Google-chrome").quiet_after_fetch, milliseconds(250));
+    const Deadlines office = rules.lookup("libreoffice", "libreoffice-writer").deadlines();
+    EXPECT_EQ(office.repeat_delay, milliseconds(1));
+    EXPECT_EQ(office.formats_lifetime, milliseconds(2100));
+    const Deadlines xterm = rules.lookup("xterm", "XTerm").deadlines();
+    EXPECT_EQ(xterm.repeat_delay, milliseconds(0));
+    EXPECT_EQ(xterm.quiet_after_fetch, Deadlines{}.quiet_after_fetch);
+    EXPECT_EQ(xterm.formats_lifetime, milliseconds(0));
 }
 
 TEST(AppRules, UserFileOverridesDefaultsAndABrokenOrMissingOneKeepsThem) {
     const auto folder = std::filesystem::temp_directory_path() / ("brevix-rules-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / ".brevix_rules").string();
-    std::string warning = "stale";
 
-    AppRules rules = load_app_rules(path, warning);
-    EXPECT_EQ(warning, "");
-    EXPECT_EQ(rules.lookup("xterm", "XTerm").paste_key, PasteKey::kShiftInsert);
+    LoadedAppRules loaded = load_app_rules(path);
+    EXPECT_TRUE(loaded.user_file.ok()) << loaded.user_file.error();
+    EXPECT_EQ(loaded.rules.lookup("xterm", "XTerm").paste_key, PasteKey::kShiftInsert);
 
     std::ofstream(path) << "XTerm = type\nmousepad = paste\nnonsense here\n";
-    rules = load_app_rules(path, warning);
+    loaded = load_app_rules(path);
+    AppRules rules = loaded.rules;
+    const std::string warning = loaded.user_file.error();
     EXPECT_EQ(rules.lookup("xterm", "XTerm").method, InsertMethod::kType);
     EXPECT_EQ(rules.lookup("xterm", "XTerm").paste_key, PasteKey::kShiftInsert);
     EXPECT_EQ(rules.lookup("mousepad", "Mousepad").method, InsertMethod::kPaste);
@@ -88,9 +184,28 @@ TEST(AppRules, UserFileOverridesDefaultsAndABrokenOrMissingOneKeepsThem) {
     // A folder where the file should be cannot be read as rules.
     std::filesystem::remove(path);
     std::filesystem::create_directories(path);
-    rules = load_app_rules(path, warning);
-    EXPECT_NE(warning, "");
-    EXPECT_EQ(rules.lookup("keepassxc", "KeePassXC").method, InsertMethod::kNever);
+    loaded = load_app_rules(path);
+    EXPECT_FALSE(loaded.user_file.ok());
+    EXPECT_NE(loaded.user_file.error().find("could not be read"), std::string::npos)
+        << loaded.user_file.error();
+    EXPECT_EQ(loaded.rules.lookup("keepassxc", "KeePassXC").method, InsertMethod::kNever);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(AppRules, AUserLineChangesAProgramsQuietTimeAndKeepsTheRestOfItsRule) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("brevix-quiet-rules-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / ".brevix_rules").string();
+    std::ofstream(path) << "xterm = quiet 400ms\nChromium = quiet 100ms\n";
+    const LoadedAppRules loaded = load_app_rules(path);
+    EXPECT_TRUE(loaded.user_file.ok()) << loaded.user_file.error();
+    const AppRule xterm = loaded.rules.lookup("xterm", "XTerm");
+    EXPECT_EQ(xterm.deadlines().quiet_after_fetch, milliseconds(400));
+    EXPECT_EQ(xterm.paste_key, PasteKey::kShiftInsert);
+    // Over the built-in quarter second.
+    EXPECT_EQ(loaded.rules.lookup("chromium", "Chromium").deadlines().quiet_after_fetch, milliseconds(100));
+    EXPECT_EQ(built_in_app_rules().lookup("chromium", "Chromium").quiet_after_fetch, milliseconds(250));
     std::filesystem::remove_all(folder);
 }
 
