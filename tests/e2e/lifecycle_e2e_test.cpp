@@ -185,6 +185,16 @@ TEST_F(ProgramLifecycle, TheDataFileNamedOnTheCommandLineIsTheOneUsedAndGuarded)
     EXPECT_TRUE(other->running());
 }
 
+// A named pipe where the rules file belongs once blocked the window for ever, SIGTERM ignored.
+TEST_F(ProgramLifecycle, ARulesFileThatIsANamedPipeNeitherBlocksTheWindowNorTheEnd) {
+    ASSERT_EQ(mkfifo(home.filePath(QStringLiteral(".brevix_rules")).toLocal8Bit().constData(), 0600), 0);
+    auto program = start({"--enable"});
+    ASSERT_NE(program, nullptr);
+    EXPECT_FALSE(session->find_window("Brevix", 20s).empty()) << "the window did not open";
+    kill(program->pid(), SIGTERM);
+    EXPECT_TRUE(program->wait(10s)) << "SIGTERM did not end it";
+}
+
 TEST_F(ProgramLifecycle, ALockLeftByACrashedCopyDoesNotBlockTheNextStart) {
     auto crashed = start();
     ASSERT_NE(crashed, nullptr);

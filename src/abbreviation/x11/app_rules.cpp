@@ -1,15 +1,19 @@
 #include "app_rules.h"
 
+#include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "abbreviation/small_file.h"
 #include "app_rules_data.h"
 
 namespace brevix::x11 {
 
 namespace {
+
+// Far more than a person writes by hand; a larger file is refused unread.
+constexpr std::size_t kLargestRulesFile = 256 * 1024;
+// How many unreadable lines the message names; the rest are counted.
+constexpr std::size_t kProblemsNamed = 5;
 
 using std::chrono::milliseconds;
 
@@ -200,21 +204,23 @@ const AppRules& built_in_app_rules() {
 LoadedAppRules load_app_rules(const std::string& user_file) {
     LoadedAppRules loaded{built_in_app_rules(), {}};
     if (user_file.empty()) return loaded;
-    std::error_code missing;
-    if (!std::filesystem::exists(user_file, missing) && !missing) return loaded;
-    std::ifstream in(user_file, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(user_file, missing)) {
-        loaded.user_file =
-            fail("The program rules file " + user_file + " could not be read; the built-in rules are used.");
+    // The file is the user's to put anything at: a named pipe must not stop the program, nor a huge
+    // file of bad lines bury it in one message.
+    const auto content = read_small_file(user_file, kLargestRulesFile);
+    if (!content) {
+        loaded.user_file = fail("The program rules file could not be read: " + content.error() +
+                                " The built-in rules are used.");
         return loaded;
     }
-    std::ostringstream content;
-    content << in.rdbuf();
-    ParsedAppRules parsed = parse_app_rules(content.str());
+    if (!content->has_value()) return loaded;
+    ParsedAppRules parsed = parse_app_rules(**content);
     loaded.rules.merge(parsed.rules);
     if (!parsed.problems.empty()) {
         std::string warning = "Some lines of the program rules file " + user_file + " were ignored:";
-        for (const auto& problem : parsed.problems) warning += "\n" + problem;
+        const std::size_t named = std::min(parsed.problems.size(), kProblemsNamed);
+        for (std::size_t i = 0; i < named; ++i) warning += "\n" + parsed.problems[i];
+        if (parsed.problems.size() > named)
+            warning += "\n... and " + std::to_string(parsed.problems.size() - named) + " more.";
         loaded.user_file = fail(std::move(warning));
     }
     return loaded;

@@ -1,6 +1,7 @@
 #include "abbreviation/x11/app_rules.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -189,6 +190,39 @@ TEST(AppRules, UserFileOverridesDefaultsAndABrokenOrMissingOneKeepsThem) {
     EXPECT_NE(loaded.user_file.error().find("could not be read"), std::string::npos)
         << loaded.user_file.error();
     EXPECT_EQ(loaded.rules.lookup("keepassxc", "KeePassXC").method, InsertMethod::kNever);
+    std::filesystem::remove_all(folder);
+}
+
+// The rules file is outside input: a named pipe once blocked the window for ever, and 20,000 bad lines
+// froze it in one message box.
+TEST(AppRules, AFileThatIsNoPlainSmallFileIsRefusedAtOnceAndBadLinesAreNamedAFew) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("brevix-odd-rules-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string pipe = (folder / "pipe").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    LoadedAppRules loaded = load_app_rules(pipe);
+    EXPECT_NE(loaded.user_file.error().find("is not a regular file"), std::string::npos)
+        << loaded.user_file.error();
+    EXPECT_EQ(loaded.rules.lookup("keepassxc", "KeePassXC").method, InsertMethod::kNever);
+
+    const std::string huge = (folder / "huge").string();
+    std::ofstream(huge) << std::string(300 * 1024, '#');
+    EXPECT_NE(load_app_rules(huge).user_file.error().find("is larger than"), std::string::npos);
+
+    const std::string bad = (folder / "bad").string();
+    {
+        std::ofstream out(bad);
+        out << "xterm = type\n";
+        for (int i = 0; i < 20000; ++i) out << "bad\n";
+    }
+    loaded = load_app_rules(bad);
+    const std::string warning = loaded.user_file.error();
+    EXPECT_NE(warning.find("line 6:"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find("line 7:"), std::string::npos) << "only a few lines are named";
+    EXPECT_NE(warning.find("... and 19995 more."), std::string::npos) << warning;
+    EXPECT_EQ(loaded.rules.lookup("xterm", "XTerm").method, InsertMethod::kType)
+        << "the good line still counts";
     std::filesystem::remove_all(folder);
 }
 
