@@ -389,7 +389,7 @@ bool looks_like_autohotkey(const QString& text) {
 }
 
 Result<ForeignImport> parse_autohotkey_file(const QByteArray& bytes, const QString& category) {
-    auto text = import_file_text(bytes, file_label(category));
+    auto text = import_file_text(bytes, QStringLiteral("the script ") + file_label(category));
     if (!text) return fail(text.error() + " Nothing was imported.");
     ImportCollector collector(ImportKind::AutoHotkey);
     ScriptReader reader(*text, category, collector);

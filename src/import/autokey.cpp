@@ -158,7 +158,7 @@ Result<ForeignImport> read_autokey_folder(const QString& folder) {
                                 QStringLiteral("It has no abbreviation (only a hotkey or a menu entry)."));
             continue;
         }
-        auto phrase = import_file_text(file.bytes, file_label(file.relative_path));
+        auto phrase = import_file_text(file.bytes, the_file(file.relative_path));
         if (!phrase) return fail(phrase.error() + " Nothing was imported.");
         const CarriedText carried = carried_autokey_phrase(*phrase);
         const QStringList notes = option_notes(meta);

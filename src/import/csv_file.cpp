@@ -105,7 +105,7 @@ void append_field(QByteArray& out, const QString& field) {
 }  // namespace
 
 Result<ForeignImport> parse_csv_file(const QByteArray& file_bytes) {
-    auto text = import_file_text(file_bytes, QStringLiteral("CSV"));
+    auto text = import_file_text(file_bytes, QStringLiteral("the CSV file"));
     if (!text) return fail(text.error() + " Nothing was imported.");
     const QByteArray bytes = text->toUtf8();
 

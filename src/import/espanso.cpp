@@ -105,7 +105,7 @@ void read_variables(const MatchFile& file, const YAML::Node& list, Variables& in
 }
 
 YAML::Node load(const MatchFile& file, const QByteArray& bytes) {
-    auto text = import_file_text(bytes, file.label);
+    auto text = import_file_text(bytes, QStringLiteral("the file ") + file.label);
     if (!text) throw BadShape{QString::fromStdString(text.error())};
     try {
         return YAML::Load(text->toStdString());

@@ -104,7 +104,7 @@ QString import_kind_name(ImportKind kind) {
 }
 
 ImportKind recognise_import_bytes(const QByteArray& bytes, const QString& file_name) {
-    auto decoded = import_file_text(bytes, file_name);
+    auto decoded = import_file_text(bytes, the_file(file_name));
     if (!decoded) {
         if (has_suffix(file_name, {u".csv", u".tsv"})) return ImportKind::Csv;
         if (has_suffix(file_name, {u".ahk"})) return ImportKind::AutoHotkey;

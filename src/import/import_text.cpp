@@ -67,29 +67,34 @@ QString file_label(const QString& name) {
     return u'"' + name + u'"';
 }
 
-Result<QString> import_file_text(const QByteArray& bytes, const QString& label) {
+QString the_file(const QString& name) {
+    return QStringLiteral("the file ") + file_label(name);
+}
+
+Result<QString> import_file_text(const QByteArray& bytes, const QString& what) {
     if (const auto encoding = QStringConverter::encodingForData(bytes);
         encoding && *encoding != QStringConverter::Utf8) {
-        QStringDecoder decoder(*encoding);
+        QStringDecoder decoder(*encoding, QStringDecoder::Flag::Stateless);
         QString text = decoder.decode(bytes);
         if (!decoder.hasError()) return text;
-        return fail(QStringLiteral("The file %1 begins as UTF-16 text but is not.").arg(label).toStdString());
+        return fail(QStringLiteral("%1 begins as UTF-16 text but is not.").arg(what).toStdString());
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a sequence cut off at the end is an error, not a wait for more bytes.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (!decoder.hasError()) return text;
     // Line by line, to say where.
     int line = 1;
     for (const QByteArray& piece : bytes.split('\n')) {
-        QStringDecoder one(QStringDecoder::Utf8);
-        (void)one.decode(piece);
+        QStringDecoder one(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = one.decode(piece);
         if (one.hasError()) break;
         ++line;
     }
-    return fail(QStringLiteral("Line %1 of the file %2 is not UTF-8 text. Save the file as UTF-8 and "
-                               "import it again.")
+    return fail(QStringLiteral("Line %1 of %2 is not UTF-8 text. Save the file as UTF-8 and import it "
+                               "again.")
                     .arg(line)
-                    .arg(label)
+                    .arg(what)
                     .toStdString());
 }
 

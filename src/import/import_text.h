@@ -14,8 +14,8 @@ constexpr int kDeepestImportFolder = 16;
 constexpr int kMostImportFiles = 100'000;
 
 // The text of an import file: UTF-8 (a byte-order mark skipped), or UTF-16 with its mark. Text that is
-// neither fails, naming the first line that is not UTF-8 and `file_label`.
-Result<QString> import_file_text(const QByteArray& bytes, const QString& file_label);
+// neither fails, naming the first line that is not UTF-8 and `what` ("the file \"base.yml\"").
+Result<QString> import_file_text(const QByteArray& bytes, const QString& what);
 
 // A whole regular file, within the size limit of backups.
 Result<QByteArray> read_import_file(const QString& path);
@@ -33,5 +33,7 @@ Result<std::vector<FolderFile>> read_import_folder(const QString& folder,
 
 // "base.yml" or "work/mail.yml" in quotes, for messages.
 QString file_label(const QString& name);
+// The same after "the file ", as `import_file_text` wants it.
+QString the_file(const QString& name);
 
 }  // namespace brevix
