@@ -9,6 +9,7 @@
 #include "import/foreign_import.h"
 #include "import/import_collector.h"
 #include "import/import_text.h"
+#include "store/json_layout.h"
 
 namespace brevix {
 
@@ -43,8 +44,8 @@ void on_field(void* data, std::size_t size, void* out) {
     if (rows->current.fields.empty()) rows->current.first_line = rows->last_end + 1;
     // More columns than any CSV Brevix reads: stop collecting, the row is refused anyway.
     if (rows->current.fields.size() > 3) return;
-    rows->current.fields.push_back(
-        QString::fromUtf8(static_cast<const char*>(data), static_cast<qsizetype>(size)));
+    // text_from_utf8 keeps a field's leading U+FEFF, which QString::fromUtf8 drops as a byte-order mark.
+    rows->current.fields.push_back(text_from_utf8(std::string_view(static_cast<const char*>(data), size)));
 }
 
 void on_row(int, void* out) {

@@ -9,6 +9,7 @@
 #include "import/foreign_import.h"
 #include "import/import_collector.h"
 #include "import/import_text.h"
+#include "store/json_layout.h"
 
 namespace brevix {
 
@@ -31,8 +32,9 @@ struct MatchFile {
     YAML::Node root;
 };
 
+// Keeps a leading U+FEFF, which QString::fromStdString drops as a byte-order mark.
 QString qstring(const std::string& text) {
-    return QString::fromStdString(text);
+    return text_from_utf8(text);
 }
 
 [[noreturn]] void bad_shape(const MatchFile& file, const YAML::Node& node, const QString& what) {
@@ -78,7 +80,7 @@ VariableMeaning meaning_of(const MatchFile& file, const YAML::Node& var, const Q
                                "variables cannot.")
                     .arg(name)};
     if (const YAML::Node locale = member(params, "locale");
-        locale && locale.IsScalar() && !QString::fromStdString(locale.Scalar()).startsWith(u"en")) {
+        locale && locale.IsScalar() && !qstring(locale.Scalar()).startsWith(u"en")) {
         return {{},
                 QStringLiteral("The date variable {{%1}} uses the locale \"%2\"; Brevix's variables "
                                "are in English.")

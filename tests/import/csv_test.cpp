@@ -96,7 +96,8 @@ TEST(CsvExport, ReadsBackAsTheSameMap) {
                                       {"semi", "a;b"},
                                       {"lead", "  two spaces first, a tab last\t"},
                                       {"caf\u00e9", "\U0001F600 and \u00e9"},
-                                      {"nul", QString(QChar(0)) + "after"}}},
+                                      {"nul", QString(QChar(0)) + "after"},
+                                      {"\ufeffmark", "\ufefftext"}}},
                                     {"Mail, Work", {{"addr", "12 Main St\nSpringfield"}}},
                                     {"\u00c9t\u00e9 \"quoted\"", {{"x", "y"}}}});
     const auto result = parse_csv_file(csv_file_bytes(map));
