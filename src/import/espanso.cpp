@@ -208,7 +208,9 @@ void check_top(const MatchFile& file) {
         bad_shape(file, matches, QStringLiteral("\"matches\" must be a list."));
 }
 
-Result<ForeignImport> read_files(std::vector<MatchFile>& files, const std::vector<QByteArray>& bytes) {
+// `alone`: one file chosen by itself, whose `imports` name files that are not read.
+Result<ForeignImport> read_files(std::vector<MatchFile>& files, const std::vector<QByteArray>& bytes,
+                                 bool alone) {
     ImportCollector collector(ImportKind::Espanso);
     try {
         Variables global;
@@ -217,6 +219,11 @@ Result<ForeignImport> read_files(std::vector<MatchFile>& files, const std::vecto
             files[i].root = load(files[i], bytes[i]);
             check_top(files[i]);
             read_variables(files[i], member(files[i].root, "global_vars"), global);
+            if (alone && member(files[i].root, "imports"))
+                collector.note(
+                    files[i].category, {},
+                    QStringLiteral("The file imports other match files, which are not read with it; "
+                                   "import the whole match folder to bring them too."));
         }
         for (const MatchFile& file : files) {
             const YAML::Node matches = member(file.root, "matches");
@@ -245,7 +252,7 @@ bool is_match_file(const QString& path) {
 
 Result<ForeignImport> parse_espanso_file(const QByteArray& bytes, const QString& category) {
     std::vector<MatchFile> files{{category, file_label(category), {}}};
-    return read_files(files, {bytes});
+    return read_files(files, {bytes}, true);
 }
 
 Result<ForeignImport> read_espanso_folder(const QString& folder) {
@@ -261,7 +268,7 @@ Result<ForeignImport> read_espanso_folder(const QString& folder) {
         files.push_back({category, file_label(f.relative_path), {}});
         bytes.push_back(std::move(f.bytes));
     }
-    return read_files(files, bytes);
+    return read_files(files, bytes, false);
 }
 
 }  // namespace brevix

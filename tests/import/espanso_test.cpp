@@ -52,6 +52,14 @@ TEST(EspansoImport, OneFileAloneLacksTheGlobalVariablesOfAnother) {
     expect_named(*result, false, {{":addr", "{{today}}"}, {":clip", "clipboard"}});
 }
 
+TEST(EspansoImport, SaysThatTheImportsOfAFileChosenAloneAreNotRead) {
+    const auto result =
+        parse_espanso_file("imports:\n  - \"_shared.yml\"\nmatches:\n  - {trigger: a, replace: b}\n", "f");
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->categories, map_of({{"f", {{"a", "b"}}}}));
+    expect_named(*result, true, {{"", "import the whole match folder"}});
+}
+
 TEST(EspansoImport, RefusesBadFilesSayingWhereAndTakesNothing) {
     struct Case {
         const char* name;
