@@ -250,6 +250,13 @@ public:
                 in_comment = !bare.contains(u"*/");
                 continue;
             }
+            // #If, #IfWinActive, #HotIf and the like: with a condition, the hotstrings below work only in
+            // some windows; without one, everywhere again.
+            if (bare.startsWith(u"#If", Qt::CaseInsensitive) ||
+                bare.startsWith(u"#HotIf", Qt::CaseInsensitive)) {
+                in_some_windows_ = !without_comment(bare).section(u' ', 1).trimmed().isEmpty();
+                continue;
+            }
             if (bare.startsWith(u"#Hotstring", Qt::CaseInsensitive)) {
                 directive(bare.mid(10).trimmed());
                 continue;
@@ -370,12 +377,17 @@ private:
         if (!collector_.add(category_, abbreviation, text)) return {};
         for (const QString& note : option_notes(o))
             collector_.note(category_, stored_shortcut(abbreviation), note);
+        if (in_some_windows_)
+            collector_.note(
+                category_, stored_shortcut(abbreviation),
+                QStringLiteral("It works only in some windows (#If); Brevix expands it everywhere."));
         return {};
     }
 
     QStringList lines_;
     qsizetype next_ = 0;
     Options defaults_;
+    bool in_some_windows_ = false;
     const QString& category_;
     ImportCollector& collector_;
 };

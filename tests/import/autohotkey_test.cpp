@@ -14,7 +14,8 @@ using testing::read_all;
 // the ending key), B0 (no erasing), R and T (raw text), X (run code); Send's {Enter}, {Tab}, {!} and
 // {U+nnnn} and its modifier characters ^ ! + #; escape sequences `; `: `` `t; continuation sections
 // "(...)" with their LTrim and Join options; a hotstring whose action is code up to "return"; a block
-// comment; a hotkey, which is no hotstring; #Hotstring setting the options of the lines after it.
+// comment; a hotkey, which is no hotstring; #Hotstring setting the options of the lines after it;
+// #IfWinActive limiting the hotstrings after it to some windows, until an #IfWinActive without one.
 TEST(AutoHotkeyImport, CarriesTextHotstringsAndNamesWhatTheyDoBeyondText) {
     const auto result = read_foreign_import(fixture("autohotkey/hotstrings.ahk"));
     ASSERT_TRUE(result.ok()) << result.error();
@@ -37,7 +38,9 @@ TEST(AutoHotkeyImport, CarriesTextHotstringsAndNamesWhatTheyDoBeyondText) {
                          "    Indented line keeps its indent."},
                         {"text2", "one two"},
                         {"auto", "fires at once"},
-                        {"after", "back to normal"}}}}));
+                        {"after", "back to normal"},
+                        {"np", "only in Notepad"},
+                        {"anywhere", "in every window"}}}}));
     expect_named(*result, false,
                  {{"BTW", "given again"},
                   {"ctrl", "Ctrl key"},
@@ -49,7 +52,8 @@ TEST(AutoHotkeyImport, CarriesTextHotstringsAndNamesWhatTheyDoBeyondText) {
                   {"al", "inside words"},
                   {"ahk", "leaves out the ending key"},
                   {"<em>", "keeps the typed abbreviation"},
-                  {"auto", "without an ending key"}});
+                  {"auto", "without an ending key"},
+                  {"np", "only in some windows"}});
     EXPECT_TRUE(result->untypable.empty());
 }
 

@@ -44,3 +44,8 @@ return
 ::auto::fires at once
 #Hotstring *0
 ::after::back to normal
+
+#IfWinActive ahk_exe notepad.exe
+::np::only in Notepad
+#IfWinActive
+::anywhere::in every window
