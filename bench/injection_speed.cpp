@@ -61,6 +61,7 @@ Timing time_service(const XvfbSession& session, const std::string& rules, const 
                 return text + U"\n";
             },
             [&] { ++reports; });
+        std::string error;
         auto target = XtermTarget::open(session, error);
         if (!target) {
             std::fprintf(stderr, "target: %s\n", error.c_str());

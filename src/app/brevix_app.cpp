@@ -374,8 +374,8 @@ void BrevixApp::_clear_form() {
 
 void BrevixApp::add_snippet() {
     const SnippetInput input = editor_->input();
-    if (const std::optional<QString> problem = snippet_input_problem(input)) {
-        dialogs_->warning(this, kTitle, *problem);
+    if (const Result<> checked = check_snippet_input(input); !checked) {
+        dialogs_->warning(this, kTitle, QString::fromStdString(checked.error()));
         return;
     }
     // On failure the form keeps what was typed, so nothing the user wrote is lost.

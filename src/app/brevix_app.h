@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "abbreviation/service.h"
-#include "app/snippet_store.h"
+#include "store/snippet_store.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/snippet_store.h"
+#include "store/snippet_store.h"
 #include "store/backup_file.h"
 
 class QWidget;

@@ -52,6 +52,7 @@ protected:
             problem_texts_ += problem + "\n";
             ++problems_;
         });
+        std::string error;
         target_ = XtermTarget::open(*session_, error);
         ASSERT_NE(target_, nullptr) << error;
     }

@@ -34,8 +34,10 @@ TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
         {QStringLiteral("a b"), QString(), no_text, QStringLiteral("a b"), {}},
         {QStringLiteral("k"), QStringLiteral(" \n \n "), no_text, QStringLiteral("k"), {}},
         {QStringLiteral("a b"), QStringLiteral("x"), spaces, QStringLiteral("a b"), QStringLiteral("x")},
-        // Only the space character is refused inside a shortcut.
-        {QStringLiteral("a\tb"), QStringLiteral("x"), ok, QStringLiteral("a\tb"), QStringLiteral("x")},
+        // Any white space inside is refused, as the list marks it: it would never expand.
+        {QStringLiteral("a\tb"), QStringLiteral("x"), spaces, QStringLiteral("a\tb"), QStringLiteral("x")},
+        {QStringLiteral("a\u00a0b"), QStringLiteral("x"), spaces, QStringLiteral("a\u00a0b"),
+         QStringLiteral("x")},
         {QStringLiteral("k"), QStringLiteral("\n\n line one\n\n line two \n\n"), ok, QStringLiteral("k"),
          QStringLiteral("line one\n\n line two")},
         {QStringLiteral("\u00c9T\u00c9"), QStringLiteral("x"), ok, QStringLiteral("\u00e9t\u00e9"),
@@ -45,7 +47,11 @@ TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
         const SnippetInput input = read_snippet_input(c.key, c.value);
         EXPECT_EQ(input.shortcut, c.shortcut) << c.key.toStdString();
         EXPECT_EQ(input.text, c.text) << c.key.toStdString();
-        EXPECT_EQ(snippet_input_problem(input), c.problem) << c.key.toStdString();
+        const Result<> checked = check_snippet_input(input);
+        EXPECT_EQ(checked.ok(), !c.problem) << c.key.toStdString();
+        if (c.problem) {
+            EXPECT_EQ(QString::fromStdString(checked.error()), *c.problem) << c.key.toStdString();
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/snippet_store.h"
+#include "store/snippet_store.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 

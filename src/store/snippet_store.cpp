@@ -1,4 +1,4 @@
-#include "app/snippet_store.h"
+#include "store/snippet_store.h"
 
 #include <limits>
 #include <utility>
