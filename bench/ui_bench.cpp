@@ -47,7 +47,7 @@ void run(benchmark::State& state, bool accented, bool paint) {
     const QString queries[] = {QStringLiteral("number 1"), QStringLiteral("number 12")};
     int turn = 0;
     for (auto _ : state) {
-        window.app->search_var->set_text(queries[turn++ % 2]);
+        window.app->search_var()->set_text(queries[turn++ % 2]);
         if (paint) {
             window.app->list_frame->doItemsLayout();
             window.app->list_frame->viewport()->repaint();

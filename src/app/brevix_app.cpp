@@ -24,6 +24,7 @@
 #include "ui/header_bar.h"
 #include "ui/placement.h"
 #include "ui/search_entry.h"
+#include "ui/selection.h"
 #include "ui/shortcut_list_panel.h"
 #include "ui/shortcut_list_view.h"
 #include "ui/snippet_editor.h"
@@ -49,8 +50,8 @@ bool is_same_file(const QString& a, const QString& b) {
 BrevixApp::BrevixApp(BrevixAppDeps deps)
     : QWidget(nullptr),
       store_(new SnippetStore(deps.data_file, this)),
-      snippets(store_->snippets()),
-      expansion_count(store_->expansions()),
+      selection_(new Selection(this)),
+      search_var_(new ObservableText(this)),
       service_(std::move(deps.service)),
       dialogs_(std::move(deps.dialogs)),
       clock_(std::move(deps.clock)) {
@@ -60,15 +61,6 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
     palette.setColor(QPalette::Window, QColor(theme::kWindowBackground));
     setPalette(palette);
     setAutoFillBackground(true);
-
-    active = false;
-    selected_key.clear();
-    selected_category.clear();
-    current_category = kGeneralCategory;
-    tray_icon = nullptr;
-
-    search_var = new ObservableText(this);
-    connect(search_var, &ObservableText::changed, this, [this] { _refresh_list(); });
 
     _build_ui();
 
@@ -83,25 +75,13 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
         },
         this);
 
-    // The views and the registrations follow every change the store has saved and applied.
-    connect(store_, &SnippetStore::category_renamed, this, &BrevixApp::_follow_rename);
-    connect(store_, &SnippetStore::category_removed, this, [this] { current_category = kGeneralCategory; });
-    connect(store_, &SnippetStore::categories_changed, this, [this] {
-        _refresh_categories();
-        _refresh_list();
-    });
-    connect(store_, &SnippetStore::shortcuts_changed, this, [this] {
-        _refresh_list();
-        _restart_listener();
-    });
-    connect(store_, &SnippetStore::count_changed, this, [this](ExpansionCount count) {
-        count_save_failure_shown_ = false;
-        editor_->show_count(count);
-    });
-
-    _refresh_categories();
-    _refresh_list();
-    editor_->show_count(expansion_count);
+    // The widgets follow the store and the selection themselves; what is left is what a change of the
+    // store means for the selection and the registrations.
+    connect(store_, &SnippetStore::category_renamed, selection_, &Selection::follow_rename);
+    connect(store_, &SnippetStore::category_removed, selection_,
+            [this] { selection_->set_current_category(kGeneralCategory); });
+    connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
+    connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
 }
 
 BrevixApp::~BrevixApp() {
@@ -142,7 +122,7 @@ void BrevixApp::_build_ui() {
     content_grid->setHorizontalSpacing(theme::kSidebarGap);
     content_grid->setColumnStretch(1, 1);
     content_grid->setRowStretch(0, 1);
-    sidebar_ = new CategorySidebar(content);
+    sidebar_ = new CategorySidebar(*store_, *selection_, content);
     cat_frame = sidebar_->list();
     // Choices rebuild the sidebar, which resets the row whose click or menu is being handled: they
     // run once that event is over.
@@ -155,13 +135,12 @@ void BrevixApp::_build_ui() {
             [this](const QString& name) { post([this, name] { delete_category(name); }); });
     content_grid->addWidget(sidebar_, 0, 0);
 
-    list_panel_ = new ShortcutListPanel(content);
+    list_panel_ = new ShortcutListPanel(*store_, *selection_, *search_var_, content);
     list_frame = list_panel_->list();
     snippet_count = list_panel_->count_label();
-    connect(list_panel_, &ShortcutListPanel::search_changed, search_var, &ObservableText::set_text);
     connect(list_panel_, &ShortcutListPanel::row_chosen, this,
             [this](const QString& shortcut, const QString& text) {
-                // The row's own list is rebuilt by the selection, so it runs once the click is over.
+                // The row's own list changes with the selection, so it runs once the click is over.
                 post([this, shortcut, text] { _select_row(shortcut, text); });
             });
     connect(list_panel_, &ShortcutListPanel::delete_requested, this,
@@ -171,7 +150,7 @@ void BrevixApp::_build_ui() {
     content_grid->addWidget(list_panel_, 0, 1);
     window->addWidget(content, 1);
 
-    editor_ = new SnippetEditor(this);
+    editor_ = new SnippetEditor(*store_, *selection_, this);
     form_title = editor_->form_title();
     key_entry = editor_->key_entry();
     val_entry = editor_->val_entry();
@@ -205,7 +184,7 @@ void BrevixApp::_set_tab_order() {
 }
 
 void BrevixApp::_apply_switch_look() {
-    const SwitchLook look = switch_look(active);
+    const SwitchLook look = switch_look(active_);
     toolbar_->show_switch(look);
     header_->show_switch(look);
 }
@@ -256,8 +235,20 @@ void BrevixApp::closeEvent(QCloseEvent* event) {
     on_closing();
 }
 
+const QString& BrevixApp::current_category() const {
+    return selection_->current_category();
+}
+
+const QString& BrevixApp::selected_key() const {
+    return selection_->selected_key();
+}
+
+const QString& BrevixApp::selected_category() const {
+    return selection_->selected_category();
+}
+
 void BrevixApp::on_closing() {
-    if (tray_icon) {
+    if (tray_icon_) {
         hide();
     } else {
         force_quit();
@@ -265,7 +256,7 @@ void BrevixApp::on_closing() {
 }
 
 void BrevixApp::minimize_to_tray() {
-    if (tray_icon) {
+    if (tray_icon_) {
         hide();
     } else {
         showMinimized();
@@ -291,7 +282,7 @@ void BrevixApp::force_quit() {
 }
 
 void BrevixApp::_refresh_categories() {
-    sidebar_->show_categories(snippets, current_category);
+    sidebar_->refresh();
 }
 
 QMenu* BrevixApp::_make_cat_menu(const QString& name, QWidget* parent) {
@@ -299,9 +290,7 @@ QMenu* BrevixApp::_make_cat_menu(const QString& name, QWidget* parent) {
 }
 
 void BrevixApp::_select_category(const QString& name) {
-    current_category = name;
-    _refresh_categories();
-    _refresh_list();
+    selection_->set_current_category(name);
     _clear_form();
 }
 
@@ -310,13 +299,12 @@ void BrevixApp::add_category() {
         dialogs_->get_text(this, QStringLiteral("New Category"), QStringLiteral("Category name:")));
     if (!name) return;
     if (!_saved(store_->add_category(*name), QStringLiteral("The category could not be added:"))) return;
-    current_category = *name;
-    _refresh_categories();
-    _refresh_list();
+    // A name that exists already is made current too.
+    selection_->set_current_category(*name);
 }
 
 void BrevixApp::delete_category(const QString& name) {
-    if (!snippets.contains(name)) return;
+    if (!snippets().contains(name)) return;
     if (name == kGeneralCategory) {
         dialogs_->warning(this, kTitle, QStringLiteral("Cannot delete the General category."));
         return;
@@ -325,32 +313,25 @@ void BrevixApp::delete_category(const QString& name) {
                             QStringLiteral("Delete '%1' and all its shortcuts?").arg(name))) {
         return;
     }
-    // On success the store's signals make "General" current, rebuild the views and re-register.
+    // On success the store's signals make "General" current, update the views and re-register.
     _saved(store_->delete_category(name), QStringLiteral("The category could not be deleted:"));
 }
 
 void BrevixApp::rename_category(const QString& name) {
-    if (!snippets.contains(name)) return;
+    if (!snippets().contains(name)) return;
     const std::optional<QString> input =
         dialogs_->get_text(this, QStringLiteral("Rename Category"), QStringLiteral("New name:"), name);
     if (!input) return;
     const QString new_name = input->trimmed();
-    if (const std::optional<QString> problem = rename_problem(snippets, name, new_name)) {
+    if (const std::optional<QString> problem = rename_problem(snippets(), name, new_name)) {
         dialogs_->warning(this, kTitle, *problem);
         return;
     }
     _saved(store_->rename_category(name, new_name), QStringLiteral("The category could not be renamed:"));
 }
 
-void BrevixApp::_follow_rename(const QString& from, const QString& to) {
-    // The view and the editor keep pointing at the same category under its new name.
-    if (current_category == from) current_category = to;
-    if (selected_category == from) selected_category = to;
-}
-
 void BrevixApp::_refresh_list() {
-    list_panel_->show_shortcuts(snippets, current_category, search_var->text(), selected_key,
-                                current_category == selected_category);
+    list_panel_->refresh();
 }
 
 void BrevixApp::_insert_variable(const QString& variable) {
@@ -358,18 +339,11 @@ void BrevixApp::_insert_variable(const QString& variable) {
 }
 
 void BrevixApp::_select_row(const QString& shortcut, const QString& expansion) {
-    selected_key = shortcut;
-    selected_category = current_category;
-    _refresh_list();
-    editor_->fill(shortcut, expansion);
-    editor_->show_edit_mode();
+    selection_->select(shortcut, expansion);
 }
 
 void BrevixApp::_clear_form() {
-    editor_->clear_fields();
-    selected_key.clear();
-    selected_category.clear();
-    editor_->show_add_mode();
+    selection_->clear();
 }
 
 void BrevixApp::add_snippet() {
@@ -379,7 +353,7 @@ void BrevixApp::add_snippet() {
         return;
     }
     // On failure the form keeps what was typed, so nothing the user wrote is lost.
-    if (!_saved(store_->set_shortcut(current_category, input.shortcut, input.text),
+    if (!_saved(store_->set_shortcut(current_category(), input.shortcut, input.text),
                 QStringLiteral("The shortcut could not be saved:"))) {
         return;
     }
@@ -387,9 +361,10 @@ void BrevixApp::add_snippet() {
 }
 
 void BrevixApp::delete_selected() {
-    if (selected_key.isEmpty()) return;
-    const QString category_name = selected_category.isEmpty() ? current_category : selected_category;
-    if (!_saved(store_->delete_shortcut(category_name, selected_key),
+    if (selected_key().isEmpty()) return;
+    const QString category_name = selected_category().isEmpty() ? current_category() : selected_category();
+    const QString shortcut = selected_key();
+    if (!_saved(store_->delete_shortcut(category_name, shortcut),
                 QStringLiteral("The shortcut could not be deleted:"))) {
         return;
     }
@@ -420,7 +395,7 @@ void BrevixApp::export_snippets() {
         return;
     }
     try {
-        write_file_atomically(path, backup_file_bytes(snippets));
+        write_file_atomically(path, backup_file_bytes(snippets()));
     } catch (const SaveError& e) {
         dialogs_->error(this, kTitle,
                         QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(e.what())));
@@ -463,14 +438,14 @@ void BrevixApp::import_snippets() {
 }
 
 void BrevixApp::toggle_active() {
-    if (active) {
-        active = false;
+    if (active_) {
+        active_ = false;
         _apply_switch_look();
         // Off means the keyboard is no longer watched at all, not only that nothing is registered.
         registrar_->stop();
         service_->stop();
     } else {
-        active = true;
+        active_ = true;
         _apply_switch_look();
         _start_listener();
     }
@@ -479,7 +454,7 @@ void BrevixApp::toggle_active() {
 void BrevixApp::_start_listener() {
     if (Result<> started = service_->start(); !started) {
         // Staying "on" while nothing can expand would report a failure as success.
-        active = false;
+        active_ = false;
         _apply_switch_look();
         dialogs_->warning(this, kTitle,
                           QStringLiteral("Expansion could not be switched on:\n%1")
@@ -502,12 +477,12 @@ void BrevixApp::_start_listener() {
         });
     });
     service_->remove_all();
-    registrar_->start(snippets);
+    registrar_->start(snippets());
 }
 
 void BrevixApp::_restart_listener() {
     // An import that ends while quitting is applied, but must not start the stopped service again.
-    if (!active || quitting_) return;
+    if (!active_ || quitting_) return;
     service_->remove_all();
     _start_listener();
 }

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "abbreviation/service.h"
-#include "store/snippet_store.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
+#include "store/snippet_store.h"
 #include "ui/dialogs.h"
 #include "ui/observable_text.h"
 
@@ -27,6 +27,7 @@ class CategorySidebar;
 class HeaderBar;
 class ShortcutListPanel;
 class ShortcutListView;
+class Selection;
 class ShortcutRegistrar;
 class SnippetEditor;
 class Toolbar;
@@ -41,9 +42,11 @@ struct BrevixAppDeps {
     Clock clock = local_moment_now;
 };
 
-// The one main window and the place where the user's actions start. The map and the count live in
-// its SnippetStore, whose changes are transactions; the sidebar, the list and the registrations
-// follow the store's signals, so a change that could not be saved shows and registers nothing.
+// The one main window and the place where the user's actions start; it builds the widgets and wires
+// them. The map and the count live in its SnippetStore, whose changes are transactions; what the window
+// looks at lives in its Selection. The sidebar, the list panel and the editor follow both through
+// signals, and the registrations follow the store, so a change that could not be saved shows and
+// registers nothing.
 class BrevixApp final : public QWidget {
     Q_OBJECT
 public:
@@ -97,21 +100,20 @@ public:
     Dialogs& dialogs() { return *dialogs_; }
     const QString& data_file() const { return store_->path(); }
 
-private:
-    // Declared first: the fields below refer into it.
-    SnippetStore* store_;
+    // State. The map and the count are the store's, as saved; the rest is the selection's.
+    const CategoryMap& snippets() const { return store_->snippets(); }
+    ExpansionCount expansion_count() const { return store_->expansions(); }
+    bool active() const { return active_; }
+    Selection& selection() { return *selection_; }
+    const QString& current_category() const;
+    const QString& selected_key() const;
+    const QString& selected_category() const;
+    QSystemTrayIcon* tray_icon() const { return tray_icon_; }
+    // The tray keeper names the icon while a tray is there to show it, and nothing otherwise.
+    void set_tray_icon(QSystemTrayIcon* icon) { tray_icon_ = icon; }
+    ObservableText* search_var() const { return search_var_; }
 
 public:
-    // State. The map and the count are the store's, as saved.
-    const CategoryMap& snippets;
-    const ExpansionCount& expansion_count;
-    bool active = false;
-    QString selected_key;
-    QString selected_category;
-    QString current_category;
-    QSystemTrayIcon* tray_icon = nullptr;
-    ObservableText* search_var = nullptr;
-
     // Widgets that other operations fill or restyle.
     QFrame* status_frame = nullptr;
     QLabel* status_lbl = nullptr;
@@ -135,9 +137,13 @@ private:
     bool _saved(const StoreResult& result, const QString& heading);
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
-    void _follow_rename(const QString& from, const QString& to);
     void _set_tab_order();
 
+    SnippetStore* store_;
+    Selection* selection_;
+    ObservableText* search_var_;
+    bool active_ = false;
+    QSystemTrayIcon* tray_icon_ = nullptr;
     HeaderBar* header_ = nullptr;
     Toolbar* toolbar_ = nullptr;
     CategorySidebar* sidebar_ = nullptr;

@@ -108,7 +108,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, window, [window] { window->_warn_unreadable_data(); });
     if (command.options.enable) {
         QTimer::singleShot(0, window, [window] {
-            if (!window->active) window->toggle_active();
+            if (!window->active()) window->toggle_active();
         });
     }
     const int status = QApplication::exec();

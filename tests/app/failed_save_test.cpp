@@ -60,16 +60,16 @@ public:
         app = parts.app.get();
         app->_select_category("Work");
         app->toggle_active();
-        ASSERT_TRUE(app->active);
+        ASSERT_TRUE(app->active());
     }
     void break_saving() {
         ASSERT_TRUE(QDir().rename(home.filePath("data"), home.filePath("moved")));
         write_all(home.filePath("data"), "not a folder");
     }
     Seen seen() const {
-        Seen s{app->snippets,
+        Seen s{app->snippets(),
                app->cat_frame->names_model().names(),
-               app->current_category,
+               app->current_category(),
                {},
                app->snippet_count->text(),
                testing::registered(*parts.service),
@@ -183,7 +183,7 @@ TEST_F(FailedSave, AnExpansionWhoseCountCannotBeSavedIsCountedByTheNextSave) {
     EXPECT_EQ(load_data(data_path()).expansions, 5u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("5 total expansions"));
     // Once a save succeeds again the window, the service and the file agree.
-    EXPECT_EQ(load_data(data_path()).snippets, app->snippets);
+    EXPECT_EQ(load_data(data_path()).snippets, app->snippets());
     EXPECT_TRUE(testing::registered(*parts.service).contains(QStringLiteral("later")));
 }
 

@@ -120,7 +120,7 @@ TEST_F(Keyboard, TheListIsWalkedWithArrowsEnterLoadsARowAndDeleteAsksFirst) {
     app->list_frame->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(edge(), marked);
     press(Qt::Key_Return);
-    EXPECT_EQ(app->selected_key, QStringLiteral("sig"));
+    EXPECT_EQ(app->selected_key(), QStringLiteral("sig"));
     EXPECT_EQ(app->key_entry->text(), QStringLiteral("sig"));
     EXPECT_EQ(app->form_title->text(), QStringLiteral("EDIT SHORTCUT"));
     EXPECT_EQ(focused(), app->list_frame) << "the list keeps the focus and its place";
@@ -132,11 +132,11 @@ TEST_F(Keyboard, TheListIsWalkedWithArrowsEnterLoadsARowAndDeleteAsksFirst) {
     ASSERT_EQ(parts.dialogs->shown.size(), 1u);
     EXPECT_EQ(parts.dialogs->shown[0],
               (testing::ScriptedDialogs::Shown{"question", "Delete Shortcut", "Delete the shortcut 'tel'?"}));
-    EXPECT_TRUE(app->snippets.find("General")->contains("tel"));
+    EXPECT_TRUE(app->snippets().find("General")->contains("tel"));
     parts.dialogs->answers.push_back(true);
     press(Qt::Key_Delete);
-    EXPECT_FALSE(app->snippets.find("General")->contains("tel"));
-    EXPECT_EQ(load_data(dir.filePath(".brevix_data.json")).snippets, app->snippets);
+    EXPECT_FALSE(app->snippets().find("General")->contains("tel"));
+    EXPECT_EQ(load_data(dir.filePath(".brevix_data.json")).snippets, app->snippets());
     EXPECT_EQ(app->form_title->text(), QStringLiteral("ADD SHORTCUT"));
 }
 
@@ -149,7 +149,7 @@ TEST_F(Keyboard, CtrlFFocusesTheSearchAndEscapeEmptiesIt) {
     EXPECT_EQ(app->list_frame->rows_model().rows().size(), 1u);
     press(Qt::Key_Escape);
     EXPECT_TRUE(search()->text().isEmpty());
-    EXPECT_TRUE(app->search_var->text().isEmpty());
+    EXPECT_TRUE(app->search_var()->text().isEmpty());
     EXPECT_EQ(app->list_frame->rows_model().rows().size(), 3u);
 }
 
@@ -159,7 +159,7 @@ TEST_F(Keyboard, TheSidebarIsWalkedWithArrowsAndEnterChoosesACategory) {
     ASSERT_EQ(focused(), app->cat_frame);
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(app->current_category, QStringLiteral("Work"));
+    EXPECT_EQ(app->current_category(), QStringLiteral("Work"));
     EXPECT_EQ(app->cat_frame->names_model().current(), QStringLiteral("Work"));
 }
 

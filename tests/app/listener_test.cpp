@@ -53,7 +53,7 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
     EXPECT_EQ(service->start_count(), 0) << "the service is not touched before the switch";
 
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Disable Brevix"));
     EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"addr", U"sig", U"addr", U"Mtg"}));
@@ -61,7 +61,7 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
     EXPECT_EQ(service->simulate_expansion(U"addr"), U"12 Main St");
 
     app->toggle_active();
-    EXPECT_FALSE(app->active);
+    EXPECT_FALSE(app->active());
     EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
     EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
@@ -87,7 +87,7 @@ TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
 TEST_F(ListenerTest, SwitchingOnAnEmptyMapShowsTheOnLookAndRegistersNothing) {
     start_with(R"json({"snippets": {"A": {}, "B": {}}})json");
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
     EXPECT_TRUE(service->registrations().empty());
 }
@@ -105,9 +105,9 @@ TEST_F(ListenerTest, EachReportRaisesSavesAndShowsTheCount) {
     app->toggle_active();
     ASSERT_TRUE(service->simulate_expansion(U"sig"));
     // The report only posts; the count changes on the UI thread.
-    EXPECT_EQ(app->expansion_count, 7u);
+    EXPECT_EQ(app->expansion_count(), 7u);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->expansion_count, 8u);
+    EXPECT_EQ(app->expansion_count(), 8u);
     EXPECT_EQ(saved_count(), 8u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("8 total expansions"));
     EXPECT_EQ(load_data(path()).snippets.find(QStringLiteral("Work"))->size(), 2u);
@@ -121,7 +121,7 @@ TEST_F(ListenerTest, ReportsFromTheServiceThreadAreAllCounted) {
                                                 FakeAbbreviationService::ReportThread::kOwnThread));
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->expansion_count, 57u);
+    EXPECT_EQ(app->expansion_count(), 57u);
     EXPECT_EQ(saved_count(), 57u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("57 total expansions"));
 }
@@ -135,7 +135,7 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     // Nothing shown or counted as saved that was not; the two expansions wait.
-    EXPECT_EQ(app->expansion_count, 7u);
+    EXPECT_EQ(app->expansion_count(), 7u);
     EXPECT_EQ(app->store().unsaved_expansions(), 2u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("7 total expansions"));
     ASSERT_EQ(dialogs->shown.size(), 1u) << "one box for a run of failed saves";
@@ -145,14 +145,14 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     app->add_category();
     ASSERT_EQ(dialogs->shown.size(), 3u);
     EXPECT_EQ(dialogs->shown[2].kind, QStringLiteral("error"));
-    EXPECT_FALSE(app->snippets.contains(QStringLiteral("Later")));
+    EXPECT_FALSE(app->snippets().contains(QStringLiteral("Later")));
 
     // The next save that succeeds, whatever its cause, writes the counts that waited.
     ASSERT_TRUE(QDir().rmdir(path()));
     dialogs->texts.push_back(QStringLiteral("Later"));
     app->add_category();
     EXPECT_EQ(saved_count(), 9u);
-    EXPECT_EQ(app->expansion_count, 9u);
+    EXPECT_EQ(app->expansion_count(), 9u);
     EXPECT_EQ(app->store().unsaved_expansions(), 0u);
     EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("9 total expansions"));
     service->simulate_expansion(U"sig");
@@ -171,7 +171,7 @@ TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
     start_with(kTwoCategories);
     service->fail_start_with("No X display is available.");
     app->toggle_active();
-    EXPECT_FALSE(app->active);
+    EXPECT_FALSE(app->active());
     EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
     EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
@@ -181,7 +181,7 @@ TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
 
     service->fail_start_with("");
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_EQ(service->registrations().size(), 4u);
 }
 

@@ -211,7 +211,7 @@ protected:
 TEST_F(WaylandSwitch, WithoutXWaylandTheSwitchStaysOffAndSaysWhy) {
     make(DisplaySession::kWaylandOnly);
     app->toggle_active();
-    EXPECT_FALSE(app->active) << "never on while nothing can expand";
+    EXPECT_FALSE(app->active()) << "never on while nothing can expand";
     EXPECT_EQ(fake->start_count(), 0);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
@@ -224,10 +224,10 @@ TEST_F(WaylandSwitch, WithXWaylandItGoesOnAndSaysOnceThatOnlyX11ProgramsAreReach
     make(DisplaySession::kWaylandWithXWayland);
     for (int round = 0; round < 2; ++round) {
         app->toggle_active();
-        EXPECT_TRUE(app->active);
+        EXPECT_TRUE(app->active());
         EXPECT_EQ(fake->registrations().size(), 1u);
         app->toggle_active();
-        EXPECT_FALSE(app->active);
+        EXPECT_FALSE(app->active());
     }
     ASSERT_EQ(notes.size(), 1u) << "the note comes once a run";
     EXPECT_NE(notes[0].find("XWayland"), std::string::npos);
@@ -238,7 +238,7 @@ TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
     make(DisplaySession::kWaylandWithXWayland);
     fake->fail_start_with("The X server lacks the RECORD extension.");
     app->toggle_active();
-    EXPECT_FALSE(app->active);
+    EXPECT_FALSE(app->active());
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("RECORD")));
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("XWayland")));
@@ -248,7 +248,7 @@ TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
 TEST_F(WaylandSwitch, OnX11NothingIsAddedToWhatTheServiceSays) {
     make(DisplaySession::kX11);
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_TRUE(notes.empty());
     EXPECT_TRUE(dialogs->shown.empty());
 }

@@ -25,6 +25,7 @@
 #include "app/brevix_app.h"
 #include "app/tray.h"
 #include "scripted_dialogs.h"
+#include "ui/selection.h"
 
 namespace brevix {
 namespace {
@@ -147,15 +148,15 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
     deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
     app = new BrevixApp(std::move(deps));
-    app->tray_icon = create_tray_icon(*app);
-    ASSERT_NE(app->tray_icon, nullptr);
-    EXPECT_TRUE(app->tray_icon->isVisible());
+    app->set_tray_icon(create_tray_icon(*app));
+    ASSERT_NE(app->tray_icon(), nullptr);
+    EXPECT_TRUE(app->tray_icon()->isVisible());
     EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app->show();
 
     app->close();
     EXPECT_TRUE(app->isHidden()) << "with a tray, closing hides";
-    QSystemTrayIcon* icon = app->tray_icon;
+    QSystemTrayIcon* icon = app->tray_icon();
     QTimer::singleShot(0, icon, [icon] { icon->contextMenu()->actions()[1]->trigger(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
@@ -180,37 +181,37 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     BrevixApp app(std::move(deps));
     const auto* keeper = new TrayKeeper(app);  // owned by the window
     EXPECT_FALSE(keeper->has_tray());
-    EXPECT_EQ(app.tray_icon, nullptr) << "no tray yet";
+    EXPECT_EQ(app.tray_icon(), nullptr) << "no tray yet";
     app.show();
     app.minimize_to_tray();
     EXPECT_TRUE(app.isMinimized()) << "without a tray, minimising goes to the taskbar";
     app.show_again();
-    app.current_category = QStringLiteral("Work");
-    app.search_var->set_text(QStringLiteral("si"));
+    app.selection().set_current_category(QStringLiteral("Work"));
+    app.search_var()->set_text(QStringLiteral("si"));
     app.toggle_active();
 
     auto host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon() != nullptr; }, 10000))
         << "the icon did not appear when the tray host started";
-    EXPECT_TRUE(app.tray_icon->isVisible());
+    EXPECT_TRUE(app.tray_icon()->isVisible());
     EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
     app.close();
     EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
 
     host.reset();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon == nullptr; }, 10000))
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon() == nullptr; }, 10000))
         << "the window still counts on a tray that has gone";
     EXPECT_TRUE(app.isHidden()) << "a tray host going away changes nothing of the window";
 
     host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+    ASSERT_TRUE(wait_until([&] { return app.tray_icon() != nullptr; }, 10000))
         << "the icon did not come back with the restarted tray host";
     EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the restarted tray";
     EXPECT_TRUE(app.isHidden());
     app.show_again();
-    EXPECT_EQ(app.current_category, QStringLiteral("Work"));
-    EXPECT_EQ(app.search_var->text(), QStringLiteral("si"));
-    EXPECT_TRUE(app.active);
+    EXPECT_EQ(app.current_category(), QStringLiteral("Work"));
+    EXPECT_EQ(app.search_var()->text(), QStringLiteral("si"));
+    EXPECT_TRUE(app.active());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start"), 1) << "the tray changes nothing of expansion";
     EXPECT_TRUE(keeper->has_tray());
 }

@@ -78,7 +78,7 @@ protected:
     static void settle() { QApplication::processEvents(); }
 
     CategoryMap saved() const { return load_data(path()).snippets; }
-    void expect_saved() const { EXPECT_EQ(saved(), app->snippets) << "the data file lags behind the window"; }
+    void expect_saved() const { EXPECT_EQ(saved(), app->snippets()) << "the data file lags behind the window"; }
 
     template <typename W>
     W* find(const QString& text) const {
@@ -386,7 +386,7 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
     };
     for (const Case& c : cases) {
         search(q(c.typed));
-        EXPECT_EQ(app->search_var->text(), q(c.typed));
+        EXPECT_EQ(app->search_var()->text(), q(c.typed));
         EXPECT_EQ(listed(), c.listed) << c.typed;
         EXPECT_EQ(app->snippet_count->text(), q(c.count)) << c.typed;
         EXPECT_EQ(app->list_frame->message(), q(c.message)) << c.typed;
@@ -411,13 +411,13 @@ TEST_F(WindowTest, EmptyListsSayWhy) {
 
 TEST_F(WindowTest, MissingCurrentCategoryListsAsEmptyAndIsCreatedByAnAdd) {
     start(map_of({{q("Work"), {{q("a"), q("b")}}}}));
-    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(app->current_category(), kGeneralCategory);
     EXPECT_EQ(category_names(), QStringList{q("Work")});
     EXPECT_TRUE(current_buttons().isEmpty());
     EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
     fill_form(q("x"), q("y"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{q("Work"), {{q("a"), q("b")}}}, {kGeneralCategory, {{q("x"), q("y")}}}}));
     expect_saved();
     EXPECT_EQ(category_names(), (QStringList{q("Work"), kGeneralCategory}));
@@ -430,8 +430,8 @@ TEST_F(WindowTest, ClickAnywhereOnARowSelectsIt) {
     for (int x : {-1, 20, 200}) {  // the row's middle, the chip, the preview
         app->_clear_form();
         click_row(0, x);
-        EXPECT_EQ(app->selected_key, q("addr")) << x;
-        EXPECT_EQ(app->selected_category, kGeneralCategory);
+        EXPECT_EQ(app->selected_key(), q("addr")) << x;
+        EXPECT_EQ(app->selected_category(), kGeneralCategory);
         EXPECT_EQ(app->key_entry->text(), q("addr"));
         EXPECT_EQ(app->val_entry->toPlainText(), q("line one\nline two")) << "the full text, not the preview";
         EXPECT_TRUE(in_edit_mode());
@@ -457,7 +457,7 @@ TEST_F(WindowTest, SelectionLooksSelectedOnlyInItsOwnCategory) {
     EXPECT_EQ(selected_rows(), QStringList{q("x")});
     dialogs->texts.push_back(q("Work"));
     app->add_category();  // an existing name: Work becomes current, the selection stays
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->current_category(), q("Work"));
     EXPECT_TRUE(in_edit_mode());
     EXPECT_EQ(listed(), QStringList{q("x")});
     EXPECT_TRUE(selected_rows().isEmpty());
@@ -467,7 +467,7 @@ TEST_F(WindowTest, SelectionLooksSelectedOnlyInItsOwnCategory) {
     EXPECT_EQ(selected_rows(), QStringList{q("x")});
     search(q("nothing"));
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(app->selected_key, q("x"));
+    EXPECT_EQ(app->selected_key(), q("x"));
     EXPECT_TRUE(in_edit_mode());
 }
 
@@ -497,7 +497,7 @@ TEST_F(WindowTest, AddShortcutValidatesInOrder) {
         EXPECT_EQ(dialogs->shown, std::vector<Shown>{warning(c.warning)}) << c.key;
         EXPECT_EQ(app->key_entry->text(), q(c.key)) << "the form keeps what was typed";
         EXPECT_EQ(app->val_entry->toPlainText(), q(c.value));
-        EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {}}}));
+        EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {}}}));
     }
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -510,7 +510,7 @@ TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
     QTest::mouseClick(app->add_btn, Qt::LeftButton);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(
-        app->snippets,
+        app->snippets(),
         map_of({{kGeneralCategory, {{q("old"), q("x")}, {q("addr"), q("221B Baker Street\n\nLondon")}}}}));
     expect_saved();
     EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
@@ -521,7 +521,7 @@ TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
     app->add_snippet();
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
-    EXPECT_EQ(*app->snippets.find(kGeneralCategory)->find(q("old")), q("y"));
+    EXPECT_EQ(*app->snippets().find(kGeneralCategory)->find(q("old")), q("y"));
     expect_saved();
 }
 
@@ -530,7 +530,7 @@ TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
     app->_select_row(q("b"), q("2"));
     app->val_entry->setPlainText(q("two"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}}}}));
     EXPECT_TRUE(in_add_mode());
     expect_saved();
@@ -538,7 +538,7 @@ TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
     app->_select_row(q("a"), q("1"));
     app->key_entry->setText(q("z"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory,
                        {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}, {q("z"), q("1")}}}}));
     EXPECT_EQ(listed(), (QStringList{q("a"), q("b"), q("c"), q("z")}));
@@ -556,14 +556,14 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     app->_select_row(q("a"), q("1"));
     app->delete_btn->setEnabled(false);
     QTest::mouseClick(app->delete_btn, Qt::LeftButton);
-    EXPECT_EQ(app->snippets.find(kGeneralCategory)->size(), 2u);
+    EXPECT_EQ(app->snippets().find(kGeneralCategory)->size(), 2u);
     app->_clear_form();
 
     // The selected shortcut goes, whatever the entry shows by then.
     app->_select_row(q("a"), q("1"));
     app->key_entry->setText(q("b"));
     QTest::mouseClick(app->delete_btn, Qt::LeftButton);
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {{q("a"), q("w")}}}}));
     EXPECT_TRUE(in_add_mode());
     expect_saved();
@@ -576,26 +576,26 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     app->add_category();
     EXPECT_TRUE(in_edit_mode());
     app->delete_selected();
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
     expect_saved();
 
     // A selection that is gone by the time of Delete: nothing removed, the form cleared.
     app->_select_row(q("gone"), q("x"));
     app->delete_selected();
     EXPECT_TRUE(in_add_mode());
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
 }
 
 TEST_F(WindowTest, KeyboardSubmitsAndClearsTheForm) {
     start(map_of({{kGeneralCategory, {}}}));
     fill_form(q("k"), q("v"));
     QTest::keyClick(app->key_entry, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
     EXPECT_TRUE(in_add_mode());
     app->_select_row(q("k"), q("v"));
     app->val_entry->setPlainText(q("w"));
     QTest::keyClick(app->val_entry, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
     expect_saved();
     app->_select_row(q("k"), q("w"));
     QTest::keyClick(app->val_entry, Qt::Key_Escape);
@@ -709,7 +709,7 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         const QString label = c.typed.value_or(q("<cancel>"));
         EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("text"), q("New Category"), q("Category name:")}}));
         EXPECT_EQ(category_names(), c.categories) << label.toStdString();
-        EXPECT_EQ(app->current_category, c.current) << label.toStdString();
+        EXPECT_EQ(app->current_category(), c.current) << label.toStdString();
         EXPECT_EQ(current_buttons(), QStringList{c.current}) << label.toStdString();
         EXPECT_EQ(testing::read_all(path()) != before, c.file_written) << label.toStdString();
         if (c.file_written) {
@@ -725,11 +725,11 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     show();
     app->_select_row(q("a"), q("1"));
     click_category(q("Work"));
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->current_category(), q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_EQ(listed(), QStringList{q("w")});
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->selected_key.isEmpty());
+    EXPECT_TRUE(app->selected_key().isEmpty());
     // The current one again: the same steps.
     app->_select_row(q("w"), q("2"));
     click_category(q("Work"));
@@ -748,13 +748,13 @@ TEST_F(WindowTest, DeleteCategory) {
     app->delete_category(q("Work"));
     EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("question"), q("Delete Category"),
                                                    q("Delete 'Work' and all its shortcuts?")}}));
-    EXPECT_EQ(app->snippets, map);
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->snippets(), map);
+    EXPECT_EQ(app->current_category(), q("Work"));
     dialogs->answers.push_back(true);
     app->delete_category(q("Work"));
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("a"), q("1")}}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("a"), q("1")}}}}));
     expect_saved();
-    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(app->current_category(), kGeneralCategory);
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     EXPECT_EQ(current_buttons(), QStringList{kGeneralCategory});
     EXPECT_EQ(listed(), QStringList{q("a")});
@@ -789,10 +789,10 @@ TEST_F(WindowTest, RenameCategory) {
         EXPECT_EQ(dialogs->shown, expected) << label;
         EXPECT_EQ(category_names(), c.categories) << label;
         const QString name = c.categories[1];
-        EXPECT_EQ(app->current_category, name) << label;
+        EXPECT_EQ(app->current_category(), name) << label;
         EXPECT_EQ(current_buttons(), QStringList{name}) << label;
-        EXPECT_EQ(app->selected_category, name) << label;
-        EXPECT_EQ(*app->snippets.find(name), *map.find(q("Work"))) << label;
+        EXPECT_EQ(app->selected_category(), name) << label;
+        EXPECT_EQ(*app->snippets().find(name), *map.find(q("Work"))) << label;
         EXPECT_EQ(selected_rows(), QStringList{q("w")}) << label;
         expect_saved();
         EXPECT_TRUE(in_edit_mode());
