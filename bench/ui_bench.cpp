@@ -49,8 +49,8 @@ void run(benchmark::State& state, bool accented, bool paint) {
     for (auto _ : state) {
         window.app->search_var()->set_text(queries[turn++ % 2]);
         if (paint) {
-            window.app->list_frame->doItemsLayout();
-            window.app->list_frame->viewport()->repaint();
+            window.app->list_frame()->doItemsLayout();
+            window.app->list_frame()->viewport()->repaint();
         }
     }
     state.SetComplexityN(state.range(0));

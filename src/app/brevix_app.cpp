@@ -100,8 +100,6 @@ void BrevixApp::_build_ui() {
     window->setSizeConstraint(QLayout::SetNoConstraint);
 
     header_ = new HeaderBar(this);
-    status_frame = header_->status_frame();
-    status_lbl = header_->status_lbl();
     connect(header_, &HeaderBar::minimize_requested, this, &BrevixApp::minimize_to_tray);
     window->addWidget(header_);
 
@@ -110,7 +108,6 @@ void BrevixApp::_build_ui() {
     window->addWidget(divider);
 
     toolbar_ = new Toolbar(this);
-    toggle_btn = toolbar_->toggle_btn();
     connect(toolbar_, &Toolbar::toggle_requested, this, &BrevixApp::toggle_active);
     connect(toolbar_, &Toolbar::import_requested, this, &BrevixApp::import_snippets);
     connect(toolbar_, &Toolbar::export_requested, this, &BrevixApp::export_snippets);
@@ -123,7 +120,6 @@ void BrevixApp::_build_ui() {
     content_grid->setColumnStretch(1, 1);
     content_grid->setRowStretch(0, 1);
     sidebar_ = new CategorySidebar(*store_, *selection_, content);
-    cat_frame = sidebar_->list();
     // Choices rebuild the sidebar, which resets the row whose click or menu is being handled: they
     // run once that event is over.
     connect(sidebar_, &CategorySidebar::category_chosen, this,
@@ -136,8 +132,6 @@ void BrevixApp::_build_ui() {
     content_grid->addWidget(sidebar_, 0, 0);
 
     list_panel_ = new ShortcutListPanel(*store_, *selection_, *search_var_, content);
-    list_frame = list_panel_->list();
-    snippet_count = list_panel_->count_label();
     connect(list_panel_, &ShortcutListPanel::row_chosen, this,
             [this](const QString& shortcut, const QString& text) {
                 // The row's own list changes with the selection, so it runs once the click is over.
@@ -151,13 +145,6 @@ void BrevixApp::_build_ui() {
     window->addWidget(content, 1);
 
     editor_ = new SnippetEditor(*store_, *selection_, this);
-    form_title = editor_->form_title();
-    key_entry = editor_->key_entry();
-    val_entry = editor_->val_entry();
-    add_btn = editor_->add_btn();
-    delete_btn = editor_->delete_btn();
-    clear_btn = editor_->clear_btn();
-    use_count_lbl = editor_->use_count_lbl();
     connect(editor_, &SnippetEditor::submit_requested, this, &BrevixApp::add_snippet);
     connect(editor_, &SnippetEditor::delete_requested, this, &BrevixApp::delete_selected);
     connect(editor_, &SnippetEditor::clear_requested, this, &BrevixApp::_clear_form);
@@ -175,10 +162,10 @@ void BrevixApp::_build_ui() {
 }
 
 void BrevixApp::_set_tab_order() {
-    QList<QWidget*> chain{header_->minimize_btn(), toggle_btn};
+    QList<QWidget*> chain{header_->minimize_btn(), toggle_btn()};
     for (QPushButton* button : toolbar_->other_buttons()) chain << button;
-    chain << cat_frame << sidebar_->new_category_btn() << list_panel_->search_entry() << list_frame
-          << key_entry;
+    chain << cat_frame() << sidebar_->new_category_btn() << list_panel_->search_entry() << list_frame()
+          << key_entry();
     for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     // The editor orders its own fields after the Shortcut entry.
 }
@@ -245,6 +232,46 @@ const QString& BrevixApp::selected_key() const {
 
 const QString& BrevixApp::selected_category() const {
     return selection_->selected_category();
+}
+
+QFrame* BrevixApp::status_frame() const {
+    return header_->status_frame();
+}
+QLabel* BrevixApp::status_lbl() const {
+    return header_->status_lbl();
+}
+QPushButton* BrevixApp::toggle_btn() const {
+    return toolbar_->toggle_btn();
+}
+CategoryListView* BrevixApp::cat_frame() const {
+    return sidebar_->list();
+}
+ShortcutListView* BrevixApp::list_frame() const {
+    return list_panel_->list();
+}
+QLabel* BrevixApp::snippet_count() const {
+    return list_panel_->count_label();
+}
+QLabel* BrevixApp::form_title() const {
+    return editor_->form_title();
+}
+QLineEdit* BrevixApp::key_entry() const {
+    return editor_->key_entry();
+}
+QPlainTextEdit* BrevixApp::val_entry() const {
+    return editor_->val_entry();
+}
+QPushButton* BrevixApp::add_btn() const {
+    return editor_->add_btn();
+}
+QPushButton* BrevixApp::delete_btn() const {
+    return editor_->delete_btn();
+}
+QPushButton* BrevixApp::clear_btn() const {
+    return editor_->clear_btn();
+}
+QLabel* BrevixApp::use_count_lbl() const {
+    return editor_->use_count_lbl();
 }
 
 void BrevixApp::on_closing() {

@@ -113,21 +113,20 @@ public:
     void set_tray_icon(QSystemTrayIcon* icon) { tray_icon_ = icon; }
     ObservableText* search_var() const { return search_var_; }
 
-public:
-    // Widgets that other operations fill or restyle.
-    QFrame* status_frame = nullptr;
-    QLabel* status_lbl = nullptr;
-    QPushButton* toggle_btn = nullptr;
-    CategoryListView* cat_frame = nullptr;
-    ShortcutListView* list_frame = nullptr;
-    QLabel* snippet_count = nullptr;
-    QLabel* form_title = nullptr;
-    QLineEdit* key_entry = nullptr;
-    QPlainTextEdit* val_entry = nullptr;
-    QPushButton* add_btn = nullptr;
-    QPushButton* delete_btn = nullptr;
-    QPushButton* clear_btn = nullptr;
-    QLabel* use_count_lbl = nullptr;
+    // Widgets that other operations fill or restyle, as their parts of the window hold them.
+    QFrame* status_frame() const;
+    QLabel* status_lbl() const;
+    QPushButton* toggle_btn() const;
+    CategoryListView* cat_frame() const;
+    ShortcutListView* list_frame() const;
+    QLabel* snippet_count() const;
+    QLabel* form_title() const;
+    QLineEdit* key_entry() const;
+    QPlainTextEdit* val_entry() const;
+    QPushButton* add_btn() const;
+    QPushButton* delete_btn() const;
+    QPushButton* clear_btn() const;
+    QLabel* use_count_lbl() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

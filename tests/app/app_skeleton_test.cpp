@@ -52,7 +52,7 @@ TEST_F(AppSkeletonTest, StartsWithItsWindowPropertiesAndFirstState) {
     EXPECT_EQ(app->current_category(), QStringLiteral("General"));
     EXPECT_EQ(app->tray_icon(), nullptr);
     EXPECT_TRUE(app->search_var()->text().isEmpty());
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("42 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("42 total expansions"));
     app->_warn_unreadable_data();
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -84,8 +84,8 @@ protected:
     const QByteArray garbage = "{\"snippets\": {\"Work\": {\"sig\": \"Best\"}}, oops";
 
     static void add(BrevixApp& app, const QString& key) {
-        app.key_entry->setText(key);
-        app.val_entry->setPlainText(QStringLiteral("text"));
+        app.key_entry()->setText(key);
+        app.val_entry()->setPlainText(QStringLiteral("text"));
         app.add_snippet();
     }
 };

@@ -412,7 +412,7 @@ TEST(Import, ALargeImportEndsOnlyOnceEveryShortcutIsShownAndRegistered) {
     EXPECT_EQ(load_data(h.data_path()).snippets, h.app->snippets());
     // Counted at once, with no event handled since the box: registering was over before it showed.
     EXPECT_EQ(testing::registered(*h.service).size(), 3u + 200u * 1000u);
-    EXPECT_EQ(h.app->cat_frame->model()->rowCount(), 202);
+    EXPECT_EQ(h.app->cat_frame()->model()->rowCount(), 202);
 }
 
 }  // namespace

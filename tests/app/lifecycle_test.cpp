@@ -52,14 +52,14 @@ protected:
         bool operator==(const State&) const = default;
     };
     State state() const {
-        return {app->current_category(), app->search_var()->text(), app->key_entry->text(),
-                app->val_entry->toPlainText(), app->active()};
+        return {app->current_category(), app->search_var()->text(), app->key_entry()->text(),
+                app->val_entry()->toPlainText(), app->active()};
     }
     void leave_some_state() {
         app->selection().set_current_category(QStringLiteral("Work"));
         app->search_var()->set_text(QStringLiteral("si"));
-        app->key_entry->setText(QStringLiteral("half"));
-        app->val_entry->setPlainText(QStringLiteral("typed"));
+        app->key_entry()->setText(QStringLiteral("half"));
+        app->val_entry()->setPlainText(QStringLiteral("typed"));
         app->toggle_active();
         ASSERT_TRUE(app->active());
         calls().clear();

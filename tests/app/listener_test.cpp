@@ -54,16 +54,16 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
 
     app->toggle_active();
     EXPECT_TRUE(app->active());
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Disable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Disable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● ON"));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"addr", U"sig", U"addr", U"Mtg"}));
     // The first registration of a shortcut held twice is the one that expands.
     EXPECT_EQ(service->simulate_expansion(U"addr"), U"12 Main St");
 
     app->toggle_active();
     EXPECT_FALSE(app->active());
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
     EXPECT_EQ(service->simulate_expansion(U"addr"), std::nullopt);
 }
@@ -88,7 +88,7 @@ TEST_F(ListenerTest, SwitchingOnAnEmptyMapShowsTheOnLookAndRegistersNothing) {
     start_with(R"json({"snippets": {"A": {}, "B": {}}})json");
     app->toggle_active();
     EXPECT_TRUE(app->active());
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● ON"));
     EXPECT_TRUE(service->registrations().empty());
 }
 
@@ -109,7 +109,7 @@ TEST_F(ListenerTest, EachReportRaisesSavesAndShowsTheCount) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app->expansion_count(), 8u);
     EXPECT_EQ(saved_count(), 8u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("8 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("8 total expansions"));
     EXPECT_EQ(load_data(path()).snippets.find(QStringLiteral("Work"))->size(), 2u);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ListenerTest, ReportsFromTheServiceThreadAreAllCounted) {
     QCoreApplication::processEvents();
     EXPECT_EQ(app->expansion_count(), 57u);
     EXPECT_EQ(saved_count(), 57u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("57 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("57 total expansions"));
 }
 
 TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatSucceeds) {
@@ -137,7 +137,7 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     // Nothing shown or counted as saved that was not; the two expansions wait.
     EXPECT_EQ(app->expansion_count(), 7u);
     EXPECT_EQ(app->store().unsaved_expansions(), 2u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("7 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("7 total expansions"));
     ASSERT_EQ(dialogs->shown.size(), 1u) << "one box for a run of failed saves";
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("error"));
     // A change the user makes is answered even after that, and not made.
@@ -154,11 +154,11 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     EXPECT_EQ(saved_count(), 9u);
     EXPECT_EQ(app->expansion_count(), 9u);
     EXPECT_EQ(app->store().unsaved_expansions(), 0u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("9 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("9 total expansions"));
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     EXPECT_EQ(saved_count(), 10u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("10 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("10 total expansions"));
     // A new run of failures gets its box again.
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QDir().mkdir(path()));
@@ -172,8 +172,8 @@ TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
     service->fail_start_with("No X display is available.");
     app->toggle_active();
     EXPECT_FALSE(app->active());
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));

@@ -78,7 +78,9 @@ protected:
     static void settle() { QApplication::processEvents(); }
 
     CategoryMap saved() const { return load_data(path()).snippets; }
-    void expect_saved() const { EXPECT_EQ(saved(), app->snippets()) << "the data file lags behind the window"; }
+    void expect_saved() const {
+        EXPECT_EQ(saved(), app->snippets()) << "the data file lags behind the window";
+    }
 
     template <typename W>
     W* find(const QString& text) const {
@@ -88,23 +90,23 @@ protected:
         ADD_FAILURE() << "no widget " << text.toStdString();
         return nullptr;
     }
-    QStringList category_names() const { return app->cat_frame->names_model().names(); }
+    QStringList category_names() const { return app->cat_frame()->names_model().names(); }
     // Names of the rows in the current look.
     QStringList current_buttons() const {
         QStringList names;
         for (const QString& name : category_names()) {
-            if (name == app->cat_frame->names_model().current()) names << name;
+            if (name == app->cat_frame()->names_model().current()) names << name;
         }
         return names;
     }
     void click_category(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
-        app->cat_frame->doItemsLayout();
-        const QRect rect = app->cat_frame->row_rect(name);
+        app->cat_frame()->doItemsLayout();
+        const QRect rect = app->cat_frame()->row_rect(name);
         ASSERT_FALSE(rect.isEmpty()) << "no category row " << name.toStdString();
-        QTest::mouseClick(app->cat_frame->viewport(), button, {}, rect.center());
+        QTest::mouseClick(app->cat_frame()->viewport(), button, {}, rect.center());
         settle();
     }
-    const std::vector<ShortcutRow>& rows() const { return app->list_frame->rows_model().rows(); }
+    const std::vector<ShortcutRow>& rows() const { return app->list_frame()->rows_model().rows(); }
     QStringList listed() const {
         QStringList keys;
         for (const ShortcutRow& r : rows()) keys << r.shortcut;
@@ -119,7 +121,7 @@ protected:
     }
     QLineEdit* search_entry() const {
         for (QLineEdit* e : app->findChildren<QLineEdit*>()) {
-            if (e != app->key_entry) return e;
+            if (e != app->key_entry()) return e;
         }
         return nullptr;
     }
@@ -128,23 +130,23 @@ protected:
         QTest::keyClicks(search_entry(), text);
     }
     void fill_form(const QString& key, const QString& value) {
-        app->key_entry->setText(key);
-        app->val_entry->setPlainText(value);
+        app->key_entry()->setText(key);
+        app->val_entry()->setPlainText(value);
     }
     void click_row(int row, int x_offset = -1) {
-        app->list_frame->doItemsLayout();
-        const QRect rect = app->list_frame->visualRect(app->list_frame->model()->index(row, 0));
+        app->list_frame()->doItemsLayout();
+        const QRect rect = app->list_frame()->visualRect(app->list_frame()->model()->index(row, 0));
         const QPoint at = x_offset < 0 ? rect.center() : QPoint(rect.left() + x_offset, rect.center().y());
-        QTest::mouseClick(app->list_frame->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(app->list_frame()->viewport(), Qt::LeftButton, {}, at);
         settle();
     }
     bool in_add_mode() const {
-        return app->form_title->text() == q("ADD SHORTCUT") && app->add_btn->text() == q("Add Shortcut") &&
-               !app->delete_btn->isEnabled();
+        return app->form_title()->text() == q("ADD SHORTCUT") &&
+               app->add_btn()->text() == q("Add Shortcut") && !app->delete_btn()->isEnabled();
     }
     bool in_edit_mode() const {
-        return app->form_title->text() == q("EDIT SHORTCUT") && app->add_btn->text() == q("Update") &&
-               app->delete_btn->isEnabled();
+        return app->form_title()->text() == q("EDIT SHORTCUT") && app->add_btn()->text() == q("Update") &&
+               app->delete_btn()->isEnabled();
     }
     QStringList registered() const { return testing::registered(*service); }
 };
@@ -160,22 +162,22 @@ QColor pixel_of(QWidget* w, QPoint p) {
 
 TEST_F(WindowTest, FirstLook) {
     start(map_of({{kGeneralCategory, {}}}), 7);
-    EXPECT_EQ(app->toggle_btn->text(), q("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), q("● OFF"));
-    EXPECT_EQ(app->form_title->text(), q("ADD SHORTCUT"));
-    EXPECT_EQ(app->add_btn->text(), q("Add Shortcut"));
-    EXPECT_FALSE(app->delete_btn->isEnabled());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
+    EXPECT_EQ(app->toggle_btn()->text(), q("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), q("● OFF"));
+    EXPECT_EQ(app->form_title()->text(), q("ADD SHORTCUT"));
+    EXPECT_EQ(app->add_btn()->text(), q("Add Shortcut"));
+    EXPECT_FALSE(app->delete_btn()->isEnabled());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_EQ(app->key_entry()->placeholderText(), q("e.g.  addr"));
     EXPECT_EQ(SearchEntry::hint_text(), q("Search shortcuts..."));
     EXPECT_EQ(search_entry()->accessibleName(), q("Search shortcuts"));
-    for (QLineEdit* entry : {app->key_entry, search_entry()}) {
+    for (QLineEdit* entry : {app->key_entry(), search_entry()}) {
         entry->ensurePolished();
         EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
         EXPECT_EQ(entry->palette().color(QPalette::Text), QColor(q("#ffffff")));
     }
-    EXPECT_EQ(app->use_count_lbl->text(), q("7 total expansions"));
-    EXPECT_EQ(app->snippet_count->text(), QString());
+    EXPECT_EQ(app->use_count_lbl()->text(), q("7 total expansions"));
+    EXPECT_EQ(app->snippet_count()->text(), QString());
 
     struct Text {
         const char* text;
@@ -243,48 +245,48 @@ TEST_F(WindowTest, FirstLook) {
         EXPECT_EQ(button->minimumHeight(), b.size.height()) << b.text;
         EXPECT_EQ(button->maximumHeight(), b.size.height()) << b.text;
     }
-    EXPECT_EQ(app->key_entry->font().pixelSize(), 12);
-    EXPECT_EQ(app->val_entry->font().pixelSize(), 12);
+    EXPECT_EQ(app->key_entry()->font().pixelSize(), 12);
+    EXPECT_EQ(app->val_entry()->font().pixelSize(), 12);
     EXPECT_EQ(search_entry()->font().pixelSize(), 12);
 }
 
 TEST_F(WindowTest, FixedSizesHoldWhateverTheTexts) {
     start(map_of({{kGeneralCategory, {}}}));
     show();
-    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
-    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
+    EXPECT_EQ(app->status_frame()->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame()->parentWidget()->height(), 64);
     app->toggle_active();
     QApplication::processEvents();
-    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
-    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
-    EXPECT_EQ(app->key_entry->size(), QSize(110, 34));
-    EXPECT_EQ(app->val_entry->height(), 56);
+    EXPECT_EQ(app->status_frame()->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame()->parentWidget()->height(), 64);
+    EXPECT_EQ(app->key_entry()->size(), QSize(110, 34));
+    EXPECT_EQ(app->val_entry()->height(), 56);
     EXPECT_EQ(search_entry()->height(), 36);
-    EXPECT_EQ(app->cat_frame->parentWidget()->width(), 150);
+    EXPECT_EQ(app->cat_frame()->parentWidget()->width(), 150);
     // Header, divider, toolbar and the form's left margin all start 24 px in.
-    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).x(), 24);
-    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).y(), 64 + 1 + 14);
-    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
-    EXPECT_EQ(app->status_frame->mapTo(app.get(), QPoint()).y(), 18);
+    EXPECT_EQ(app->toggle_btn()->mapTo(app.get(), QPoint()).x(), 24);
+    EXPECT_EQ(app->toggle_btn()->mapTo(app.get(), QPoint()).y(), 64 + 1 + 14);
+    EXPECT_EQ(app->width() - app->status_frame()->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+    EXPECT_EQ(app->status_frame()->mapTo(app.get(), QPoint()).y(), 18);
 }
 
 TEST_F(WindowTest, VariableButtonsInsertTheirOwnTextAtTheCursor) {
     start(map_of({{kGeneralCategory, {}}}));
     show();
-    app->val_entry->setPlainText(q("Hello world"));
-    QTextCursor cursor = app->val_entry->textCursor();
+    app->val_entry()->setPlainText(q("Hello world"));
+    QTextCursor cursor = app->val_entry()->textCursor();
     cursor.setPosition(8);
     cursor.setPosition(6,
                        QTextCursor::KeepAnchor);  // "wo" selected, the cursor before it: kept, not replaced
-    app->val_entry->setTextCursor(cursor);
-    app->key_entry->setFocus();
+    app->val_entry()->setTextCursor(cursor);
+    app->key_entry()->setFocus();
     QTest::mouseClick(find<QPushButton>(q("(month)")), Qt::LeftButton);
-    EXPECT_EQ(app->val_entry->toPlainText(), q("Hello (month)world"));
-    EXPECT_EQ(app->focusWidget(), app->val_entry);
+    EXPECT_EQ(app->val_entry()->toPlainText(), q("Hello (month)world"));
+    EXPECT_EQ(app->focusWidget(), app->val_entry());
     for (const char* variable : {"(date)", "(time)", "(day)", "(year)"}) {
-        app->val_entry->clear();
+        app->val_entry()->clear();
         QTest::mouseClick(find<QPushButton>(q(variable)), Qt::LeftButton);
-        EXPECT_EQ(app->val_entry->toPlainText(), q(variable));
+        EXPECT_EQ(app->val_entry()->toPlainText(), q(variable));
     }
 }
 
@@ -300,11 +302,11 @@ TEST_F(WindowTest, SwitchLooksOffAndOn) {
     const Look off{"Enable Brevix", "#ffffff", "● OFF", "#1a1a1a"};
     const Look on{"Disable Brevix", "#1e1e1e", "● ON", "#888888"};
     for (const Look& look : {off, on, off}) {
-        EXPECT_EQ(app->toggle_btn->text(), q(look.toggle_text));
-        EXPECT_EQ(app->status_lbl->text(), q(look.status_text));
-        EXPECT_EQ(pixel_of(app->toggle_btn, {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
-        EXPECT_EQ(pixel_of(app->status_frame, {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
-        EXPECT_TRUE(app->toggle_btn->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
+        EXPECT_EQ(app->toggle_btn()->text(), q(look.toggle_text));
+        EXPECT_EQ(app->status_lbl()->text(), q(look.status_text));
+        EXPECT_EQ(pixel_of(app->toggle_btn(), {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
+        EXPECT_EQ(pixel_of(app->status_frame(), {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
+        EXPECT_TRUE(app->toggle_btn()->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
         app->toggle_active();
     }
 }
@@ -312,13 +314,13 @@ TEST_F(WindowTest, SwitchLooksOffAndOn) {
 TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
     start(map_of({{kGeneralCategory, {{q("a"), q("b")}}}}));
     show();
-    QWidget* header = app->status_frame->parentWidget();
-    QWidget* toolbar = app->toggle_btn->parentWidget();
-    QWidget* form = app->add_btn->parentWidget()->parentWidget();
-    QWidget* sidebar = app->cat_frame->parentWidget();
-    const QList<QWidget*> fixed_height = {header, toolbar, form, app->val_entry, search_entry()};
-    const QList<QWidget*> fixed_width = {sidebar, app->key_entry, app->add_btn, app->toggle_btn,
-                                         app->status_frame};
+    QWidget* header = app->status_frame()->parentWidget();
+    QWidget* toolbar = app->toggle_btn()->parentWidget();
+    QWidget* form = app->add_btn()->parentWidget()->parentWidget();
+    QWidget* sidebar = app->cat_frame()->parentWidget();
+    const QList<QWidget*> fixed_height = {header, toolbar, form, app->val_entry(), search_entry()};
+    const QList<QWidget*> fixed_width = {sidebar, app->key_entry(), app->add_btn(), app->toggle_btn(),
+                                         app->status_frame()};
     auto heights = [&] {
         QList<int> h;
         for (QWidget* w : fixed_height) h << w->height();
@@ -331,22 +333,22 @@ TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
     };
     const QList<int> h0 = heights();
     const QList<int> w0 = widths();
-    const QSize cat0 = app->cat_frame->size();
-    const QSize list0 = app->list_frame->size();
-    const int val0 = app->val_entry->width();
+    const QSize cat0 = app->cat_frame()->size();
+    const QSize list0 = app->list_frame()->size();
+    const int val0 = app->val_entry()->width();
     const int search0 = search_entry()->width();
 
     app->resize(680 + 100, 740 + 200);
     QApplication::processEvents();
     EXPECT_EQ(heights(), h0);
     EXPECT_EQ(widths(), w0);
-    EXPECT_EQ(app->cat_frame->height(), cat0.height() + 200);
-    EXPECT_EQ(app->list_frame->height(), list0.height() + 200);
-    EXPECT_EQ(app->cat_frame->width(), cat0.width());
-    EXPECT_EQ(app->list_frame->width(), list0.width() + 100);
-    EXPECT_EQ(app->val_entry->width(), val0 + 100);
+    EXPECT_EQ(app->cat_frame()->height(), cat0.height() + 200);
+    EXPECT_EQ(app->list_frame()->height(), list0.height() + 200);
+    EXPECT_EQ(app->cat_frame()->width(), cat0.width());
+    EXPECT_EQ(app->list_frame()->width(), list0.width() + 100);
+    EXPECT_EQ(app->val_entry()->width(), val0 + 100);
     EXPECT_EQ(search_entry()->width(), search0 + 100);
-    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+    EXPECT_EQ(app->width() - app->status_frame()->mapTo(app.get(), QPoint(80, 0)).x(), 24);
 
     // No minimum size: the window can be made smaller than its contents.
     app->resize(200, 150);
@@ -370,7 +372,7 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
           {{q("addr"), q("221B Baker Street")}, {q("sig"), q("Best regards")}, {q("tel"), q("555 STREET")}}},
          {q("Work"), {{q("addr"), q("Office")}}}}));
     EXPECT_EQ(listed(), (QStringList{q("addr"), q("sig"), q("tel")}));
-    EXPECT_EQ(app->snippet_count->text(), q("3 shown  •  4 total"));
+    EXPECT_EQ(app->snippet_count()->text(), q("3 shown  •  4 total"));
     struct Case {
         const char* typed;
         QStringList listed;
@@ -388,8 +390,8 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
         search(q(c.typed));
         EXPECT_EQ(app->search_var()->text(), q(c.typed));
         EXPECT_EQ(listed(), c.listed) << c.typed;
-        EXPECT_EQ(app->snippet_count->text(), q(c.count)) << c.typed;
-        EXPECT_EQ(app->list_frame->message(), q(c.message)) << c.typed;
+        EXPECT_EQ(app->snippet_count()->text(), q(c.count)) << c.typed;
+        EXPECT_EQ(app->list_frame()->message(), q(c.message)) << c.typed;
     }
     // Changing the category keeps the search.
     search(q("off"));
@@ -401,12 +403,12 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
 TEST_F(WindowTest, EmptyListsSayWhy) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {{q("a"), q("b")}}}}));
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
-    EXPECT_EQ(app->snippet_count->text(), QString());
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->snippet_count()->text(), QString());
     search(q("   "));
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
     search(q("zzz"));
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts match your search."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts match your search."));
 }
 
 TEST_F(WindowTest, MissingCurrentCategoryListsAsEmptyAndIsCreatedByAnAdd) {
@@ -414,7 +416,7 @@ TEST_F(WindowTest, MissingCurrentCategoryListsAsEmptyAndIsCreatedByAnAdd) {
     EXPECT_EQ(app->current_category(), kGeneralCategory);
     EXPECT_EQ(category_names(), QStringList{q("Work")});
     EXPECT_TRUE(current_buttons().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
     fill_form(q("x"), q("y"));
     app->add_snippet();
     EXPECT_EQ(app->snippets(),
@@ -432,19 +434,20 @@ TEST_F(WindowTest, ClickAnywhereOnARowSelectsIt) {
         click_row(0, x);
         EXPECT_EQ(app->selected_key(), q("addr")) << x;
         EXPECT_EQ(app->selected_category(), kGeneralCategory);
-        EXPECT_EQ(app->key_entry->text(), q("addr"));
-        EXPECT_EQ(app->val_entry->toPlainText(), q("line one\nline two")) << "the full text, not the preview";
+        EXPECT_EQ(app->key_entry()->text(), q("addr"));
+        EXPECT_EQ(app->val_entry()->toPlainText(), q("line one\nline two"))
+            << "the full text, not the preview";
         EXPECT_TRUE(in_edit_mode());
         EXPECT_EQ(selected_rows(), QStringList{q("addr")});
     }
     click_row(1);
     EXPECT_EQ(selected_rows(), QStringList{q("sig")});
-    EXPECT_EQ(app->key_entry->text(), q("sig"));
+    EXPECT_EQ(app->key_entry()->text(), q("sig"));
     // "Clear" does not rebuild the list: the row keeps its look until the next rebuild.
-    QTest::mouseClick(app->clear_btn, Qt::LeftButton);
+    QTest::mouseClick(app->clear_btn(), Qt::LeftButton);
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(app->val_entry()->toPlainText().isEmpty());
     EXPECT_EQ(selected_rows(), QStringList{q("sig")});
     app->_refresh_list();
     EXPECT_TRUE(selected_rows().isEmpty());
@@ -495,8 +498,8 @@ TEST_F(WindowTest, AddShortcutValidatesInOrder) {
         fill_form(q(c.key), q(c.value));
         app->add_snippet();
         EXPECT_EQ(dialogs->shown, std::vector<Shown>{warning(c.warning)}) << c.key;
-        EXPECT_EQ(app->key_entry->text(), q(c.key)) << "the form keeps what was typed";
-        EXPECT_EQ(app->val_entry->toPlainText(), q(c.value));
+        EXPECT_EQ(app->key_entry()->text(), q(c.key)) << "the form keeps what was typed";
+        EXPECT_EQ(app->val_entry()->toPlainText(), q(c.value));
         EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {}}}));
     }
     QFile f(path());
@@ -507,7 +510,7 @@ TEST_F(WindowTest, AddShortcutValidatesInOrder) {
 TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
     start(map_of({{kGeneralCategory, {{q("old"), q("x")}}}}));
     fill_form(q("  AdDr  "), q("\n\n  221B Baker Street\n\nLondon  \n\n"));
-    QTest::mouseClick(app->add_btn, Qt::LeftButton);
+    QTest::mouseClick(app->add_btn(), Qt::LeftButton);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(
         app->snippets(),
@@ -515,7 +518,7 @@ TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
     expect_saved();
     EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
     // An existing shortcut gets its new text in its old place, without a question.
     fill_form(q("OLD"), q("y"));
     app->add_snippet();
@@ -528,7 +531,7 @@ TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
 TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
     start(map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}, {q("c"), q("3")}}}}));
     app->_select_row(q("b"), q("2"));
-    app->val_entry->setPlainText(q("two"));
+    app->val_entry()->setPlainText(q("two"));
     app->add_snippet();
     EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}}}}));
@@ -536,7 +539,7 @@ TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
     expect_saved();
 
     app->_select_row(q("a"), q("1"));
-    app->key_entry->setText(q("z"));
+    app->key_entry()->setText(q("z"));
     app->add_snippet();
     EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory,
@@ -551,18 +554,18 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     // Nothing selected: nothing at all happens.
     fill_form(q("a"), q("typed"));
     app->delete_selected();
-    EXPECT_EQ(app->key_entry->text(), q("a"));
+    EXPECT_EQ(app->key_entry()->text(), q("a"));
     // A disabled button does nothing even while a shortcut is selected.
     app->_select_row(q("a"), q("1"));
-    app->delete_btn->setEnabled(false);
-    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
+    app->delete_btn()->setEnabled(false);
+    QTest::mouseClick(app->delete_btn(), Qt::LeftButton);
     EXPECT_EQ(app->snippets().find(kGeneralCategory)->size(), 2u);
     app->_clear_form();
 
     // The selected shortcut goes, whatever the entry shows by then.
     app->_select_row(q("a"), q("1"));
-    app->key_entry->setText(q("b"));
-    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
+    app->key_entry()->setText(q("b"));
+    QTest::mouseClick(app->delete_btn(), Qt::LeftButton);
     EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {{q("a"), q("w")}}}}));
     EXPECT_TRUE(in_add_mode());
@@ -589,19 +592,19 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
 TEST_F(WindowTest, KeyboardSubmitsAndClearsTheForm) {
     start(map_of({{kGeneralCategory, {}}}));
     fill_form(q("k"), q("v"));
-    QTest::keyClick(app->key_entry, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(app->key_entry(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
     EXPECT_TRUE(in_add_mode());
     app->_select_row(q("k"), q("v"));
-    app->val_entry->setPlainText(q("w"));
-    QTest::keyClick(app->val_entry, Qt::Key_Return, Qt::ControlModifier);
+    app->val_entry()->setPlainText(q("w"));
+    QTest::keyClick(app->val_entry(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
     expect_saved();
     app->_select_row(q("k"), q("w"));
-    QTest::keyClick(app->val_entry, Qt::Key_Escape);
+    QTest::keyClick(app->val_entry(), Qt::Key_Escape);
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(app->val_entry()->toPlainText().isEmpty());
 }
 
 TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
@@ -627,22 +630,22 @@ TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
 TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
     show();
-    app->cat_frame->doItemsLayout();
-    QWidget* viewport = app->cat_frame->viewport();
+    app->cat_frame()->doItemsLayout();
+    QWidget* viewport = app->cat_frame()->viewport();
     const auto pixel = [&](const QString& name, int x) {
-        const QRect row = app->cat_frame->row_rect(name);
+        const QRect row = app->cat_frame()->row_rect(name);
         const QPoint at = viewport->mapTo(app.get(), QPoint(row.left() + x, row.center().y()));
         return app->grab().toImage().pixelColor(at);
     };
     // 30 px high, 2 px apart, the first 1 px from the top, spanning the list.
-    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).top(), 32);
-    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).width(), viewport->width());
+    EXPECT_EQ(app->cat_frame()->row_rect(q("Work")).top(), 32);
+    EXPECT_EQ(app->cat_frame()->row_rect(q("Work")).width(), viewport->width());
     EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#ffffff")));
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e"))) << "the sidebar's fill shows through";
-    QTest::mouseMove(viewport, app->cat_frame->row_rect(q("Work")).center());
+    QTest::mouseMove(viewport, app->cat_frame()->row_rect(q("Work")).center());
     settle();
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#888888")));
-    QTest::mouseMove(viewport, app->cat_frame->row_rect(kGeneralCategory).center());
+    QTest::mouseMove(viewport, app->cat_frame()->row_rect(kGeneralCategory).center());
     settle();
     EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#eeeeee")));
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e")));
@@ -651,9 +654,9 @@ TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
 TEST_F(WindowTest, ARightClickOnACategoryRowOffersItsOwnMenu) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
     show();
-    app->cat_frame->doItemsLayout();
-    QWidget* viewport = app->cat_frame->viewport();
-    const QPoint at = app->cat_frame->row_rect(q("Play")).center();
+    app->cat_frame()->doItemsLayout();
+    QWidget* viewport = app->cat_frame()->viewport();
+    const QPoint at = app->cat_frame()->row_rect(q("Play")).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
     QMenu* menu = nullptr;
@@ -681,7 +684,7 @@ TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
 TEST_F(WindowTest, EmptyMapGivesAnEmptySidebar) {
     start(CategoryMap{});
     EXPECT_TRUE(category_names().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
 }
 
 TEST_F(WindowTest, AddCategoryFromTheDialog) {
@@ -715,7 +718,7 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         if (c.file_written) {
             expect_saved();
             EXPECT_TRUE(listed().isEmpty());
-            EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+            EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
         }
     }
 }
@@ -815,7 +818,7 @@ TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
     settle();
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     expect_saved();
-    EXPECT_EQ(app->cat_frame->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(app->cat_frame()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 }  // namespace
