@@ -47,9 +47,9 @@ bool is_same_file(const QString& a, const QString& b) {
 
 }  // namespace
 
-BrevixApp::BrevixApp(BrevixAppDeps deps)
+BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
     : QWidget(nullptr),
-      store_(new SnippetStore(deps.data_file, this)),
+      store_(new SnippetStore(data_file, this)),
       selection_(new Selection(this)),
       search_var_(new ObservableText(this)),
       service_(std::move(deps.service)),
@@ -177,11 +177,11 @@ void BrevixApp::_apply_switch_look() {
 }
 
 bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
-    if (!result.failed()) return true;
+    if (result) return true;
     dialogs_->error(this, kTitle,
                     QStringLiteral("%1\n%2\n\nNothing was changed: the window and the file still show "
                                    "what was saved before.")
-                        .arg(heading, result.error));
+                        .arg(heading, QString::fromStdString(result.error())));
     return false;
 }
 
@@ -350,8 +350,8 @@ void BrevixApp::rename_category(const QString& name) {
         dialogs_->get_text(this, QStringLiteral("Rename Category"), QStringLiteral("New name:"), name);
     if (!input) return;
     const QString new_name = input->trimmed();
-    if (const std::optional<QString> problem = rename_problem(snippets(), name, new_name)) {
-        dialogs_->warning(this, kTitle, *problem);
+    if (const Result<> checked = check_rename(snippets(), name, new_name); !checked) {
+        dialogs_->warning(this, kTitle, QString::fromStdString(checked.error()));
         return;
     }
     _saved(store_->rename_category(name, new_name), QStringLiteral("The category could not be renamed:"));
@@ -421,11 +421,9 @@ void BrevixApp::export_snippets() {
                             .arg(path));
         return;
     }
-    try {
-        write_file_atomically(path, backup_file_bytes(snippets()));
-    } catch (const SaveError& e) {
+    if (const Result<> written = write_file_atomically(path, backup_file_bytes(snippets())); !written) {
         dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(e.what())));
+                        QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(written.error())));
         return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts exported to:\n%1").arg(path));
@@ -516,14 +514,14 @@ void BrevixApp::_restart_listener() {
 
 void BrevixApp::_count_expansion() {
     const StoreResult result = store_->count_expansion();
-    if (!result.failed()) return;
+    if (result) return;
     // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
     if (count_save_failure_shown_) return;
     count_save_failure_shown_ = true;
     dialogs_->error(this, kTitle,
                     QStringLiteral("The count of expansions could not be saved:\n%1\n\nBrevix goes on "
                                    "counting and saves the whole count with the next change that succeeds.")
-                        .arg(result.error));
+                        .arg(QString::fromStdString(result.error())));
 }
 
 }  // namespace brevix

@@ -38,7 +38,6 @@ using Clock = std::function<Moment()>;
 struct BrevixAppDeps {
     std::unique_ptr<AbbreviationService> service;
     std::unique_ptr<Dialogs> dialogs;
-    QString data_file = DATA_FILE();
     Clock clock = local_moment_now;
 };
 
@@ -50,7 +49,8 @@ struct BrevixAppDeps {
 class BrevixApp final : public QWidget {
     Q_OBJECT
 public:
-    explicit BrevixApp(BrevixAppDeps deps);
+    // `data_file` has no default, so that nothing but main ever opens the user's own file.
+    BrevixApp(const QString& data_file, BrevixAppDeps deps);
     ~BrevixApp() override;
 
     // Runs `work` on the UI thread as soon as the event loop is free; safe from any thread.

@@ -52,8 +52,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setWindowIcon(application_icon());
 
     SingleInstance instance(DATA_FILE());
-    QString instance_error;
-    switch (instance.claim(instance_error)) {
+    const SingleInstance::Claim claimed = instance.claim();
+    const QString& instance_error = claimed.reason;
+    switch (claimed.role) {
         case SingleInstance::Role::kFirst:
             break;
         case SingleInstance::Role::kHandedOver:
@@ -81,7 +82,7 @@ int main(int argc, char* argv[]) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
-    auto app = std::make_unique<BrevixApp>(std::move(deps));
+    auto app = std::make_unique<BrevixApp>(DATA_FILE(), std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.
     QObject::connect(window, &QObject::destroyed, [&app] { (void)app.release(); });

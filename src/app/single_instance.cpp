@@ -75,42 +75,44 @@ QString SingleInstance::socket_path() const {
     return QDir(directory_).filePath(key_ + QStringLiteral(".socket"));
 }
 
-SingleInstance::Role SingleInstance::claim(QString& error) {
-    if (directory_.isEmpty() || !QDir().mkpath(directory_)) {
-        error = QStringLiteral("There is no private folder for Brevix's lock file.");
-        return Role::kUnguarded;
-    }
+SingleInstance::Claim SingleInstance::claim() {
+    if (directory_.isEmpty() || !QDir().mkpath(directory_))
+        return {Role::kUnguarded, QStringLiteral("There is no private folder for Brevix's lock file.")};
     lock_ = std::make_unique<QLockFile>(lock_path());
     // A running copy may hold the lock for days: it is stale only when its process is gone.
     lock_->setStaleLockTime(0);
     QDeadlineTimer deadline(kClaimMs);
     for (;;) {
-        if (lock_->tryLock(0)) return listen(error) ? Role::kFirst : Role::kUnguarded;
-        if (lock_->error() != QLockFile::LockFailedError) {
-            error = QStringLiteral("Brevix's lock file %1 cannot be written.").arg(lock_path());
-            return Role::kUnguarded;
+        if (lock_->tryLock(0)) {
+            if (const Result<> listening = listen(); !listening)
+                return {Role::kUnguarded, QString::fromStdString(listening.error())};
+            return {Role::kFirst, {}};
         }
-        if (ask_to_show(socket_path())) return Role::kHandedOver;
+        if (lock_->error() != QLockFile::LockFailedError)
+            return {Role::kUnguarded,
+                    QStringLiteral("Brevix's lock file %1 cannot be written.").arg(lock_path())};
+        if (ask_to_show(socket_path())) return {Role::kHandedOver, {}};
         if (deadline.hasExpired()) break;
         QThread::msleep(kRetryMs);
     }
-    error = QStringLiteral("Brevix is already running with this data file but does not answer.");
-    return Role::kNoAnswer;
+    return {Role::kNoAnswer,
+            QStringLiteral("Brevix is already running with this data file but does not answer.")};
 }
 
-bool SingleInstance::listen(QString& error) {
+Result<> SingleInstance::listen() {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a copy that crashed; holding the lock, no running copy can own it.
     QLocalServer::removeServer(socket_path());
     if (!server_->listen(socket_path())) {
-        error = QStringLiteral("Brevix cannot listen on %1: %2").arg(socket_path(), server_->errorString());
-        return false;
+        return fail(QStringLiteral("Brevix cannot listen on %1: %2")
+                        .arg(socket_path(), server_->errorString())
+                        .toStdString());
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) serve(socket);
     });
-    return true;
+    return {};
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {

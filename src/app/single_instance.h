@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "base/result.h"
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -24,8 +26,12 @@ public:
 
     // kFirst: this copy runs, and `show_requested` fires for each later start. kHandedOver: a running
     // copy has shown its window. kNoAnswer: a running copy holds the lock but does not answer.
-    // kUnguarded: no lock can be kept here (`error` says why); this copy may run, unguarded.
-    Role claim(QString& error);
+    // kUnguarded: no lock can be kept here; this copy may run, unguarded. The last two say why.
+    struct Claim {
+        Role role;
+        QString reason;
+    };
+    Claim claim();
 
     QString lock_path() const;
     QString socket_path() const;
@@ -34,7 +40,7 @@ signals:
     void show_requested();
 
 private:
-    bool listen(QString& error);
+    Result<> listen();
     void serve(QLocalSocket* socket);
 
     QString directory_;

@@ -40,7 +40,7 @@ struct Harness {
 
     explicit Harness(const CategoryMap& snippets = default_category_map()) {
         EXPECT_TRUE(QDir().mkdir(home.filePath("data")));
-        save_data(snippets, 5, data_path());
+        EXPECT_TRUE(save_data(snippets, 5, data_path()).ok());
         testing::AppParts parts = testing::make_app(data_path());
         dialogs = parts.dialogs;
         service = parts.service;

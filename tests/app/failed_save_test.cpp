@@ -55,7 +55,7 @@ public:
 
     void SetUp() override {
         ASSERT_TRUE(QDir().mkdir(home.filePath("data")));
-        save_data(kStart, 3, data_path());
+        ASSERT_TRUE(save_data(kStart, 3, data_path()).ok());
         parts = testing::make_app(data_path());
         app = parts.app.get();
         app->_select_category("Work");

@@ -30,7 +30,7 @@ protected:
 
     void start(const CategoryMap& map) {
         const QString path = dir.filePath(".brevix_data.json");
-        save_data(map, 0, path);
+        ASSERT_TRUE(save_data(map, 0, path).ok());
         parts = testing::make_app(path);
         app = parts.app.get();
         app->show();
@@ -200,9 +200,11 @@ TEST_F(Keyboard, TheSearchGlyphIsDrawnNotTakenFromAFont) {
 TEST(UntypableShortcuts, AreMarkedWithWhyInTheirTooltip) {
     QTemporaryDir dir;
     const QString path = dir.filePath(".brevix_data.json");
-    save_data(
-        map_of({{"General", {{"addr", "ok"}, {"My Addr", "spaces"}, {"ADDR", "capitals"}, {"a\tb", "tab"}}}}),
-        0, path);
+    ASSERT_TRUE(
+        save_data(map_of({{"General",
+                           {{"addr", "ok"}, {"My Addr", "spaces"}, {"ADDR", "capitals"}, {"a\tb", "tab"}}}}),
+                  0, path)
+            .ok());
     testing::AppParts parts = testing::make_app(path);
     BrevixApp& app = *parts.app;
     app.show();

@@ -30,9 +30,8 @@ protected:
                 log->push_back(app && app->isVisible() ? "window shown" : "window gone");
         });
         app = parts.app.release();
-        ASSERT_TRUE(app->store()
-                        .set_shortcut(QStringLiteral("Work"), QStringLiteral("sig"), QStringLiteral("Ann"))
-                        .applied());
+        ASSERT_TRUE(applied(
+            app->store().set_shortcut(QStringLiteral("Work"), QStringLiteral("sig"), QStringLiteral("Ann"))));
         app->show();
     }
     void TearDown() override { delete app.data(); }

@@ -70,9 +70,8 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
 
 TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     start_with(R"json({"snippets": {"General": {"a": "1"}}})json");
-    ASSERT_TRUE(app->store()
-                    .set_shortcut(QStringLiteral("General"), QStringLiteral("b"), QStringLiteral("2"))
-                    .applied());
+    ASSERT_TRUE(applied(
+        app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("b"), QStringLiteral("2"))));
     app->_restart_listener();
     EXPECT_EQ(service->start_count(), 0);
     EXPECT_TRUE(service->registrations().empty());
@@ -80,7 +79,7 @@ TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     app->toggle_active();
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"a", U"b"}));
     // A saved change re-registers by itself.
-    ASSERT_TRUE(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a")).applied());
+    ASSERT_TRUE(applied(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a"))));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"b"}));
 }
 

@@ -65,8 +65,8 @@ protected:
 
 TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnAnythingElse) {
     SingleInstance running(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+    const SingleInstance::Claim claimed = running.claim();
+    ASSERT_EQ(claimed.role, SingleInstance::Role::kFirst) << claimed.reason.toStdString();
 
     struct Case {
         QByteArray bytes;
@@ -91,8 +91,7 @@ TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnA
 
 TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOnly) {
     SingleInstance running(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+    ASSERT_EQ(running.claim().role, SingleInstance::Role::kFirst);
     int shown = 0;
     QObject::connect(&running, &SingleInstance::show_requested, [&shown] { ++shown; });
 
@@ -100,8 +99,7 @@ TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOn
     std::atomic<int> role = -1;
     std::thread later([&] {
         SingleInstance copy(data_file(), runtime.path());
-        QString later_error;
-        role = static_cast<int>(copy.claim(later_error));
+        role = static_cast<int>(copy.claim().role);
     });
     EXPECT_TRUE(pump_until([&] { return role != -1; }, 20000));
     later.join();
@@ -111,7 +109,7 @@ TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOn
     // Another data file is another copy, and the first's socket is its user's alone.
     QTemporaryDir other_home;
     SingleInstance other(other_home.filePath(QStringLiteral(".brevix_data.json")), runtime.path());
-    EXPECT_EQ(other.claim(error), SingleInstance::Role::kFirst);
+    EXPECT_EQ(other.claim().role, SingleInstance::Role::kFirst);
     EXPECT_NE(other.socket_path(), running.socket_path());
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(running.socket_path()).constData(), &st), 0);
@@ -119,29 +117,29 @@ TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOn
 }
 
 TEST_F(SingleInstanceTest, TheLockAndSocketGoWithTheCopySoTheNextStartRuns) {
-    QString error;
     QString socket;
     {
         SingleInstance running(data_file(), runtime.path());
-        ASSERT_EQ(running.claim(error), SingleInstance::Role::kFirst);
+        ASSERT_EQ(running.claim().role, SingleInstance::Role::kFirst);
         socket = running.socket_path();
     }
     EXPECT_FALSE(QFile::exists(socket));
     // A socket file left behind, as a crash leaves it, is replaced.
     QFile(socket).open(QIODevice::WriteOnly);
     SingleInstance next(data_file(), runtime.path());
-    EXPECT_EQ(next.claim(error), SingleInstance::Role::kFirst) << error.toStdString();
+    const SingleInstance::Claim claimed = next.claim();
+    EXPECT_EQ(claimed.role, SingleInstance::Role::kFirst) << claimed.reason.toStdString();
     EXPECT_EQ(send(next, kShowRequest).reply, QByteArray(kShowReply));
 }
 
 TEST_F(SingleInstanceTest, ACopyThatHoldsTheLockButDoesNotAnswerIsReportedNotJoined) {
     SingleInstance stuck(data_file(), runtime.path());
-    QString error;
-    ASSERT_EQ(stuck.claim(error), SingleInstance::Role::kFirst);
+    ASSERT_EQ(stuck.claim().role, SingleInstance::Role::kFirst);
     // No event loop runs here, so the holder never answers.
     SingleInstance later(data_file(), runtime.path());
-    EXPECT_EQ(later.claim(error), SingleInstance::Role::kNoAnswer);
-    EXPECT_TRUE(error.contains(QStringLiteral("does not answer"))) << error.toStdString();
+    const SingleInstance::Claim claimed = later.claim();
+    EXPECT_EQ(claimed.role, SingleInstance::Role::kNoAnswer);
+    EXPECT_TRUE(claimed.reason.contains(QStringLiteral("does not answer"))) << claimed.reason.toStdString();
 }
 
 TEST_F(SingleInstanceTest, TheKeyNamesTheSameFileHoweverItIsWritten) {
@@ -194,11 +192,9 @@ protected:
         auto scripted = std::make_unique<testing::ScriptedDialogs>();
         dialogs = scripted.get();
         deps.dialogs = std::move(scripted);
-        deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-        app = std::make_unique<BrevixApp>(std::move(deps));
-        ASSERT_TRUE(app->store()
-                        .set_shortcut(QStringLiteral("General"), QStringLiteral("sig"), QStringLiteral("Ann"))
-                        .applied());
+        app = std::make_unique<BrevixApp>(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
+        ASSERT_TRUE(applied(app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("sig"),
+                                                      QStringLiteral("Ann"))));
     }
 
     QTemporaryDir dir;

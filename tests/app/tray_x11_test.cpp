@@ -146,8 +146,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     });
     deps.service = std::move(service);
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-    app = new BrevixApp(std::move(deps));
+    app = new BrevixApp(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
     app->set_tray_icon(create_tray_icon(*app));
     ASSERT_NE(app->tray_icon(), nullptr);
     EXPECT_TRUE(app->tray_icon()->isVisible());
@@ -177,8 +176,7 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-    BrevixApp app(std::move(deps));
+    BrevixApp app(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
     const auto* keeper = new TrayKeeper(app);  // owned by the window
     EXPECT_FALSE(keeper->has_tray());
     EXPECT_EQ(app.tray_icon(), nullptr) << "no tray yet";

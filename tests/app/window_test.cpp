@@ -61,7 +61,7 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
 
     void start(const CategoryMap& map, ExpansionCount count = 0) {
-        save_data(map, count, path());
+        ASSERT_TRUE(save_data(map, count, path()).ok());
         open(path());
     }
     void open(const QString& data_file) {

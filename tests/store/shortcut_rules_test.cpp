@@ -52,7 +52,7 @@ TEST(ShortcutRule, UntypableShortcutsStillLoadAndImport) {
         testing::map_of({{"General", {{"a\tb", "tab"}, {"My Addr", "x"}, {"ADDR", "y"}}}});
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
-    save_data(map, 0, path);
+    ASSERT_TRUE(save_data(map, 0, path).ok());
     EXPECT_EQ(load_data(path).snippets, map);
     const ParsedBackup backup = parse_backup_file(backup_file_bytes(map));
     ASSERT_EQ(backup.kind, ParsedBackup::Kind::Backup) << backup.error.toStdString();

@@ -87,12 +87,11 @@ TEST(CategoryNames, DialogInputAndRenameChecks) {
     CategoryMap map;
     map[QStringLiteral("General")];
     map[QStringLiteral("Work")];
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QString()),
-              QStringLiteral("Please enter a category name."));
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("General")),
-              QStringLiteral("A category named 'General' already exists."));
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("Work")), std::nullopt);
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("work")), std::nullopt);
+    EXPECT_EQ(check_rename(map, QStringLiteral("Work"), QString()).error(), "Please enter a category name.");
+    EXPECT_EQ(check_rename(map, QStringLiteral("Work"), QStringLiteral("General")).error(),
+              "A category named 'General' already exists.");
+    EXPECT_TRUE(check_rename(map, QStringLiteral("Work"), QStringLiteral("Work")).ok());
+    EXPECT_TRUE(check_rename(map, QStringLiteral("Work"), QStringLiteral("work")).ok());
 }
 
 TEST(SwitchLook, OffAndOn) {
