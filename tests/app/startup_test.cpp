@@ -15,20 +15,14 @@
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "app/wayland_session.h"
+#include "event_pump.h"
 #include "scripted_dialogs.h"
 
 namespace brevix {
 namespace {
 
-bool pump_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using namespace std::chrono_literals;
+using testing::pump_until;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -101,7 +95,7 @@ TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOn
         SingleInstance copy(data_file(), runtime.path());
         role = static_cast<int>(copy.claim().role);
     });
-    EXPECT_TRUE(pump_until([&] { return role != -1; }, 20000));
+    EXPECT_TRUE(pump_until([&] { return role != -1; }, 20s));
     later.join();
     EXPECT_EQ(role, static_cast<int>(SingleInstance::Role::kHandedOver));
     EXPECT_EQ(shown, 1);

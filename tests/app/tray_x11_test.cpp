@@ -24,11 +24,15 @@
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
 #include "app/tray.h"
+#include "event_pump.h"
 #include "scripted_dialogs.h"
 #include "ui/selection.h"
 
 namespace brevix {
 namespace {
+
+using namespace std::chrono_literals;
+using testing::pump_until;
 
 pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
     const pid_t pid = fork();
@@ -102,17 +106,6 @@ private:
     bool announced_ = false;
 };
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        usleep(10000);
-    }
-    return true;
-}
-
 // Whether a tray host has taken in the tray icon's window: embedding reparents it away from the root.
 bool icon_docked() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -132,8 +125,7 @@ bool icon_docked() {
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     TrayHost host;
     // As where a tray runs when the program starts: the host is up and has said so.
-    ASSERT_TRUE(
-        wait_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+    ASSERT_TRUE(pump_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10s))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
     BrevixAppDeps deps;
@@ -150,7 +142,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     app->set_tray_icon(create_tray_icon(*app));
     ASSERT_NE(app->tray_icon(), nullptr);
     EXPECT_TRUE(app->tray_icon()->isVisible());
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the tray";
     app->show();
 
     app->close();
@@ -167,7 +159,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
 // The tray host starts after Brevix, goes away and comes back: the icon follows it, closing the window
 // follows the tray of that moment, and the window keeps its state throughout.
 TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
-    ASSERT_TRUE(wait_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+    ASSERT_TRUE(pump_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5s))
         << "a tray host from another test is still running";
     QTemporaryDir dir;
     auto service = std::make_unique<FakeAbbreviationService>();
@@ -189,22 +181,22 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     app.toggle_active();
 
     auto host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon() != nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() != nullptr; }, 10s))
         << "the icon did not appear when the tray host started";
     EXPECT_TRUE(app.tray_icon()->isVisible());
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the tray";
     app.close();
     EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
 
     host.reset();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon() == nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() == nullptr; }, 10s))
         << "the window still counts on a tray that has gone";
     EXPECT_TRUE(app.isHidden()) << "a tray host going away changes nothing of the window";
 
     host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon() != nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() != nullptr; }, 10s))
         << "the icon did not come back with the restarted tray host";
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the restarted tray";
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the restarted tray";
     EXPECT_TRUE(app.isHidden());
     app.show_again();
     EXPECT_EQ(app.current_category(), QStringLiteral("Work"));
