@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app_harness.h"
+#include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "ui/category_list_view.h"
@@ -45,12 +46,12 @@ protected:
         QTest::keyClick(focused(), static_cast<Qt::Key>(key), mods);
         QApplication::processEvents();
     }
-    SearchEntry* search() const { return app->findChild<SearchEntry*>(); }
-    QPushButton* button(const QString& text) const {
-        for (QPushButton* b : app->findChildren<QPushButton*>()) {
-            if (b->text() == text) return b;
-        }
-        return nullptr;
+    SearchEntry* search() const {
+        return testing::find_named<SearchEntry>(*app, QStringLiteral("Search shortcuts"));
+    }
+    // A variable button, by the name a screen reader gives it.
+    QPushButton* button(const QString& variable) const {
+        return testing::find_named<QPushButton>(*app, QStringLiteral("Insert ") + variable);
     }
     // Where Tab takes the focus, from `from`, `count` times.
     QList<QWidget*> tab_path(QWidget* from, int count) {

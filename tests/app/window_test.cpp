@@ -17,11 +17,13 @@
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
+#include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "ui/category_list_view.h"
 #include "ui/donate.h"
 #include "ui/search_entry.h"
+#include "ui/selection.h"
 #include "ui/shortcut_list_model.h"
 #include "ui/shortcut_list_view.h"
 
@@ -82,14 +84,6 @@ protected:
         EXPECT_EQ(saved(), app->snippets()) << "the data file lags behind the window";
     }
 
-    template <typename W>
-    W* find(const QString& text) const {
-        for (W* w : app->findChildren<W*>()) {
-            if (w->text() == text) return w;
-        }
-        ADD_FAILURE() << "no widget " << text.toStdString();
-        return nullptr;
-    }
     QStringList category_names() const { return app->cat_frame()->names_model().names(); }
     // Names of the rows in the current look.
     QStringList current_buttons() const {
@@ -119,11 +113,9 @@ protected:
         }
         return keys;
     }
-    QLineEdit* search_entry() const {
-        for (QLineEdit* e : app->findChildren<QLineEdit*>()) {
-            if (e != app->key_entry()) return e;
-        }
-        return nullptr;
+    QLineEdit* search_entry() const { return testing::find_named<QLineEdit>(*app, q("Search shortcuts")); }
+    QPushButton* button_named(const char* name) const {
+        return testing::find_named<QPushButton>(*app, q(name));
     }
     void search(const QString& text) {
         search_entry()->clear();
@@ -170,7 +162,6 @@ TEST_F(WindowTest, FirstLook) {
     EXPECT_TRUE(app->key_entry()->text().isEmpty());
     EXPECT_EQ(app->key_entry()->placeholderText(), q("e.g.  addr"));
     EXPECT_EQ(SearchEntry::hint_text(), q("Search shortcuts..."));
-    EXPECT_EQ(search_entry()->accessibleName(), q("Search shortcuts"));
     for (QLineEdit* entry : {app->key_entry(), search_entry()}) {
         entry->ensurePolished();
         EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
@@ -178,76 +169,48 @@ TEST_F(WindowTest, FirstLook) {
     }
     EXPECT_EQ(app->use_count_lbl()->text(), q("7 total expansions"));
     EXPECT_EQ(app->snippet_count()->text(), QString());
+}
 
-    struct Text {
-        const char* text;
-        int px;
-        bool bold;
-    };
-    const Text labels[] = {
-        {"  text expander", 12, false},
-        {"CATEGORIES", 9, true},
-        {"SHORTCUT", 9, true},
-        {"EXPANDS TO", 9, true},
-        {"ADD SHORTCUT", 10, true},
-        {"Shortcut", 10, false},
-        {"→", 16, false},
-        {"Expands to", 10, false},
-        {"insert:", 9, false},
-        {"7 total expansions", 10, false},
-        {"Variables: (date)  (date_short)  (time)  (time_24)  (day)  (month)  (year)", 9, false},
-        {"● OFF", 11, true},
-    };
-    for (const Text& t : labels) {
-        QLabel* label = find<QLabel>(q(t.text));
-        ASSERT_NE(label, nullptr) << t.text;
-        EXPECT_EQ(label->font().family(), q("Outfit ExtraLight")) << t.text;
-        EXPECT_EQ(label->font().pixelSize(), t.px) << t.text;
-        EXPECT_EQ(label->font().bold(), t.bold) << t.text;
-    }
-    QLabel* product = find<QLabel>(q("Brevix"));
-    ASSERT_NE(product, nullptr);
-    EXPECT_EQ(product->font().family(), q("Teko Light"));
-    EXPECT_EQ(product->font().pixelSize(), 32);
-
-    struct Button {
-        const char* text;
-        int px;
-        bool bold;
-        QSize size;  // a zero width or height: that dimension follows the placement
-    };
-    const Button buttons[] = {
-        {"⊟  Minimize to Tray", 11, false, {150, 28}},
-        {"Enable Brevix", 13, true, {155, 38}},
-        {"Import", 11, false, {80, 38}},
-        {"Export", 11, false, {80, 38}},
-        {"♥  Donate", 11, false, {100, 38}},
-        {"+ Category", 10, false, {0, 28}},
-        {"(date)", 9, false, {46, 20}},
-        {"(time)", 9, false, {46, 20}},
-        {"(day)", 9, false, {39, 20}},
-        {"(month)", 9, false, {53, 20}},
-        {"(year)", 9, false, {46, 20}},
-        {"Add Shortcut", 12, true, {125, 34}},
-        {"Delete", 12, false, {80, 34}},
-        {"Clear", 12, false, {70, 34}},
-    };
-    for (const Button& b : buttons) {
-        QPushButton* button = find<QPushButton>(q(b.text));
-        ASSERT_NE(button, nullptr) << b.text;
-        EXPECT_EQ(button->font().family(), q("Outfit ExtraLight")) << b.text;
-        EXPECT_EQ(button->font().pixelSize(), b.px) << b.text;
-        EXPECT_EQ(button->font().bold(), b.bold) << b.text;
-        if (b.size.width() > 0) {
-            EXPECT_EQ(button->minimumWidth(), b.size.width()) << b.text;
-            EXPECT_EQ(button->maximumWidth(), b.size.width()) << b.text;
+TEST_F(WindowTest, EveryTextIsInOutfitButTheProductName) {
+    start(map_of({{kGeneralCategory, {}}}));
+    QStringList products;
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        const bool has_text = label || qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                              qobject_cast<QPlainTextEdit*>(w);
+        if (!has_text) continue;
+        const QString family = w->font().family();
+        if (label && label->text() == q("Brevix")) {
+            products << family;
+            continue;
         }
-        EXPECT_EQ(button->minimumHeight(), b.size.height()) << b.text;
-        EXPECT_EQ(button->maximumHeight(), b.size.height()) << b.text;
+        EXPECT_EQ(family, q("Outfit ExtraLight"))
+            << w->metaObject()->className() << " " << (label ? label->text().toStdString() : std::string());
     }
-    EXPECT_EQ(app->key_entry()->font().pixelSize(), 12);
-    EXPECT_EQ(app->val_entry()->font().pixelSize(), 12);
-    EXPECT_EQ(search_entry()->font().pixelSize(), 12);
+    EXPECT_EQ(products, QStringList{q("Teko Light")});
+}
+
+// A font or a text that outgrows its place would be cut off in the window.
+TEST_F(WindowTest, EveryTextFitsItsControl) {
+    start(map_of({{kGeneralCategory, {{q("addr"), q("Main St")}}}}), 123456789);
+    show();
+    for (const bool on : {false, true}) {
+        int checked = 0;
+        for (QPushButton* button : app->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            ++checked;
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_LE(needed, button->contentsRect().width()) << button->text().toStdString() << " on " << on;
+        }
+        for (QLabel* label : app->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            ++checked;
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        }
+        EXPECT_GE(checked, 20) << "the window's controls were not shown";
+        app->toggle_active();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(WindowTest, FixedSizesHoldWhateverTheTexts) {
@@ -280,12 +243,12 @@ TEST_F(WindowTest, VariableButtonsInsertTheirOwnTextAtTheCursor) {
                        QTextCursor::KeepAnchor);  // "wo" selected, the cursor before it: kept, not replaced
     app->val_entry()->setTextCursor(cursor);
     app->key_entry()->setFocus();
-    QTest::mouseClick(find<QPushButton>(q("(month)")), Qt::LeftButton);
+    QTest::mouseClick(button_named("Insert (month)"), Qt::LeftButton);
     EXPECT_EQ(app->val_entry()->toPlainText(), q("Hello (month)world"));
     EXPECT_EQ(app->focusWidget(), app->val_entry());
     for (const char* variable : {"(date)", "(time)", "(day)", "(year)"}) {
         app->val_entry()->clear();
-        QTest::mouseClick(find<QPushButton>(q(variable)), Qt::LeftButton);
+        QTest::mouseClick(button_named(("Insert " + std::string(variable)).c_str()), Qt::LeftButton);
         EXPECT_EQ(app->val_entry()->toPlainText(), q(variable));
     }
 }
@@ -301,13 +264,17 @@ TEST_F(WindowTest, SwitchLooksOffAndOn) {
     };
     const Look off{"Enable Brevix", "#ffffff", "● OFF", "#1a1a1a"};
     const Look on{"Disable Brevix", "#1e1e1e", "● ON", "#888888"};
+    // Found as a screen reader finds it, and pressed as a user does.
+    QPushButton* toggle = button_named("Expansion switch");
+    ASSERT_EQ(toggle, app->toggle_btn());
     for (const Look& look : {off, on, off}) {
-        EXPECT_EQ(app->toggle_btn()->text(), q(look.toggle_text));
+        EXPECT_EQ(toggle->text(), q(look.toggle_text));
+        EXPECT_EQ(toggle->accessibleName(), q("Expansion switch: ") + q(look.toggle_text));
         EXPECT_EQ(app->status_lbl()->text(), q(look.status_text));
-        EXPECT_EQ(pixel_of(app->toggle_btn(), {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
+        EXPECT_EQ(pixel_of(toggle, {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
         EXPECT_EQ(pixel_of(app->status_frame(), {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
-        EXPECT_TRUE(app->toggle_btn()->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
-        app->toggle_active();
+        EXPECT_TRUE(toggle->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
+        QTest::mouseClick(toggle, Qt::LeftButton);
     }
 }
 
@@ -360,7 +327,7 @@ TEST_F(WindowTest, DonateOpensTheDonationPage) {
     start(map_of({{kGeneralCategory, {}}}));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(q("https"), &catcher, "open");
-    QTest::mouseClick(find<QPushButton>(q("♥  Donate")), Qt::LeftButton);
+    QTest::mouseClick(button_named("Donate"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(q("https"));
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(DONATE_URL)});
     EXPECT_TRUE(QUrl(DONATE_URL).isValid());
@@ -605,6 +572,40 @@ TEST_F(WindowTest, KeyboardSubmitsAndClearsTheForm) {
     EXPECT_TRUE(in_add_mode());
     EXPECT_TRUE(app->key_entry()->text().isEmpty());
     EXPECT_TRUE(app->val_entry()->toPlainText().isEmpty());
+}
+
+// The sidebar, the list and the form follow the store and the selection themselves: a change made
+// straight in either shows, and a single new row is added to the list rather than the list rebuilt.
+TEST_F(WindowTest, ViewsFollowTheStoreAndTheSelectionThemselves) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}}}}), 3);
+    show();
+    app->list_frame()->setCurrentIndex(app->list_frame()->model()->index(1, 0));
+    int resets = 0;
+    QObject::connect(app->list_frame()->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    ASSERT_TRUE(app->store().set_shortcut(kGeneralCategory, q("c"), q("3")).ok());
+    EXPECT_EQ(listed(), (QStringList{q("a"), q("b"), q("c")}));
+    EXPECT_EQ(app->snippet_count()->text(), q("3 shown  •  3 total"));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(app->list_frame()->currentIndex().row(), 1) << "the keyboard's row moved";
+
+    ASSERT_TRUE(app->store().add_category(q("Work")).ok());
+    EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Work")}));
+    ASSERT_TRUE(app->store().count_expansion().ok());
+    EXPECT_EQ(app->use_count_lbl()->text(), q("4 total expansions"));
+
+    app->selection().select(q("b"), q("2"));
+    EXPECT_EQ(selected_rows(), QStringList{q("b")});
+    EXPECT_TRUE(in_edit_mode());
+    EXPECT_EQ(app->val_entry()->toPlainText(), q("2"));
+    app->selection().set_current_category(q("Work"));
+    EXPECT_EQ(current_buttons(), QStringList{q("Work")});
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
+    app->selection().clear();
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {

@@ -6,15 +6,6 @@
 
 namespace brevix::e2e {
 
-namespace {
-
-// Where the toolbar's switch sits in the window: 24 px in, below the 64 px header, the 1 px divider and
-// the toolbar's 14 px top margin; the button is 155 x 38.
-constexpr int kSwitchX = 24 + 155 / 2;
-constexpr int kSwitchY = 64 + 1 + 14 + 38 / 2;
-
-}  // namespace
-
 std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& session,
                                                         const std::string& program,
                                                         const std::string& data_json, std::string& error) {
@@ -48,7 +39,7 @@ std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& sessi
 }
 
 bool LaunchedProgram::click_switch() const {
-    return session_.click(window_, kSwitchX, kSwitchY);
+    return session_.click(window_, kSwitchCentre.x, kSwitchCentre.y);
 }
 
 }  // namespace brevix::e2e

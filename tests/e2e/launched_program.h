@@ -6,6 +6,15 @@
 
 namespace brevix::e2e {
 
+// Where the toolbar's switch sits in the program's window, for tests that click it from outside:
+// 24 px in, below the 64 px header, the 1 px divider and the toolbar's 14 px top margin; the button
+// is 155 x 38. The window tests pin this place (FixedSizesHoldWhateverTheTexts).
+struct WindowPoint {
+    int x;
+    int y;
+};
+inline constexpr WindowPoint kSwitchCentre{24 + 155 / 2, 64 + 1 + 14 + 38 / 2};
+
 // The real program started as a user would on a session's display, in a home of its own whose data
 // file holds the JSON given, and waited for until its window is shown. It is ended when the object
 // goes away, which must be before the session does.

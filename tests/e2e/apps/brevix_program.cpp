@@ -1,5 +1,7 @@
 #include "brevix_program.h"
 
+#include "launched_program.h"
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -8,9 +10,6 @@ namespace brevix::e2e {
 
 namespace {
 
-// Where the toolbar's switch sits in the window (as in the program's own end-to-end test).
-constexpr int kToggleX = 24 + 155 / 2;
-constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 constexpr char kProbeShortcut[] = "brevixprobe";
 constexpr char kProbeText[] = "on";
 
@@ -49,7 +48,7 @@ std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, cons
     }
     program->desktop_ = &desktop;
     program->window_ = window;
-    if (!desktop.activate(window) || !session.click(window, kToggleX, kToggleY)) {
+    if (!desktop.activate(window) || !session.click(window, kSwitchCentre.x, kSwitchCentre.y)) {
         error = "cannot click the Brevix switch";
         return nullptr;
     }
