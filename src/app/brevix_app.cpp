@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -14,14 +13,17 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/import_task.h"
 #include "app/shortcut_registrar.h"
+#include "app/user_messages.h"
 #include "store/backup_file.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
 #include "ui/category_sidebar.h"
 #include "ui/header_bar.h"
+#include "ui/passive_warning.h"
 #include "ui/placement.h"
 #include "ui/search_entry.h"
 #include "ui/selection.h"
@@ -100,6 +102,8 @@ void BrevixApp::_build_ui() {
     window->setSizeConstraint(QLayout::SetNoConstraint);
 
     header_ = new HeaderBar(this);
+    status_frame_ = header_->status_frame();
+    status_lbl_ = header_->status_lbl();
     connect(header_, &HeaderBar::minimize_requested, this, &BrevixApp::minimize_to_tray);
     window->addWidget(header_);
 
@@ -108,6 +112,7 @@ void BrevixApp::_build_ui() {
     window->addWidget(divider);
 
     toolbar_ = new Toolbar(this);
+    toggle_btn_ = toolbar_->toggle_btn();
     connect(toolbar_, &Toolbar::toggle_requested, this, &BrevixApp::toggle_active);
     connect(toolbar_, &Toolbar::import_requested, this, &BrevixApp::import_snippets);
     connect(toolbar_, &Toolbar::export_requested, this, &BrevixApp::export_snippets);
@@ -120,7 +125,8 @@ void BrevixApp::_build_ui() {
     content_grid->setColumnStretch(1, 1);
     content_grid->setRowStretch(0, 1);
     sidebar_ = new CategorySidebar(*store_, *selection_, content);
-    // Choices rebuild the sidebar, which resets the row whose click or menu is being handled: they
+    cat_frame_ = sidebar_->list();
+    // Choices change the sidebar's rows, the one whose click or menu is being handled among them: they
     // run once that event is over.
     connect(sidebar_, &CategorySidebar::category_chosen, this,
             [this](const QString& name) { post([this, name] { _select_category(name); }); });
@@ -132,6 +138,8 @@ void BrevixApp::_build_ui() {
     content_grid->addWidget(sidebar_, 0, 0);
 
     list_panel_ = new ShortcutListPanel(*store_, *selection_, *search_var_, content);
+    list_frame_ = list_panel_->list();
+    snippet_count_ = list_panel_->count_label();
     connect(list_panel_, &ShortcutListPanel::row_chosen, this,
             [this](const QString& shortcut, const QString& text) {
                 // The row's own list changes with the selection, so it runs once the click is over.
@@ -145,6 +153,13 @@ void BrevixApp::_build_ui() {
     window->addWidget(content, 1);
 
     editor_ = new SnippetEditor(*store_, *selection_, this);
+    form_title_ = editor_->form_title();
+    key_entry_ = editor_->key_entry();
+    val_entry_ = editor_->val_entry();
+    add_btn_ = editor_->add_btn();
+    delete_btn_ = editor_->delete_btn();
+    clear_btn_ = editor_->clear_btn();
+    use_count_lbl_ = editor_->use_count_lbl();
     connect(editor_, &SnippetEditor::submit_requested, this, &BrevixApp::add_snippet);
     connect(editor_, &SnippetEditor::delete_requested, this, &BrevixApp::delete_selected);
     connect(editor_, &SnippetEditor::clear_requested, this, &BrevixApp::_clear_form);
@@ -178,39 +193,25 @@ void BrevixApp::_apply_switch_look() {
 
 bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
     if (result) return true;
-    dialogs_->error(this, kTitle,
-                    QStringLiteral("%1\n%2\n\nNothing was changed: the window and the file still show "
-                                   "what was saved before.")
-                        .arg(heading, QString::fromStdString(result.error())));
+    dialogs_->error(this, kTitle, not_saved_text(heading, result.error()));
     return false;
 }
 
 void BrevixApp::_warn_unreadable_data() {
+    if (std::exchange(unreadable_told_, true)) return;
     const LoadedData& report = store_->load_report();
-    if (unreadable_told_) return;
-    unreadable_told_ = true;
-    if (const QString dropped = load_warning_text(report, store_->path()); !dropped.isEmpty())
+    if (const QString dropped = load_warning_text(report, data_file()); !dropped.isEmpty())
         dialogs_->warning(this, kTitle, dropped);
     if (!report.unreadable) return;
-    const QString problem = QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\n")
-                                .arg(store_->path(), report.unreadable_reason);
+    const QString text = unreadable_data_text(report, data_file());
     if (!report.unreadable_copy.isEmpty()) {
-        dialogs_->warning(this, kTitle,
-                          problem + QStringLiteral("Brevix started with no shortcuts. A copy of the file was "
-                                                   "kept at:\n%1")
-                                        .arg(report.unreadable_copy));
+        dialogs_->warning(this, kTitle, text);
         return;
     }
     // No copy could be made, so the first save would destroy whatever the file still holds.
-    const int choice = dialogs_->choose(
-        this, kTitle,
-        problem + QStringLiteral("Brevix could not keep a copy of it, so saving a change would replace it "
-                                 "and whatever it still holds would be lost.\n\n"
-                                 "Keep the file: Brevix runs with no shortcuts and saves nothing until it "
-                                 "quits, so you can repair or move the file first.\n"
-                                 "Replace it: Brevix starts afresh and your changes are saved over it."),
-        {QStringLiteral("Keep the File"), QStringLiteral("Replace It")});
-    store_->set_saving(choice == 1 ? SnippetStore::Saving::kOn : SnippetStore::Saving::kHeld);
+    const int choice = dialogs_->choose(this, kTitle, text, unreadable_data_choices());
+    store_->set_saving(choice == kReplaceUnreadableData ? SnippetStore::Saving::kOn
+                                                        : SnippetStore::Saving::kHeld);
 }
 
 void BrevixApp::closeEvent(QCloseEvent* event) {
@@ -232,46 +233,6 @@ const QString& BrevixApp::selected_key() const {
 
 const QString& BrevixApp::selected_category() const {
     return selection_->selected_category();
-}
-
-QFrame* BrevixApp::status_frame() const {
-    return header_->status_frame();
-}
-QLabel* BrevixApp::status_lbl() const {
-    return header_->status_lbl();
-}
-QPushButton* BrevixApp::toggle_btn() const {
-    return toolbar_->toggle_btn();
-}
-CategoryListView* BrevixApp::cat_frame() const {
-    return sidebar_->list();
-}
-ShortcutListView* BrevixApp::list_frame() const {
-    return list_panel_->list();
-}
-QLabel* BrevixApp::snippet_count() const {
-    return list_panel_->count_label();
-}
-QLabel* BrevixApp::form_title() const {
-    return editor_->form_title();
-}
-QLineEdit* BrevixApp::key_entry() const {
-    return editor_->key_entry();
-}
-QPlainTextEdit* BrevixApp::val_entry() const {
-    return editor_->val_entry();
-}
-QPushButton* BrevixApp::add_btn() const {
-    return editor_->add_btn();
-}
-QPushButton* BrevixApp::delete_btn() const {
-    return editor_->delete_btn();
-}
-QPushButton* BrevixApp::clear_btn() const {
-    return editor_->clear_btn();
-}
-QLabel* BrevixApp::use_count_lbl() const {
-    return editor_->use_count_lbl();
 }
 
 void BrevixApp::on_closing() {
@@ -414,16 +375,12 @@ void BrevixApp::export_snippets() {
     if (path.isEmpty()) return;
     // A backup lacks the data file's wrapper and count: written over the data file, it would read
     // back at the next start as no shortcuts at all.
-    if (is_same_file(path, store_->path())) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to export:\n%1 is Brevix's own data file. Choose another name "
-                                       "for the backup.")
-                            .arg(path));
+    if (is_same_file(path, data_file())) {
+        dialogs_->error(this, kTitle, export_over_data_file_text(path));
         return;
     }
     if (const Result<> written = write_file_atomically(path, backup_file_bytes(snippets())); !written) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(written.error())));
+        dialogs_->error(this, kTitle, export_failed_text(written.error()));
         return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts exported to:\n%1").arg(path));
@@ -436,28 +393,10 @@ void BrevixApp::import_snippets() {
     // Cancel; the progress stays until the imported shortcuts are registered too.
     const ImportOutcome outcome = import_backup_in_background(path, *store_, *make_qt_import_progress(this),
                                                               [this] { return registrar_->idle(); });
-    switch (outcome.kind) {
-        case ImportOutcome::Kind::kCancelled:
-            return;  // nothing changed
-        case ImportOutcome::Kind::kRefused:
-            if (outcome.read_kind == ParsedBackup::Kind::DataFile) {
-                // Read as a backup it would merge categories named "snippets" and "expansions".
-                dialogs_->error(
-                    this, kTitle,
-                    QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
-                                   "backup made with Export. Choose a file written by Export. Nothing "
-                                   "was imported."));
-                return;
-            }
-            dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(outcome.error));
-            return;
-        case ImportOutcome::Kind::kNotSaved:
-            dialogs_->error(
-                this, kTitle,
-                QStringLiteral("Failed to import:\n%1\n\nNothing was imported.").arg(outcome.error));
-            return;
-        case ImportOutcome::Kind::kImported:
-            break;
+    if (outcome.kind == ImportOutcome::Kind::kCancelled) return;  // nothing changed
+    if (outcome.kind != ImportOutcome::Kind::kImported) {
+        dialogs_->error(this, kTitle, import_failed_text(outcome));
+        return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
 }
@@ -481,25 +420,12 @@ void BrevixApp::_start_listener() {
         // Staying "on" while nothing can expand would report a failure as success.
         active_ = false;
         _apply_switch_look();
-        dialogs_->warning(this, kTitle,
-                          QStringLiteral("Expansion could not be switched on:\n%1")
-                              .arg(QString::fromStdString(started.error())));
+        dialogs_->warning(this, kTitle, switch_on_failed_text(started.error()));
         return;
     }
-    // The user is typing in another program when these come: a box that took the keyboard focus would
-    // get their next keys, and every later shortcut with them. It is shown without activation and
-    // waits for a click, one box per problem however often it recurs.
+    // Problems come while the user types in another program.
     service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] {
-            for (QMessageBox* open : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (open->isVisible() && open->text() == text) return;
-            }
-            auto* box = new QMessageBox(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setAttribute(Qt::WA_ShowWithoutActivating);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        });
+        post([this, text = QString::fromStdString(problem)] { show_passive_warning(this, kTitle, text); });
     });
     service_->remove_all();
     registrar_->start(snippets());
@@ -518,10 +444,7 @@ void BrevixApp::_count_expansion() {
     // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
     if (count_save_failure_shown_) return;
     count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle,
-                    QStringLiteral("The count of expansions could not be saved:\n%1\n\nBrevix goes on "
-                                   "counting and saves the whole count with the next change that succeeds.")
-                        .arg(QString::fromStdString(result.error())));
+    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
 }
 
 }  // namespace brevix

@@ -113,20 +113,20 @@ public:
     void set_tray_icon(QSystemTrayIcon* icon) { tray_icon_ = icon; }
     ObservableText* search_var() const { return search_var_; }
 
-    // Widgets that other operations fill or restyle, as their parts of the window hold them.
-    QFrame* status_frame() const;
-    QLabel* status_lbl() const;
-    QPushButton* toggle_btn() const;
-    CategoryListView* cat_frame() const;
-    ShortcutListView* list_frame() const;
-    QLabel* snippet_count() const;
-    QLabel* form_title() const;
-    QLineEdit* key_entry() const;
-    QPlainTextEdit* val_entry() const;
-    QPushButton* add_btn() const;
-    QPushButton* delete_btn() const;
-    QPushButton* clear_btn() const;
-    QLabel* use_count_lbl() const;
+    // Widgets that other operations fill or restyle, as the parts of the window hold them.
+    QFrame* status_frame() const { return status_frame_; }
+    QLabel* status_lbl() const { return status_lbl_; }
+    QPushButton* toggle_btn() const { return toggle_btn_; }
+    CategoryListView* cat_frame() const { return cat_frame_; }
+    ShortcutListView* list_frame() const { return list_frame_; }
+    QLabel* snippet_count() const { return snippet_count_; }
+    QLabel* form_title() const { return form_title_; }
+    QLineEdit* key_entry() const { return key_entry_; }
+    QPlainTextEdit* val_entry() const { return val_entry_; }
+    QPushButton* add_btn() const { return add_btn_; }
+    QPushButton* delete_btn() const { return delete_btn_; }
+    QPushButton* clear_btn() const { return clear_btn_; }
+    QLabel* use_count_lbl() const { return use_count_lbl_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,6 +148,19 @@ private:
     CategorySidebar* sidebar_ = nullptr;
     ShortcutListPanel* list_panel_ = nullptr;
     SnippetEditor* editor_ = nullptr;
+    QFrame* status_frame_ = nullptr;
+    QLabel* status_lbl_ = nullptr;
+    QPushButton* toggle_btn_ = nullptr;
+    CategoryListView* cat_frame_ = nullptr;
+    ShortcutListView* list_frame_ = nullptr;
+    QLabel* snippet_count_ = nullptr;
+    QLabel* form_title_ = nullptr;
+    QLineEdit* key_entry_ = nullptr;
+    QPlainTextEdit* val_entry_ = nullptr;
+    QPushButton* add_btn_ = nullptr;
+    QPushButton* delete_btn_ = nullptr;
+    QPushButton* clear_btn_ = nullptr;
+    QLabel* use_count_lbl_ = nullptr;
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
     Clock clock_;
