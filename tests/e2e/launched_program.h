@@ -2,18 +2,10 @@
 #include <memory>
 #include <string>
 
+#include "accessibility_bus.h"
 #include "xvfb_session.h"
 
 namespace brevix::e2e {
-
-// Where the toolbar's switch sits in the program's window, for tests that click it from outside:
-// 24 px in, below the 64 px header, the 1 px divider and the toolbar's 14 px top margin; the button
-// is 155 x 38. The window tests pin this place (FixedSizesHoldWhateverTheTexts).
-struct WindowPoint {
-    int x;
-    int y;
-};
-inline constexpr WindowPoint kSwitchCentre{24 + 155 / 2, 64 + 1 + 14 + 38 / 2};
 
 // The real program started as a user would on a session's display, in a home of its own whose data
 // file holds the JSON given, and waited for until its window is shown. It is ended when the object
@@ -30,9 +22,11 @@ public:
     const std::string& window() const { return window_; }
     ChildProcess& process() { return *process_; }
 
-    // Clicks the toolbar's on/off switch. The program handles the click on its own event loop, so
-    // expansion changes some time after this returns.
+    // Clicks the on/off switch, found by the name a screen reader announces. The program handles the
+    // click on its own event loop, so expansion changes some time after this returns.
     bool click_switch() const;
+    // Clicks the control announced as `name` in the middle.
+    bool click_control(const std::string& name) const;
 
 private:
     explicit LaunchedProgram(const XvfbSession& session) : session_(session) {}
@@ -40,6 +34,8 @@ private:
     std::string home_;
     std::string data_file_;
     std::string window_;
+    // Outlives the program, which is connected to it.
+    std::unique_ptr<AccessibilityBus> accessibility_;
     std::unique_ptr<ChildProcess> process_;
 };
 
