@@ -51,7 +51,9 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(kApplicationId);
     QGuiApplication::setWindowIcon(application_icon());
 
-    SingleInstance instance(DATA_FILE());
+    // The one place the user's own data file is named; everything below is handed it.
+    const QString data_file = DATA_FILE();
+    SingleInstance instance(data_file);
     const SingleInstance::Claim claimed = instance.claim();
     const QString& instance_error = claimed.reason;
     switch (claimed.role) {
@@ -74,7 +76,7 @@ int main(int argc, char* argv[]) {
 
     auto platform_service = make_abbreviation_service();
     platform_service->set_app_rules_file(
-        QFile::encodeName(QFileInfo(DATA_FILE()).absolutePath() + QStringLiteral("/.brevix_rules"))
+        QFile::encodeName(QFileInfo(data_file).absolutePath() + QStringLiteral("/.brevix_rules"))
             .toStdString());
     auto service =
         std::make_unique<WaylandAwareService>(std::move(platform_service), current_display_session());
@@ -82,7 +84,7 @@ int main(int argc, char* argv[]) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
-    auto app = std::make_unique<BrevixApp>(DATA_FILE(), std::move(deps));
+    auto app = std::make_unique<BrevixApp>(data_file, std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.
     QObject::connect(window, &QObject::destroyed, [&app] { (void)app.release(); });
