@@ -35,9 +35,9 @@ constexpr auto kSettleTimeout = 120s;
 std::optional<ExpansionCount> saved_count(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const ParsedData parsed = parse_data_file(file.readAll());
-    if (!parsed.ok) return std::nullopt;
-    return parsed.expansions;
+    const Result<ParsedData> parsed = parse_data_file(file.readAll());
+    if (!parsed) return std::nullopt;
+    return parsed->expansions;
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -74,7 +74,7 @@ int first_different_line(const std::string& actual, const std::string& expected)
     return line;
 }
 
-int fail(const std::string& why) {
+int give_up(const std::string& why) {
     std::fprintf(stderr, "burst_count: %s\n", why.c_str());
     return 2;
 }
@@ -83,35 +83,35 @@ int fail(const std::string& why) {
 
 int main(int argc, char** argv) {
     const int delay_ms = argc > 1 ? std::atoi(argv[1]) : kDefaultDelayMs;
-    if (delay_ms < 0) return fail("the delay must be a number of milliseconds");
-    if (const std::string missing = missing_session_tools(); !missing.empty()) return fail(missing);
+    if (delay_ms < 0) return give_up("the delay must be a number of milliseconds");
+    if (const std::string missing = missing_session_tools(); !missing.empty()) return give_up(missing);
     std::string error;
     auto session = XvfbSession::start(error);
-    if (!session) return fail(error);
+    if (!session) return give_up(error);
 
     const std::string data = R"({"snippets": {"General": {")" + std::string(kShortcut) + R"(": ")" +
                              kReplacement + R"("}}, "expansions": )" + std::to_string(kStartCount) + "}";
     auto program = LaunchedProgram::start(*session, BREVIX_PROGRAM, data, error);
-    if (!program) return fail(error);
+    if (!program) return give_up(error);
     const std::string& data_file = program->data_file();
-    if (!program->click_switch()) return fail("cannot click the switch");
+    if (!program->click_switch()) return give_up("cannot click the switch");
 
     // One expansion first: proves the switch is on before the burst starts.
     {
         auto probe = XtermTarget::open(*session, error);
-        if (!probe) return fail(error);
+        if (!probe) return give_up(error);
         std::this_thread::sleep_for(1s);
-        if (!session->type(std::string(kShortcut) + " ")) return fail("xdotool failed");
+        if (!session->type(std::string(kShortcut) + " ")) return give_up("xdotool failed");
         if (!wait_until([&] { return saved_count(data_file) == kStartCount + 1; }, 10s))
-            return fail("expansion did not switch on: the first shortcut was not counted");
+            return give_up("expansion did not switch on: the first shortcut was not counted");
         session->key({"Return"});
         probe->finish();
     }
 
     const std::optional<ExpansionCount> before = saved_count(data_file);
-    if (!before) return fail("cannot read the count");
+    if (!before) return give_up("cannot read the count");
     auto target = XtermTarget::open(*session, error);
-    if (!target) return fail(error);
+    if (!target) return give_up(error);
 
     const std::string text = burst_text();
     // xdotool runs beside this loop, so that the count is seen rising while the keys go in.
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         std::chrono::milliseconds(static_cast<long>(text.size()) * (delay_ms + 5)) + 60s;
     const auto started = Clock::now();
     auto typist = session->launch({"xdotool", "type", "--delay", std::to_string(delay_ms), "--", text});
-    if (!typist) return fail("xdotool did not start");
+    if (!typist) return give_up("xdotool did not start");
     ExpansionCount after = *before;
     auto last_rise = started;
     std::optional<Clock::time_point> typed_at;
@@ -131,9 +131,9 @@ int main(int argc, char** argv) {
         }
         if (!typed_at && !typist->running()) {
             typed_at = now;
-            if (typist->wait(0ms) != 0) return fail("xdotool failed while typing");
+            if (typist->wait(0ms) != 0) return give_up("xdotool failed while typing");
         }
-        if (!typed_at && now - started > typing_limit) return fail("xdotool did not finish typing");
+        if (!typed_at && now - started > typing_limit) return give_up("xdotool did not finish typing");
         if (typed_at && (now - std::max(last_rise, *typed_at) >= kQuiet || now - *typed_at > kSettleTimeout))
             break;
         std::this_thread::sleep_for(10ms);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "abbreviation/service_base.h"
 #include "app/brevix_app.h"
@@ -16,6 +17,13 @@
 
 namespace brevix {
 namespace {
+
+// A benchmark whose files could not be written would time nothing.
+void must(const brevix::Result<>& written) {
+    if (written) return;
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::abort();
+}
 
 class NoProgress final : public ImportProgress {
 public:
@@ -106,13 +114,13 @@ private:
 void BM_ImportTaskKeepsTheLoopRunning(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("backup.json"));
-    write_file_atomically(path, backup_file_bytes(large_backup()));
+    must(write_file_atomically(path, backup_file_bytes(large_backup())));
     const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
     qint64 longest_stall = 0;
     ImportOutcome outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        save_data(default_category_map(), 0, data);
+        must(save_data(default_category_map(), 0, data));
         auto store = std::make_unique<SnippetStore>(data);
         state.ResumeTiming();
         StallMeter meter;
@@ -150,7 +158,7 @@ void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
     QTemporaryDir dir;
     const QString backup = dir.filePath(QStringLiteral("backup.json"));
     const CategoryMap imported = scene == kManyCategories ? many_categories() : large_backup();
-    write_file_atomically(backup, backup_file_bytes(imported));
+    must(write_file_atomically(backup, backup_file_bytes(imported)));
     CategoryMap before = default_category_map();
     if (scene == kIntoTheSameShortcuts) merge_backup(before, imported);
     qint64 longest_stall = 0;
@@ -158,12 +166,12 @@ void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
-        save_data(before, 0, data);
+        must(save_data(before, 0, data));
         auto dialogs = std::make_unique<FixedDialogs>(backup);
         FixedDialogs* boxes = dialogs.get();
         std::size_t registered = 0;
         auto app = std::make_unique<BrevixApp>(
-            BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs), data});
+            data, BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs)});
         app->show();
         app->toggle_active();
         // Until the store's own shortcuts are registered.

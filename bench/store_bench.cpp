@@ -2,12 +2,21 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include "store/backup_file.h"
 #include "store/data_file.h"
 
 namespace brevix {
 namespace {
+
+// A benchmark whose files could not be written would time nothing.
+void must(const brevix::Result<>& written) {
+    if (written) return;
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::abort();
+}
 
 // About 1 MB on disk: 10,000 shortcuts of some 90 characters, a few with non-ASCII text.
 CategoryMap ten_thousand_shortcuts() {
@@ -31,7 +40,7 @@ void BM_SaveData(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral(".brevix_data.json"));
     const CategoryMap map = ten_thousand_shortcuts();
     ExpansionCount count = 0;
-    for (auto _ : state) save_data(map, ++count, path);
+    for (auto _ : state) (void)save_data(map, ++count, path);
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
 BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
@@ -39,7 +48,7 @@ BENCHMARK(BM_SaveData)->Unit(benchmark::kMillisecond);
 void BM_LoadData(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral(".brevix_data.json"));
-    save_data(ten_thousand_shortcuts(), 1, path);
+    must(save_data(ten_thousand_shortcuts(), 1, path));
     for (auto _ : state) benchmark::DoNotOptimize(load_data(path));
 }
 BENCHMARK(BM_LoadData)->Unit(benchmark::kMillisecond);
@@ -51,7 +60,7 @@ void BM_LoadLargeCategory(benchmark::State& state) {
     CategoryMap map;
     for (int i = 0; i < state.range(0); ++i)
         map[kGeneralCategory].insert_or_assign(QString::number(i), QStringLiteral("text"));
-    save_data(map, 1, path);
+    must(save_data(map, 1, path));
     for (auto _ : state) benchmark::DoNotOptimize(load_data(path));
     state.SetComplexityN(state.range(0));
 }
@@ -65,7 +74,7 @@ void BM_LoadManyCategories(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i)
         map[QStringLiteral("Category %1").arg(i)].insert_or_assign(QStringLiteral("sc"),
                                                                    QStringLiteral("text"));
-    save_data(map, 1, path);
+    must(save_data(map, 1, path));
     for (auto _ : state) benchmark::DoNotOptimize(load_data(path));
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
@@ -86,7 +95,7 @@ CategoryMap large_import() {
 void BM_ReadLargeBackup(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("backup.json"));
-    write_file_atomically(path, backup_file_bytes(large_import()));
+    must(write_file_atomically(path, backup_file_bytes(large_import())));
     for (auto _ : state) benchmark::DoNotOptimize(read_backup_file(path));
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
@@ -109,7 +118,7 @@ void BM_SaveLargeImport(benchmark::State& state) {
     QTemporaryDir dir;
     CategoryMap into = default_category_map();
     merge_backup(into, large_import());
-    for (auto _ : state) save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
+    for (auto _ : state) (void)save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
 }
 BENCHMARK(BM_SaveLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
@@ -12,9 +14,16 @@ namespace {
 
 using namespace brevix;
 
+// A benchmark whose files could not be written would time nothing.
+void must(const brevix::Result<>& written) {
+    if (written) return;
+    std::fprintf(stderr, "%s\n", written.error().c_str());
+    std::abort();
+}
+
 std::unique_ptr<BrevixApp> open_window(const QString& data_file) {
     return std::make_unique<BrevixApp>(
-        BrevixAppDeps{std::make_unique<FakeAbbreviationService>(), make_qt_dialogs(), data_file});
+        data_file, BrevixAppDeps{std::make_unique<FakeAbbreviationService>(), make_qt_dialogs()});
 }
 
 // A window whose current category holds `count` shortcuts; nothing is saved while measuring.
@@ -33,7 +42,7 @@ struct Window {
         }
         map[QStringLiteral("Work")].insert_or_assign(QStringLiteral("w"), QStringLiteral("x"));
         const QString path = dir.filePath(".brevix_data.json");
-        save_data(map, 0, path);
+        must(save_data(map, 0, path));
         app = open_window(path);
         app->resize(680, 740);
         app->show();
@@ -47,10 +56,10 @@ void run(benchmark::State& state, bool accented, bool paint) {
     const QString queries[] = {QStringLiteral("number 1"), QStringLiteral("number 12")};
     int turn = 0;
     for (auto _ : state) {
-        window.app->search_var->set_text(queries[turn++ % 2]);
+        window.app->search_var()->set_text(queries[turn++ % 2]);
         if (paint) {
-            window.app->list_frame->doItemsLayout();
-            window.app->list_frame->viewport()->repaint();
+            window.app->list_frame()->doItemsLayout();
+            window.app->list_frame()->viewport()->repaint();
         }
     }
     state.SetComplexityN(state.range(0));
@@ -74,7 +83,7 @@ QString many_categories_file(const QTemporaryDir& dir, qint64 count) {
         map[QStringLiteral("Category %1").arg(i)].insert_or_assign(QStringLiteral("s%1").arg(i),
                                                                    QStringLiteral("text %1").arg(i));
     }
-    save_data(map, 0, path);
+    must(save_data(map, 0, path));
     return path;
 }
 
@@ -109,7 +118,7 @@ void BM_SelectCategoryAmongMany(benchmark::State& state) {
     const QString path = dir.filePath(".brevix_data.json");
     CategoryMap map;
     for (int i = 0; i < state.range(0); ++i) map[QStringLiteral("Category %1").arg(i)];
-    save_data(map, 0, path);
+    must(save_data(map, 0, path));
     auto app = open_window(path);
     app->show();
     QApplication::processEvents();

@@ -53,7 +53,7 @@ Started start_to_painted(const std::wstring& exe, const std::wstring& title,
             }
             return true;
         },
-        30000);
+        30s);
     if (painted) started.seconds = seconds_since(start);
     return started;
 }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const Started running = start_to_painted(brevix, L"Brevix", brevix_spots);
     const HWND window = running.window;
     if (window == nullptr || !click(window, 40, 98) ||
-        !wait_until([&] { return colour_at(window, 40, 98) == "#1e1e1e"; })) {
+        !wait_until([&] { return colour_at(window, 40, 98) == "#1e1e1e"; }, kPatience)) {
         std::printf("expansion: Brevix could not be switched on\n");
         return 1;
     }
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
         const ULONGLONG start = GetTickCount64();
         // xdotool types the five keys 10 ms apart; its own start is part of the figure.
         type_as_user("addr ");
-        typed.push_back(wait_until([&] { return pad.text() == expected; }, 20000) ? seconds_since(start)
-                                                                                  : -1);
+        typed.push_back(wait_until([&] { return pad.text() == expected; }, kPatience) ? seconds_since(start)
+                                                                                      : -1);
     }
     std::printf(
         "typed \"addr \" to expansion shown in Notepad, median of %d: %.3f s (xdotool start included)\n",

@@ -46,12 +46,7 @@ public:
                                   "Terminal=false\n"
                                   "StartupNotify=false\n")
                                   .arg(quoted_exec(program_), QString::fromLatin1(kSignInArguments));
-        try {
-            write_file_atomically(path(), entry.toUtf8());
-        } catch (const SaveError& error) {
-            return fail(error.what());
-        }
-        return {};
+        return write_file_atomically(path(), entry.toUtf8());
     }
 
 private:

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -14,16 +13,20 @@
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/import_task.h"
 #include "app/shortcut_registrar.h"
+#include "app/user_messages.h"
 #include "store/backup_file.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
 #include "ui/category_sidebar.h"
 #include "ui/header_bar.h"
+#include "ui/passive_warning.h"
 #include "ui/placement.h"
 #include "ui/search_entry.h"
+#include "ui/selection.h"
 #include "ui/shortcut_list_panel.h"
 #include "ui/shortcut_list_view.h"
 #include "ui/snippet_editor.h"
@@ -46,11 +49,11 @@ bool is_same_file(const QString& a, const QString& b) {
 
 }  // namespace
 
-BrevixApp::BrevixApp(BrevixAppDeps deps)
+BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
     : QWidget(nullptr),
-      store_(new SnippetStore(deps.data_file, this)),
-      snippets(store_->snippets()),
-      expansion_count(store_->expansions()),
+      store_(new SnippetStore(data_file, this)),
+      selection_(new Selection(this)),
+      search_var_(new ObservableText(this)),
       service_(std::move(deps.service)),
       dialogs_(std::move(deps.dialogs)),
       clock_(std::move(deps.clock)) {
@@ -60,15 +63,6 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
     palette.setColor(QPalette::Window, QColor(theme::kWindowBackground));
     setPalette(palette);
     setAutoFillBackground(true);
-
-    active = false;
-    selected_key.clear();
-    selected_category.clear();
-    current_category = kGeneralCategory;
-    tray_icon = nullptr;
-
-    search_var = new ObservableText(this);
-    connect(search_var, &ObservableText::changed, this, [this] { _refresh_list(); });
 
     _build_ui();
 
@@ -83,25 +77,13 @@ BrevixApp::BrevixApp(BrevixAppDeps deps)
         },
         this);
 
-    // The views and the registrations follow every change the store has saved and applied.
-    connect(store_, &SnippetStore::category_renamed, this, &BrevixApp::_follow_rename);
-    connect(store_, &SnippetStore::category_removed, this, [this] { current_category = kGeneralCategory; });
-    connect(store_, &SnippetStore::categories_changed, this, [this] {
-        _refresh_categories();
-        _refresh_list();
-    });
-    connect(store_, &SnippetStore::shortcuts_changed, this, [this] {
-        _refresh_list();
-        _restart_listener();
-    });
-    connect(store_, &SnippetStore::count_changed, this, [this](ExpansionCount count) {
-        count_save_failure_shown_ = false;
-        editor_->show_count(count);
-    });
-
-    _refresh_categories();
-    _refresh_list();
-    editor_->show_count(expansion_count);
+    // The widgets follow the store and the selection themselves; what is left is what a change of the
+    // store means for the selection and the registrations.
+    connect(store_, &SnippetStore::category_renamed, selection_, &Selection::follow_rename);
+    connect(store_, &SnippetStore::category_removed, selection_,
+            [this] { selection_->set_current_category(kGeneralCategory); });
+    connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
+    connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
 }
 
 BrevixApp::~BrevixApp() {
@@ -120,8 +102,8 @@ void BrevixApp::_build_ui() {
     window->setSizeConstraint(QLayout::SetNoConstraint);
 
     header_ = new HeaderBar(this);
-    status_frame = header_->status_frame();
-    status_lbl = header_->status_lbl();
+    status_frame_ = header_->status_frame();
+    status_lbl_ = header_->status_lbl();
     connect(header_, &HeaderBar::minimize_requested, this, &BrevixApp::minimize_to_tray);
     window->addWidget(header_);
 
@@ -130,7 +112,7 @@ void BrevixApp::_build_ui() {
     window->addWidget(divider);
 
     toolbar_ = new Toolbar(this);
-    toggle_btn = toolbar_->toggle_btn();
+    toggle_btn_ = toolbar_->toggle_btn();
     connect(toolbar_, &Toolbar::toggle_requested, this, &BrevixApp::toggle_active);
     connect(toolbar_, &Toolbar::import_requested, this, &BrevixApp::import_snippets);
     connect(toolbar_, &Toolbar::export_requested, this, &BrevixApp::export_snippets);
@@ -142,9 +124,9 @@ void BrevixApp::_build_ui() {
     content_grid->setHorizontalSpacing(theme::kSidebarGap);
     content_grid->setColumnStretch(1, 1);
     content_grid->setRowStretch(0, 1);
-    sidebar_ = new CategorySidebar(content);
-    cat_frame = sidebar_->list();
-    // Choices rebuild the sidebar, which resets the row whose click or menu is being handled: they
+    sidebar_ = new CategorySidebar(*store_, *selection_, content);
+    cat_frame_ = sidebar_->list();
+    // Choices change the sidebar's rows, the one whose click or menu is being handled among them: they
     // run once that event is over.
     connect(sidebar_, &CategorySidebar::category_chosen, this,
             [this](const QString& name) { post([this, name] { _select_category(name); }); });
@@ -155,13 +137,12 @@ void BrevixApp::_build_ui() {
             [this](const QString& name) { post([this, name] { delete_category(name); }); });
     content_grid->addWidget(sidebar_, 0, 0);
 
-    list_panel_ = new ShortcutListPanel(content);
-    list_frame = list_panel_->list();
-    snippet_count = list_panel_->count_label();
-    connect(list_panel_, &ShortcutListPanel::search_changed, search_var, &ObservableText::set_text);
+    list_panel_ = new ShortcutListPanel(*store_, *selection_, *search_var_, content);
+    list_frame_ = list_panel_->list();
+    snippet_count_ = list_panel_->count_label();
     connect(list_panel_, &ShortcutListPanel::row_chosen, this,
             [this](const QString& shortcut, const QString& text) {
-                // The row's own list is rebuilt by the selection, so it runs once the click is over.
+                // The row's own list changes with the selection, so it runs once the click is over.
                 post([this, shortcut, text] { _select_row(shortcut, text); });
             });
     connect(list_panel_, &ShortcutListPanel::delete_requested, this,
@@ -171,14 +152,14 @@ void BrevixApp::_build_ui() {
     content_grid->addWidget(list_panel_, 0, 1);
     window->addWidget(content, 1);
 
-    editor_ = new SnippetEditor(this);
-    form_title = editor_->form_title();
-    key_entry = editor_->key_entry();
-    val_entry = editor_->val_entry();
-    add_btn = editor_->add_btn();
-    delete_btn = editor_->delete_btn();
-    clear_btn = editor_->clear_btn();
-    use_count_lbl = editor_->use_count_lbl();
+    editor_ = new SnippetEditor(*store_, *selection_, this);
+    form_title_ = editor_->form_title();
+    key_entry_ = editor_->key_entry();
+    val_entry_ = editor_->val_entry();
+    add_btn_ = editor_->add_btn();
+    delete_btn_ = editor_->delete_btn();
+    clear_btn_ = editor_->clear_btn();
+    use_count_lbl_ = editor_->use_count_lbl();
     connect(editor_, &SnippetEditor::submit_requested, this, &BrevixApp::add_snippet);
     connect(editor_, &SnippetEditor::delete_requested, this, &BrevixApp::delete_selected);
     connect(editor_, &SnippetEditor::clear_requested, this, &BrevixApp::_clear_form);
@@ -196,55 +177,41 @@ void BrevixApp::_build_ui() {
 }
 
 void BrevixApp::_set_tab_order() {
-    QList<QWidget*> chain{header_->minimize_btn(), toggle_btn};
+    QList<QWidget*> chain{header_->minimize_btn(), toggle_btn()};
     for (QPushButton* button : toolbar_->other_buttons()) chain << button;
-    chain << cat_frame << sidebar_->new_category_btn() << list_panel_->search_entry() << list_frame
-          << key_entry;
+    chain << cat_frame() << sidebar_->new_category_btn() << list_panel_->search_entry() << list_frame()
+          << key_entry();
     for (qsizetype i = 1; i < chain.size(); ++i) setTabOrder(chain[i - 1], chain[i]);
     // The editor orders its own fields after the Shortcut entry.
 }
 
 void BrevixApp::_apply_switch_look() {
-    const SwitchLook look = switch_look(active);
+    const SwitchLook look = switch_look(active_);
     toolbar_->show_switch(look);
     header_->show_switch(look);
 }
 
 bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
-    if (!result.failed()) return true;
-    dialogs_->error(this, kTitle,
-                    QStringLiteral("%1\n%2\n\nNothing was changed: the window and the file still show "
-                                   "what was saved before.")
-                        .arg(heading, result.error));
+    if (result) return true;
+    dialogs_->error(this, kTitle, not_saved_text(heading, result.error()));
     return false;
 }
 
 void BrevixApp::_warn_unreadable_data() {
+    if (std::exchange(unreadable_told_, true)) return;
     const LoadedData& report = store_->load_report();
-    if (unreadable_told_) return;
-    unreadable_told_ = true;
-    if (const QString dropped = load_warning_text(report, store_->path()); !dropped.isEmpty())
+    if (const QString dropped = load_warning_text(report, data_file()); !dropped.isEmpty())
         dialogs_->warning(this, kTitle, dropped);
     if (!report.unreadable) return;
-    const QString problem = QStringLiteral("Your data file could not be read:\n%1\n\n%2\n\n")
-                                .arg(store_->path(), report.unreadable_reason);
+    const QString text = unreadable_data_text(report, data_file());
     if (!report.unreadable_copy.isEmpty()) {
-        dialogs_->warning(this, kTitle,
-                          problem + QStringLiteral("Brevix started with no shortcuts. A copy of the file was "
-                                                   "kept at:\n%1")
-                                        .arg(report.unreadable_copy));
+        dialogs_->warning(this, kTitle, text);
         return;
     }
     // No copy could be made, so the first save would destroy whatever the file still holds.
-    const int choice = dialogs_->choose(
-        this, kTitle,
-        problem + QStringLiteral("Brevix could not keep a copy of it, so saving a change would replace it "
-                                 "and whatever it still holds would be lost.\n\n"
-                                 "Keep the file: Brevix runs with no shortcuts and saves nothing until it "
-                                 "quits, so you can repair or move the file first.\n"
-                                 "Replace it: Brevix starts afresh and your changes are saved over it."),
-        {QStringLiteral("Keep the File"), QStringLiteral("Replace It")});
-    store_->set_saving(choice == 1 ? SnippetStore::Saving::kOn : SnippetStore::Saving::kHeld);
+    const int choice = dialogs_->choose(this, kTitle, text, unreadable_data_choices());
+    store_->set_saving(choice == kReplaceUnreadableData ? SnippetStore::Saving::kOn
+                                                        : SnippetStore::Saving::kHeld);
 }
 
 void BrevixApp::closeEvent(QCloseEvent* event) {
@@ -256,8 +223,20 @@ void BrevixApp::closeEvent(QCloseEvent* event) {
     on_closing();
 }
 
+const QString& BrevixApp::current_category() const {
+    return selection_->current_category();
+}
+
+const QString& BrevixApp::selected_key() const {
+    return selection_->selected_key();
+}
+
+const QString& BrevixApp::selected_category() const {
+    return selection_->selected_category();
+}
+
 void BrevixApp::on_closing() {
-    if (tray_icon) {
+    if (tray_icon_) {
         hide();
     } else {
         force_quit();
@@ -265,7 +244,7 @@ void BrevixApp::on_closing() {
 }
 
 void BrevixApp::minimize_to_tray() {
-    if (tray_icon) {
+    if (tray_icon_) {
         hide();
     } else {
         showMinimized();
@@ -291,7 +270,7 @@ void BrevixApp::force_quit() {
 }
 
 void BrevixApp::_refresh_categories() {
-    sidebar_->show_categories(snippets, current_category);
+    sidebar_->refresh();
 }
 
 QMenu* BrevixApp::_make_cat_menu(const QString& name, QWidget* parent) {
@@ -299,9 +278,7 @@ QMenu* BrevixApp::_make_cat_menu(const QString& name, QWidget* parent) {
 }
 
 void BrevixApp::_select_category(const QString& name) {
-    current_category = name;
-    _refresh_categories();
-    _refresh_list();
+    selection_->set_current_category(name);
     _clear_form();
 }
 
@@ -310,13 +287,12 @@ void BrevixApp::add_category() {
         dialogs_->get_text(this, QStringLiteral("New Category"), QStringLiteral("Category name:")));
     if (!name) return;
     if (!_saved(store_->add_category(*name), QStringLiteral("The category could not be added:"))) return;
-    current_category = *name;
-    _refresh_categories();
-    _refresh_list();
+    // A name that exists already is made current too.
+    selection_->set_current_category(*name);
 }
 
 void BrevixApp::delete_category(const QString& name) {
-    if (!snippets.contains(name)) return;
+    if (!snippets().contains(name)) return;
     if (name == kGeneralCategory) {
         dialogs_->warning(this, kTitle, QStringLiteral("Cannot delete the General category."));
         return;
@@ -325,32 +301,25 @@ void BrevixApp::delete_category(const QString& name) {
                             QStringLiteral("Delete '%1' and all its shortcuts?").arg(name))) {
         return;
     }
-    // On success the store's signals make "General" current, rebuild the views and re-register.
+    // On success the store's signals make "General" current, update the views and re-register.
     _saved(store_->delete_category(name), QStringLiteral("The category could not be deleted:"));
 }
 
 void BrevixApp::rename_category(const QString& name) {
-    if (!snippets.contains(name)) return;
+    if (!snippets().contains(name)) return;
     const std::optional<QString> input =
         dialogs_->get_text(this, QStringLiteral("Rename Category"), QStringLiteral("New name:"), name);
     if (!input) return;
     const QString new_name = input->trimmed();
-    if (const std::optional<QString> problem = rename_problem(snippets, name, new_name)) {
-        dialogs_->warning(this, kTitle, *problem);
+    if (const Result<> checked = check_rename(snippets(), name, new_name); !checked) {
+        dialogs_->warning(this, kTitle, QString::fromStdString(checked.error()));
         return;
     }
     _saved(store_->rename_category(name, new_name), QStringLiteral("The category could not be renamed:"));
 }
 
-void BrevixApp::_follow_rename(const QString& from, const QString& to) {
-    // The view and the editor keep pointing at the same category under its new name.
-    if (current_category == from) current_category = to;
-    if (selected_category == from) selected_category = to;
-}
-
 void BrevixApp::_refresh_list() {
-    list_panel_->show_shortcuts(snippets, current_category, search_var->text(), selected_key,
-                                current_category == selected_category);
+    list_panel_->refresh();
 }
 
 void BrevixApp::_insert_variable(const QString& variable) {
@@ -358,28 +327,21 @@ void BrevixApp::_insert_variable(const QString& variable) {
 }
 
 void BrevixApp::_select_row(const QString& shortcut, const QString& expansion) {
-    selected_key = shortcut;
-    selected_category = current_category;
-    _refresh_list();
-    editor_->fill(shortcut, expansion);
-    editor_->show_edit_mode();
+    selection_->select(shortcut, expansion);
 }
 
 void BrevixApp::_clear_form() {
-    editor_->clear_fields();
-    selected_key.clear();
-    selected_category.clear();
-    editor_->show_add_mode();
+    selection_->clear();
 }
 
 void BrevixApp::add_snippet() {
     const SnippetInput input = editor_->input();
-    if (const std::optional<QString> problem = snippet_input_problem(input)) {
-        dialogs_->warning(this, kTitle, *problem);
+    if (const Result<> checked = check_snippet_input(input); !checked) {
+        dialogs_->warning(this, kTitle, QString::fromStdString(checked.error()));
         return;
     }
     // On failure the form keeps what was typed, so nothing the user wrote is lost.
-    if (!_saved(store_->set_shortcut(current_category, input.shortcut, input.text),
+    if (!_saved(store_->set_shortcut(current_category(), input.shortcut, input.text),
                 QStringLiteral("The shortcut could not be saved:"))) {
         return;
     }
@@ -387,9 +349,10 @@ void BrevixApp::add_snippet() {
 }
 
 void BrevixApp::delete_selected() {
-    if (selected_key.isEmpty()) return;
-    const QString category_name = selected_category.isEmpty() ? current_category : selected_category;
-    if (!_saved(store_->delete_shortcut(category_name, selected_key),
+    if (selected_key().isEmpty()) return;
+    const QString category_name = selected_category().isEmpty() ? current_category() : selected_category();
+    const QString shortcut = selected_key();
+    if (!_saved(store_->delete_shortcut(category_name, shortcut),
                 QStringLiteral("The shortcut could not be deleted:"))) {
         return;
     }
@@ -412,18 +375,12 @@ void BrevixApp::export_snippets() {
     if (path.isEmpty()) return;
     // A backup lacks the data file's wrapper and count: written over the data file, it would read
     // back at the next start as no shortcuts at all.
-    if (is_same_file(path, store_->path())) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to export:\n%1 is Brevix's own data file. Choose another name "
-                                       "for the backup.")
-                            .arg(path));
+    if (is_same_file(path, data_file())) {
+        dialogs_->error(this, kTitle, export_over_data_file_text(path));
         return;
     }
-    try {
-        write_file_atomically(path, backup_file_bytes(snippets));
-    } catch (const SaveError& e) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("Failed to export:\n%1").arg(QString::fromStdString(e.what())));
+    if (const Result<> written = write_file_atomically(path, backup_file_bytes(snippets())); !written) {
+        dialogs_->error(this, kTitle, export_failed_text(written.error()));
         return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts exported to:\n%1").arg(path));
@@ -436,41 +393,23 @@ void BrevixApp::import_snippets() {
     // Cancel; the progress stays until the imported shortcuts are registered too.
     const ImportOutcome outcome = import_backup_in_background(path, *store_, *make_qt_import_progress(this),
                                                               [this] { return registrar_->idle(); });
-    switch (outcome.kind) {
-        case ImportOutcome::Kind::kCancelled:
-            return;  // nothing changed
-        case ImportOutcome::Kind::kRefused:
-            if (outcome.read_kind == ParsedBackup::Kind::DataFile) {
-                // Read as a backup it would merge categories named "snippets" and "expansions".
-                dialogs_->error(
-                    this, kTitle,
-                    QStringLiteral("Failed to import:\nThis file is a copy of Brevix's data file, not a "
-                                   "backup made with Export. Choose a file written by Export. Nothing "
-                                   "was imported."));
-                return;
-            }
-            dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(outcome.error));
-            return;
-        case ImportOutcome::Kind::kNotSaved:
-            dialogs_->error(
-                this, kTitle,
-                QStringLiteral("Failed to import:\n%1\n\nNothing was imported.").arg(outcome.error));
-            return;
-        case ImportOutcome::Kind::kImported:
-            break;
+    if (outcome.kind == ImportOutcome::Kind::kCancelled) return;  // nothing changed
+    if (outcome.kind != ImportOutcome::Kind::kImported) {
+        dialogs_->error(this, kTitle, import_failed_text(outcome));
+        return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
 }
 
 void BrevixApp::toggle_active() {
-    if (active) {
-        active = false;
+    if (active_) {
+        active_ = false;
         _apply_switch_look();
         // Off means the keyboard is no longer watched at all, not only that nothing is registered.
         registrar_->stop();
         service_->stop();
     } else {
-        active = true;
+        active_ = true;
         _apply_switch_look();
         _start_listener();
     }
@@ -479,49 +418,33 @@ void BrevixApp::toggle_active() {
 void BrevixApp::_start_listener() {
     if (Result<> started = service_->start(); !started) {
         // Staying "on" while nothing can expand would report a failure as success.
-        active = false;
+        active_ = false;
         _apply_switch_look();
-        dialogs_->warning(this, kTitle,
-                          QStringLiteral("Expansion could not be switched on:\n%1")
-                              .arg(QString::fromStdString(started.error())));
+        dialogs_->warning(this, kTitle, switch_on_failed_text(started.error()));
         return;
     }
-    // The user is typing in another program when these come: a box that took the keyboard focus would
-    // get their next keys, and every later shortcut with them. It is shown without activation and
-    // waits for a click, one box per problem however often it recurs.
+    // Problems come while the user types in another program.
     service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] {
-            for (QMessageBox* open : findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (open->isVisible() && open->text() == text) return;
-            }
-            auto* box = new QMessageBox(QMessageBox::Warning, kTitle, text, QMessageBox::Ok, this);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setAttribute(Qt::WA_ShowWithoutActivating);
-            box->setWindowModality(Qt::NonModal);
-            box->show();
-        });
+        post([this, text = QString::fromStdString(problem)] { show_passive_warning(this, kTitle, text); });
     });
     service_->remove_all();
-    registrar_->start(snippets);
+    registrar_->start(snippets());
 }
 
 void BrevixApp::_restart_listener() {
     // An import that ends while quitting is applied, but must not start the stopped service again.
-    if (!active || quitting_) return;
+    if (!active_ || quitting_) return;
     service_->remove_all();
     _start_listener();
 }
 
 void BrevixApp::_count_expansion() {
     const StoreResult result = store_->count_expansion();
-    if (!result.failed()) return;
+    if (result) return;
     // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
     if (count_save_failure_shown_) return;
     count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle,
-                    QStringLiteral("The count of expansions could not be saved:\n%1\n\nBrevix goes on "
-                                   "counting and saves the whole count with the next change that succeeds.")
-                        .arg(result.error));
+    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
 }
 
 }  // namespace brevix

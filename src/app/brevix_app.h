@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "abbreviation/service.h"
-#include "app/snippet_store.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
+#include "store/snippet_store.h"
 #include "ui/dialogs.h"
 #include "ui/observable_text.h"
 
@@ -27,6 +27,7 @@ class CategorySidebar;
 class HeaderBar;
 class ShortcutListPanel;
 class ShortcutListView;
+class Selection;
 class ShortcutRegistrar;
 class SnippetEditor;
 class Toolbar;
@@ -37,17 +38,19 @@ using Clock = std::function<Moment()>;
 struct BrevixAppDeps {
     std::unique_ptr<AbbreviationService> service;
     std::unique_ptr<Dialogs> dialogs;
-    QString data_file = DATA_FILE();
     Clock clock = local_moment_now;
 };
 
-// The one main window and the place where the user's actions start. The map and the count live in
-// its SnippetStore, whose changes are transactions; the sidebar, the list and the registrations
-// follow the store's signals, so a change that could not be saved shows and registers nothing.
+// The one main window and the place where the user's actions start; it builds the widgets and wires
+// them. The map and the count live in its SnippetStore, whose changes are transactions; what the window
+// looks at lives in its Selection. The sidebar, the list panel and the editor follow both through
+// signals, and the registrations follow the store, so a change that could not be saved shows and
+// registers nothing.
 class BrevixApp final : public QWidget {
     Q_OBJECT
 public:
-    explicit BrevixApp(BrevixAppDeps deps);
+    // `data_file` has no default, so that nothing but main ever opens the user's own file.
+    BrevixApp(const QString& data_file, BrevixAppDeps deps);
     ~BrevixApp() override;
 
     // Runs `work` on the UI thread as soon as the event loop is free; safe from any thread.
@@ -97,35 +100,33 @@ public:
     Dialogs& dialogs() { return *dialogs_; }
     const QString& data_file() const { return store_->path(); }
 
-private:
-    // Declared first: the fields below refer into it.
-    SnippetStore* store_;
+    // State. The map and the count are the store's, as saved; the rest is the selection's.
+    const CategoryMap& snippets() const { return store_->snippets(); }
+    ExpansionCount expansion_count() const { return store_->expansions(); }
+    bool active() const { return active_; }
+    Selection& selection() { return *selection_; }
+    const QString& current_category() const;
+    const QString& selected_key() const;
+    const QString& selected_category() const;
+    QSystemTrayIcon* tray_icon() const { return tray_icon_; }
+    // The tray keeper names the icon while a tray is there to show it, and nothing otherwise.
+    void set_tray_icon(QSystemTrayIcon* icon) { tray_icon_ = icon; }
+    ObservableText* search_var() const { return search_var_; }
 
-public:
-    // State. The map and the count are the store's, as saved.
-    const CategoryMap& snippets;
-    const ExpansionCount& expansion_count;
-    bool active = false;
-    QString selected_key;
-    QString selected_category;
-    QString current_category;
-    QSystemTrayIcon* tray_icon = nullptr;
-    ObservableText* search_var = nullptr;
-
-    // Widgets that other operations fill or restyle.
-    QFrame* status_frame = nullptr;
-    QLabel* status_lbl = nullptr;
-    QPushButton* toggle_btn = nullptr;
-    CategoryListView* cat_frame = nullptr;
-    ShortcutListView* list_frame = nullptr;
-    QLabel* snippet_count = nullptr;
-    QLabel* form_title = nullptr;
-    QLineEdit* key_entry = nullptr;
-    QPlainTextEdit* val_entry = nullptr;
-    QPushButton* add_btn = nullptr;
-    QPushButton* delete_btn = nullptr;
-    QPushButton* clear_btn = nullptr;
-    QLabel* use_count_lbl = nullptr;
+    // Widgets that other operations fill or restyle, as the parts of the window hold them.
+    QFrame* status_frame() const { return status_frame_; }
+    QLabel* status_lbl() const { return status_lbl_; }
+    QPushButton* toggle_btn() const { return toggle_btn_; }
+    CategoryListView* cat_frame() const { return cat_frame_; }
+    ShortcutListView* list_frame() const { return list_frame_; }
+    QLabel* snippet_count() const { return snippet_count_; }
+    QLabel* form_title() const { return form_title_; }
+    QLineEdit* key_entry() const { return key_entry_; }
+    QPlainTextEdit* val_entry() const { return val_entry_; }
+    QPushButton* add_btn() const { return add_btn_; }
+    QPushButton* delete_btn() const { return delete_btn_; }
+    QPushButton* clear_btn() const { return clear_btn_; }
+    QLabel* use_count_lbl() const { return use_count_lbl_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -135,14 +136,31 @@ private:
     bool _saved(const StoreResult& result, const QString& heading);
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
-    void _follow_rename(const QString& from, const QString& to);
     void _set_tab_order();
 
+    SnippetStore* store_;
+    Selection* selection_;
+    ObservableText* search_var_;
+    bool active_ = false;
+    QSystemTrayIcon* tray_icon_ = nullptr;
     HeaderBar* header_ = nullptr;
     Toolbar* toolbar_ = nullptr;
     CategorySidebar* sidebar_ = nullptr;
     ShortcutListPanel* list_panel_ = nullptr;
     SnippetEditor* editor_ = nullptr;
+    QFrame* status_frame_ = nullptr;
+    QLabel* status_lbl_ = nullptr;
+    QPushButton* toggle_btn_ = nullptr;
+    CategoryListView* cat_frame_ = nullptr;
+    ShortcutListView* list_frame_ = nullptr;
+    QLabel* snippet_count_ = nullptr;
+    QLabel* form_title_ = nullptr;
+    QLineEdit* key_entry_ = nullptr;
+    QPlainTextEdit* val_entry_ = nullptr;
+    QPushButton* add_btn_ = nullptr;
+    QPushButton* delete_btn_ = nullptr;
+    QPushButton* clear_btn_ = nullptr;
+    QLabel* use_count_lbl_ = nullptr;
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
     Clock clock_;

@@ -34,15 +34,17 @@ QString base_dir_for(const QString& program_dir, const QString& installed_font_d
     return program_dir;
 }
 
-QString get_base_dir() {
+Result<QString> get_base_dir() {
     const QString program_dir =
         QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (program_dir.isEmpty()) throw std::runtime_error("the program's own folder could not be determined");
+    if (program_dir.isEmpty()) return fail("the program's own folder could not be determined");
     // The build computes this path from the install layout, so a relocated prefix keeps working.
     return base_dir_for(program_dir, QStringLiteral(BREVIX_INSTALLED_FONT_DIR));
 }
 
 void load_custom_fonts(const QString& base_dir, FontRegistrar& registrar, std::ostream& out) {
+    // The registrars report a system without private fonts by throwing (their interface is shared with
+    // the Win32 one); this is where that stops.
     try {
         for (const char* name : kFontFiles) {
             const QString path = QDir::toNativeSeparators(QDir(base_dir).filePath(QString::fromLatin1(name)));
@@ -63,15 +65,12 @@ void load_custom_fonts(const QString& base_dir, FontRegistrar& registrar, std::o
 }
 
 void load_custom_fonts() {
-    try {
-        const QString base_dir = get_base_dir();
-        const auto registrar = make_font_registrar();
-        load_custom_fonts(base_dir, *registrar, std::cout);
-    } catch (const std::exception& e) {
-        write_line(std::cout, std::string("Font load error: ") + e.what());
-    } catch (...) {
-        write_line(std::cout, "Font load error: unknown error");
+    const Result<QString> base_dir = get_base_dir();
+    if (!base_dir) {
+        write_line(std::cout, "Font load error: " + base_dir.error());
+        return;
     }
+    load_custom_fonts(*base_dir, *make_font_registrar(), std::cout);
 }
 
 }  // namespace brevix

@@ -102,13 +102,13 @@ WorkerResult import_on_worker(const QString& path, const BackgroundChange& base,
     if (shared.cancel.load()) return cancelled();
 
     shared.step_percent.store(kPercentSaving);
-    bool was_cancelled = false;
-    if (QString error = save_background_change(base, merged, shared.cancel, was_cancelled);
-        !error.isEmpty()) {
-        out.outcome = {ImportOutcome::Kind::kNotSaved, ParsedBackup::Kind::Backup, std::move(error)};
+    const Result<bool> replaced = save_background_change(base, merged, shared.cancel);
+    if (!replaced) {
+        out.outcome = {ImportOutcome::Kind::kNotSaved, ParsedBackup::Kind::Backup,
+                       QString::fromStdString(replaced.error())};
         return out;
     }
-    if (was_cancelled) return cancelled();
+    if (!*replaced) return cancelled();
     shared.replaced.store(true);
     shared.step_percent.store(kPercentSaved);
     out.outcome = {ImportOutcome::Kind::kImported, ParsedBackup::Kind::Backup, {}};

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/snippet_store.h"
 #include "store/backup_file.h"
+#include "store/snippet_store.h"
 
 class QWidget;
 

@@ -86,8 +86,7 @@ int main(int argc, char* argv[]) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
-    deps.data_file = data_file;
-    auto app = std::make_unique<BrevixApp>(std::move(deps));
+    auto app = std::make_unique<BrevixApp>(data_file, std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.
     QObject::connect(window, &QObject::destroyed, [&app] { (void)app.release(); });
@@ -114,7 +113,7 @@ int main(int argc, char* argv[]) {
     QTimer::singleShot(0, window, [window] { window->_warn_unreadable_data(); });
     if (command.options.enable) {
         QTimer::singleShot(0, window, [window] {
-            if (!window->active) window->toggle_active();
+            if (!window->active()) window->toggle_active();
         });
     }
     const int status = QApplication::exec();

@@ -99,7 +99,7 @@ void TrayKeeper::check() {
     const bool available = available_();
     if (available && !icon_) show_icon();
     shown_ = available && icon_;
-    app_.tray_icon = shown_ ? icon_.data() : nullptr;
+    app_.set_tray_icon(shown_ ? icon_.data() : nullptr);
 }
 
 void TrayKeeper::show_icon() {

@@ -21,7 +21,7 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app);
 QImage tray_image();
 
 // Keeps the window's tray icon in step with the desktop's tray: the icon is shown once, at start on
-// X11 and otherwise once a tray exists, and `app.tray_icon` names it only while a tray is there to
+// X11 and otherwise once a tray exists, and `app.tray_icon()` names it only while a tray is there to
 // show it, so closing the window follows the tray of that moment. On X11 Qt docks a shown icon with
 // every tray host that starts, later or again, so the keeper never shows it twice.
 // Nothing is polled: on X11 a tray host announces itself (a MANAGER message on the root window) and

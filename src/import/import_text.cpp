@@ -45,17 +45,17 @@ struct FolderWalk {
             }
             if (!entry.isFile() || !wanted(relative)) continue;
             const FileBytes file = read_regular_file(entry.filePath(), kLargestReadableFile - total);
-            if (!file.ok) {
+            if (!file) {
                 error = total > 0 && entry.size() <= kLargestReadableFile
                             ? QStringLiteral(
                                   "The files in the folder hold more than %1 MB, the most Brevix "
                                   "reads.")
                                   .arg(megabytes(kLargestReadableFile))
-                            : file.error;
+                            : QString::fromStdString(file.error());
                 return false;
             }
-            total += file.bytes.size();
-            files.push_back({relative, file.bytes});
+            total += file->size();
+            files.push_back({relative, *file});
         }
         return true;
     }
@@ -99,9 +99,7 @@ Result<QString> import_file_text(const QByteArray& bytes, const QString& what) {
 }
 
 Result<QByteArray> read_import_file(const QString& path) {
-    FileBytes file = read_regular_file(path);
-    if (!file.ok) return fail(file.error.toStdString());
-    return std::move(file.bytes);
+    return read_regular_file(path);
 }
 
 Result<std::vector<FolderFile>> read_import_folder(const QString& folder,

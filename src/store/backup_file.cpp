@@ -78,24 +78,25 @@ OrderedMap<const Json*> members_of(const Json& object) {
     return members;
 }
 
-// The shortcuts of one category, or the description of its first value that is not a text.
-std::optional<Category> shortcuts_of(const Json& value, const QString& category_name, QString& error) {
+// The shortcuts of one category; fails with the description of its first value that is not a text.
+Result<Category> shortcuts_of(const Json& value, const QString& category_name) {
     Category category;
     for (const auto& [shortcut, text] : members_of(value)) {
         if (!text->is_string()) {
-            error = QStringLiteral(
-                        "The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
-                        "was expected.")
-                        .arg(quoted_name(shortcut), quoted_name(category_name), kind_of(*text));
-            return std::nullopt;
+            return fail(
+                QStringLiteral("The shortcut %1 in the category %2 has %3 as its text; a text in quotes "
+                               "was expected.")
+                    .arg(quoted_name(shortcut), quoted_name(category_name), kind_of(*text))
+                    .toStdString());
         }
         category.insert_or_assign(shortcut, from_utf8(text->get_ref<const std::string&>()));
     }
     return category;
 }
 
-std::optional<CategoryMap> categories_of(const Json& value, QString& error, const ParseControl& control = {},
-                                         bool* cancelled = nullptr) {
+// Sets `cancelled` when it stops for the control's cancel flag.
+Result<CategoryMap> categories_of(const Json& value, const ParseControl& control = {},
+                                  bool* cancelled = nullptr) {
     CategoryMap map;
     const auto members = members_of(value);
     std::size_t done = 0;
@@ -103,19 +104,18 @@ std::optional<CategoryMap> categories_of(const Json& value, QString& error, cons
         if (++done % 1024 == 0) {
             if (is_cancelled(control) && cancelled) {
                 *cancelled = true;
-                return std::nullopt;
+                return fail("The import was cancelled.");
             }
             report_progress(control, done, members.size());
         }
         if (!shortcuts->is_object()) {
-            error = QStringLiteral(
-                        "The category %1 holds %2; an object of shortcuts and their texts was "
-                        "expected.")
-                        .arg(quoted_name(name), kind_of(*shortcuts));
-            return std::nullopt;
+            return fail(QStringLiteral("The category %1 holds %2; an object of shortcuts and their texts was "
+                                       "expected.")
+                            .arg(quoted_name(name), kind_of(*shortcuts))
+                            .toStdString());
         }
-        auto category = shortcuts_of(*shortcuts, name, error);
-        if (!category) return std::nullopt;
+        auto category = shortcuts_of(*shortcuts, name);
+        if (!category) return fail(category.error());
         map.insert_or_assign(name, std::move(*category));
     }
     return map;
@@ -184,29 +184,26 @@ ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& cont
         return out;
     }
 
-    QString error;
     const bool flat = is_flat_map(root);
-    if (is_data_file(root) && !categories_of(root, error)) {
+    if (is_data_file(root) && !categories_of(root)) {
         // Read as a backup it would merge categories named "snippets" and "expansions".
         out.kind = ParsedBackup::Kind::DataFile;
-        QString ignored;
-        if (auto snippets = categories_of(*last_member(root, "snippets"), ignored))
-            out.categories = *snippets;
+        if (auto snippets = categories_of(*last_member(root, "snippets")))
+            out.categories = std::move(*snippets);
         return out;
     }
-    error.clear();
     if (const QString duplicate = duplicate_problem(root, flat); !duplicate.isEmpty()) {
         // A value of the wrong kind is named in preference to a duplicate.
-        QString shape_error;
-        const bool well_formed = flat ? shortcuts_of(root, kImportedCategory, shape_error).has_value()
-                                      : categories_of(root, shape_error).has_value();
-        out.error = (well_formed ? duplicate : shape_error) + QStringLiteral(" Nothing was imported.");
+        const std::string shape_error =
+            flat ? shortcuts_of(root, kImportedCategory).error() : categories_of(root).error();
+        out.error = (shape_error.empty() ? duplicate : QString::fromStdString(shape_error)) +
+                    QStringLiteral(" Nothing was imported.");
         return out;
     }
     if (flat) {
-        auto category = shortcuts_of(root, kImportedCategory, error);
+        auto category = shortcuts_of(root, kImportedCategory);
         if (!category) {
-            out.error = error + QStringLiteral(" Nothing was imported.");
+            out.error = QString::fromStdString(category.error()) + QStringLiteral(" Nothing was imported.");
             return out;
         }
         out.categories[kImportedCategory] = std::move(*category);
@@ -214,7 +211,8 @@ ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& cont
         return out;
     }
     bool cancelled = false;
-    if (auto map = categories_of(root, error, control, &cancelled)) {
+    auto map = categories_of(root, control, &cancelled);
+    if (map) {
         out.categories = std::move(*map);
         out.kind = ParsedBackup::Kind::Backup;
         return out;
@@ -224,18 +222,18 @@ ParsedBackup parse_backup_file(const QByteArray& bytes, const ParseControl& cont
         out.error = QStringLiteral("The import was cancelled.");
         return out;
     }
-    out.error = error + QStringLiteral(" Nothing was imported.");
+    out.error = QString::fromStdString(map.error()) + QStringLiteral(" Nothing was imported.");
     return out;
 }
 
 ParsedBackup read_backup_file(const QString& path, const ParseControl& control) {
     const FileBytes file = read_regular_file(path);
-    if (!file.ok) {
+    if (!file) {
         ParsedBackup out;
-        out.error = file.error + QStringLiteral(" Nothing was imported.");
+        out.error = QString::fromStdString(file.error()) + QStringLiteral(" Nothing was imported.");
         return out;
     }
-    return parse_backup_file(file.bytes, control);
+    return parse_backup_file(*file, control);
 }
 
 void merge_backup(CategoryMap& into, const CategoryMap& from) {

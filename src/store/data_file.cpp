@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 
 #include "store/backup_file.h"
 #include "store/file_access.h"
@@ -125,9 +126,9 @@ void finish_interrupted_save(const QString& path, const QFileInfoList& strays) {
     for (const QFileInfo& stray : strays) {  // newest first
         if (current.exists() && stray.lastModified() < current.lastModified()) return;
         const FileBytes file = read_regular_file(stray.filePath());
-        if (!file.ok || is_blank(file.bytes)) continue;
-        const ParsedData parsed = parse_data_file(file.bytes);
-        if (!parsed.ok || !parsed.warnings.isEmpty()) continue;
+        if (!file || is_blank(*file)) continue;
+        const Result<ParsedData> parsed = parse_data_file(*file);
+        if (!parsed || !parsed->warnings.isEmpty()) continue;
         std::error_code error;
         // Replaces the file in one step, as the interrupted save would have.
         std::filesystem::rename(std::filesystem::path(stray.filePath().toStdU16String()),
@@ -147,45 +148,32 @@ const QString& DATA_FILE() {
     return path;
 }
 
-ParsedData parse_data_file(const QByteArray& bytes) {
+Result<ParsedData> parse_data_file(const QByteArray& bytes) {
     ParsedData out;
     const qsizetype length = json_text_length(bytes);
     Json value;
     try {
         value = parse_json_file_text(QByteArrayView(bytes).first(length));
     } catch (const Json::exception& e) {
-        out.error = describe_json_error(e);
-        return out;
+        return fail(describe_json_error(e).toStdString());
     }
-    if (!value.is_object()) {
-        out.error = QStringLiteral("The file does not hold a JSON object.");
-        return out;
-    }
+    if (!value.is_object()) return fail("The file does not hold a JSON object.");
     const bool flat = is_flat_map(value);
     if (flat) {
         auto category = category_from_json(value);
-        if (!category) {
-            out.error = QStringLiteral("A shortcut's text is not a string.");
-            return out;
-        }
+        if (!category) return fail("A shortcut's text is not a string.");
         out.snippets[kGeneralCategory] = std::move(*category);
     } else {
         if (const Json* snippets = last_member(value, "snippets")) {
             auto map = category_map_from_json(*snippets);
-            if (!map) {
-                out.error = QStringLiteral("\"snippets\" is not an object of categories holding texts.");
-                return out;
-            }
+            if (!map) return fail("\"snippets\" is not an object of categories holding texts.");
             out.snippets = std::move(*map);
         } else {
             out.snippets = default_category_map();
         }
         if (const Json* expansions = last_member(value, "expansions")) {
             const auto count = count_from_json(*expansions);
-            if (!count) {
-                out.error = QStringLiteral("\"expansions\" is not a whole number of 0 or more.");
-                return out;
-            }
+            if (!count) return fail("\"expansions\" is not a whole number of 0 or more.");
             out.expansions = *count;
         }
     }
@@ -197,7 +185,6 @@ ParsedData parse_data_file(const QByteArray& bytes) {
                             .arg(bytes.size() - length)
                             .arg(length + 1);
     }
-    out.ok = true;
     return out;
 }
 
@@ -220,21 +207,23 @@ LoadedData load_data(const QString& path, const QDateTime& now) {
     if (!QFileInfo::exists(path)) return out;
 
     const FileBytes file = read_regular_file(path);
-    QString problem = file.error;
-    if (file.ok) {
-        ParsedData parsed;
+    QString problem = QString::fromStdString(file.error());
+    if (file) {
         // An empty file holds nothing that a save could lose.
-        if (!is_blank(file.bytes)) parsed = parse_data_file(file.bytes);
-        if (is_blank(file.bytes) || parsed.ok) {
+        if (is_blank(*file)) {
             remove_interrupted_saves(path);
-            if (!parsed.ok) return out;
-            out.snippets = std::move(parsed.snippets);
-            out.expansions = parsed.expansions;
-            out.warnings = std::move(parsed.warnings);
+            return out;
+        }
+        Result<ParsedData> parsed = parse_data_file(*file);
+        if (parsed) {
+            remove_interrupted_saves(path);
+            out.snippets = std::move(parsed->snippets);
+            out.expansions = parsed->expansions;
+            out.warnings = std::move(parsed->warnings);
             if (!out.warnings.isEmpty()) out.original_copy = keep_copy(path, QStringLiteral("original"), now);
             return out;
         }
-        problem = parsed.error;
+        problem = QString::fromStdString(parsed.error());
     }
 
     out.unreadable = true;
@@ -262,6 +251,12 @@ QString load_warning_text(const LoadedData& loaded, const QString& path) {
 }
 
 namespace {
+
+// Thrown by the writing below and caught by the public functions, which return it as their failure.
+class SaveError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Pieces small enough that a cancel is noticed soon while a large file is written.
 constexpr qsizetype kWrittenAtOnce = 4 * 1024 * 1024;
@@ -306,16 +301,26 @@ bool write_atomically(const QString& path, const QByteArray& bytes, const std::a
 
 }  // namespace
 
-void write_file_atomically(const QString& path, const QByteArray& bytes) {
-    write_atomically(path, bytes, nullptr);
+Result<> write_file_atomically(const QString& path, const QByteArray& bytes) {
+    try {
+        write_atomically(path, bytes, nullptr);
+        return {};
+    } catch (const SaveError& e) {
+        return fail(e.what());
+    }
 }
 
-bool write_file_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>& cancel) {
-    return write_atomically(path, bytes, &cancel);
+Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
+                                   const std::atomic<bool>& cancel) {
+    try {
+        return write_atomically(path, bytes, &cancel);
+    } catch (const SaveError& e) {
+        return fail(e.what());
+    }
 }
 
-void save_data(const CategoryMap& snippets, ExpansionCount expansions, const QString& path) {
-    write_file_atomically(path, data_file_bytes(snippets, expansions));
+Result<> save_data(const CategoryMap& snippets, ExpansionCount expansions, const QString& path) {
+    return write_file_atomically(path, data_file_bytes(snippets, expansions));
 }
 
 }  // namespace brevix

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
-#include <stdexcept>
 
+#include "base/result.h"
 #include "store/category_map.h"
 
 namespace brevix {
@@ -28,39 +28,35 @@ struct LoadedData {
     QString original_copy;
 };
 
-// What a data file's bytes hold, or why they cannot be used.
+// What a data file's bytes hold.
 struct ParsedData {
-    bool ok = false;
     CategoryMap snippets;
     ExpansionCount expansions = 0;
-    QString error;
-    // When ok: what of the file the next save will not write back.
+    // What of the file the next save will not write back.
     QStringList warnings;
 };
 
-ParsedData parse_data_file(const QByteArray& bytes);
+// Fails with why the bytes cannot be used.
+Result<ParsedData> parse_data_file(const QByteArray& bytes);
 QByteArray data_file_bytes(const CategoryMap& snippets, ExpansionCount expansions);
 
 // Reads the data file, after finishing a save that was interrupted between writing its temporary file
 // and renaming it (the newest whole temporary copy newer than the file takes its place); once the file
 // reads whole, stray temporary copies are removed.
-LoadedData load_data(const QString& path = DATA_FILE(), const QDateTime& now = QDateTime::currentDateTime());
+// The path is always given: main passes DATA_FILE(), tests a folder of their own.
+LoadedData load_data(const QString& path, const QDateTime& now = QDateTime::currentDateTime());
 
 // The message for `loaded.warnings`, or empty when there are none.
 QString load_warning_text(const LoadedData& loaded, const QString& path);
 
-class SaveError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Writes the whole file atomically: a failure leaves the previous file as it was, and says why.
+Result<> save_data(const CategoryMap& snippets, ExpansionCount expansions, const QString& path);
 
-// Writes the whole file atomically: a failure leaves the previous file as it was. Throws SaveError.
-void save_data(const CategoryMap& snippets, ExpansionCount expansions, const QString& path = DATA_FILE());
-
-// Writes `bytes` atomically to `path`, as text, readable by its owner only. Throws SaveError.
-void write_file_atomically(const QString& path, const QByteArray& bytes);
+// Writes `bytes` atomically to `path`, as text, readable by its owner only.
+Result<> write_file_atomically(const QString& path, const QByteArray& bytes);
 // The same, for a worker thread: gives up while `cancel` is set at any point before the file is
-// replaced, leaving it as it was, and returns false then. Once replaced, a cancel comes too late.
-bool write_file_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>& cancel);
+// replaced, leaving it as it was, and gives false then; true once replaced, when a cancel comes too late.
+Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
+                                   const std::atomic<bool>& cancel);
 
 }  // namespace brevix

@@ -3,18 +3,16 @@
 #include <QString>
 #include <optional>
 
+#include "base/result.h"
+
 namespace brevix {
 
 // The largest data or backup file Brevix reads. Far beyond what a person types, small enough that a
 // wrong file (a disk image, a device) is refused at once instead of filling memory.
 constexpr qint64 kLargestReadableFile = 64 * 1024 * 1024;
 
-struct FileBytes {
-    bool ok = false;
-    QByteArray bytes;
-    // When not ok: why, in words a user can act on.
-    QString error;
-};
+// A file's bytes, or why they could not be read, in words a user can act on.
+using FileBytes = Result<QByteArray>;
 
 // Reads a whole regular file of at most `limit` bytes. FIFOs, devices, sockets and folders are refused
 // without blocking; a file that is larger, or grows beyond the limit while it is read, is refused too.

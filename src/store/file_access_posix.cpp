@@ -31,9 +31,7 @@ private:
 };
 
 FileBytes failure(const QString& text) {
-    FileBytes out;
-    out.error = text;
-    return out;
+    return fail(text.toStdString());
 }
 
 QString system_error(int error) {
@@ -77,16 +75,16 @@ FileBytes read_regular_file(const QString& path, qint64 limit) {
 
 FileBytes read_to_end(int fd, qint64 size_at_open, qint64 limit, const QString& path,
                       const QString& too_large) {
-    FileBytes out;
+    QByteArray bytes;
     // One byte beyond the limit tells a file that grew while it was read.
-    out.bytes.resize(static_cast<qsizetype>(std::min(size_at_open, limit)) + 1);
+    bytes.resize(static_cast<qsizetype>(std::min(size_at_open, limit)) + 1);
     qsizetype used = 0;
     for (;;) {
-        if (used == out.bytes.size()) {
+        if (used == bytes.size()) {
             if (used > limit) return failure(too_large);
-            out.bytes.resize(std::min<qsizetype>(used * 2 + 4096, static_cast<qsizetype>(limit) + 1));
+            bytes.resize(std::min<qsizetype>(used * 2 + 4096, static_cast<qsizetype>(limit) + 1));
         }
-        const ssize_t got = ::read(fd, out.bytes.data() + used, static_cast<size_t>(out.bytes.size() - used));
+        const ssize_t got = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
         if (got < 0) {
             if (errno == EINTR) continue;
             return failure(QStringLiteral("Cannot read %1: %2").arg(path, system_error(errno)));
@@ -95,9 +93,8 @@ FileBytes read_to_end(int fd, qint64 size_at_open, qint64 limit, const QString& 
         used += got;
     }
     if (used > limit) return failure(too_large);
-    out.bytes.truncate(used);
-    out.ok = true;
-    return out;
+    bytes.truncate(used);
+    return bytes;
 }
 
 QString user_home_directory() {

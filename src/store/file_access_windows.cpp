@@ -9,38 +9,22 @@
 namespace brevix {
 
 FileBytes read_regular_file(const QString& path, qint64 limit) {
-    FileBytes out;
     const QFileInfo info(path);
     // Named pipes and devices on Windows are not plain files; QFileInfo tells them apart without opening.
-    if (!info.exists() || !info.isFile()) {
-        out.error = QStringLiteral("%1 is not a file Brevix can read.").arg(path);
-        return out;
-    }
+    if (!info.exists() || !info.isFile())
+        return fail(QStringLiteral("%1 is not a file Brevix can read.").arg(path).toStdString());
     const QString too_large =
         QStringLiteral("%1 is larger than %2 MB, the most Brevix reads; it is not a file Brevix wrote.")
             .arg(path, QString::number(limit / (1024 * 1024)));
-    if (info.size() > limit) {
-        out.error = too_large;
-        return out;
-    }
+    if (info.size() > limit) return fail(too_large.toStdString());
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        out.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        return out;
-    }
-    out.bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        out.error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
-        out.bytes.clear();
-        return out;
-    }
-    if (out.bytes.size() > limit) {
-        out.error = too_large;
-        out.bytes.clear();
-        return out;
-    }
-    out.ok = true;
-    return out;
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    if (bytes.size() > limit) return fail(too_large.toStdString());
+    return bytes;
 }
 
 QString user_home_directory() {

@@ -132,25 +132,19 @@ QString settings_path_for(const QString& data_file) {
 ParsedSettings load_settings(const QString& path) {
     if (!QFileInfo::exists(path)) return {};
     const FileBytes read = read_regular_file(path, kLargestSettingsFile);
-    if (!read.ok) {
+    if (!read) {
         ParsedSettings defaults;
-        defaults.warning =
-            QStringLiteral("The settings file %1 could not be read (%2); the defaults are used.")
-                .arg(path, read.error);
+        defaults.warning = QStringLiteral("The settings file %1 could not be read (%2); the defaults are used.")
+                               .arg(path, QString::fromStdString(read.error()));
         return defaults;
     }
-    ParsedSettings parsed = parse_settings(QString::fromUtf8(read.bytes));
+    ParsedSettings parsed = parse_settings(QString::fromUtf8(*read));
     if (!parsed.warning.isEmpty()) parsed.warning = QStringLiteral("In %1: %2").arg(path, parsed.warning);
     return parsed;
 }
 
 Result<> save_settings(const Settings& settings, const QString& path) {
-    try {
-        write_file_atomically(path, settings_text(settings).toUtf8());
-    } catch (const SaveError& error) {
-        return fail(error.what());
-    }
-    return {};
+    return write_file_atomically(path, settings_text(settings).toUtf8());
 }
 
 }  // namespace brevix

@@ -9,6 +9,60 @@ void CategoryListModel::reset_names(QStringList names, const QString& current) {
     endResetModel();
 }
 
+namespace {
+
+// Where `longer` holds the one name that `shorter` lacks, the names being otherwise the same in the
+// same order; -1 when they differ otherwise.
+qsizetype extra_name(const QStringList& longer, const QStringList& shorter) {
+    qsizetype i = 0;
+    while (i < shorter.size() && longer[i] == shorter[i]) ++i;
+    for (qsizetype j = i; j < shorter.size(); ++j) {
+        if (longer[j + 1] != shorter[j]) return -1;
+    }
+    return i;
+}
+
+}  // namespace
+
+void CategoryListModel::update_names(const QStringList& names) {
+    if (names.size() == names_.size()) {
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            if (names_[i] == names[i]) continue;
+            names_[i] = names[i];
+            const QModelIndex changed = index(static_cast<int>(i));
+            emit dataChanged(changed, changed);
+        }
+        return;
+    }
+    if (names.size() == names_.size() + 1) {
+        if (const qsizetype at = extra_name(names, names_); at >= 0) {
+            beginInsertRows({}, static_cast<int>(at), static_cast<int>(at));
+            names_.insert(at, names[at]);
+            endInsertRows();
+            return;
+        }
+    } else if (names.size() + 1 == names_.size()) {
+        if (const qsizetype at = extra_name(names_, names); at >= 0) {
+            beginRemoveRows({}, static_cast<int>(at), static_cast<int>(at));
+            names_.remove(at);
+            endRemoveRows();
+            return;
+        }
+    }
+    reset_names(names, current_);
+}
+
+void CategoryListModel::set_current(const QString& current) {
+    if (current == current_) return;
+    const qsizetype before = names_.indexOf(current_);
+    current_ = current;
+    for (const qsizetype row : {before, names_.indexOf(current_)}) {
+        if (row < 0) continue;
+        const QModelIndex changed = index(static_cast<int>(row));
+        emit dataChanged(changed, changed);
+    }
+}
+
 int CategoryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(names_.size());
 }

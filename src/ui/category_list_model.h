@@ -14,6 +14,10 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void reset_names(QStringList names, const QString& current);
+    // Makes the names `names`: one name added or removed, or names changed in place (a rename), are
+    // told as such; anything else resets.
+    void update_names(const QStringList& names);
+    void set_current(const QString& current);
     const QStringList& names() const { return names_; }
     const QString& current() const { return current_; }
 

@@ -25,10 +25,14 @@ CategoryListView::CategoryListView(QWidget* parent) : QListView(parent), model_(
     });
 }
 
-void CategoryListView::show_names(QStringList names, const QString& current) {
+void CategoryListView::show_names(const QStringList& names, const QString& current) {
     const QString keyboard_row = currentIndex().data(CategoryListModel::NameRole).toString();
-    model_->reset_names(std::move(names), current);
-    // The keyboard keeps its place across rebuilds: on the same name, else on the current category.
+    model_->update_names(names);
+    show_current(current);
+    // The keyboard keeps its place across changes: on the same name, else on the current category.
+    if (currentIndex().isValid() &&
+        currentIndex().data(CategoryListModel::NameRole).toString() == keyboard_row)
+        return;
     for (const QString& name : {keyboard_row, current}) {
         if (name.isEmpty()) continue;
         if (const qsizetype row = model_->names().indexOf(name); row >= 0) {
@@ -36,6 +40,10 @@ void CategoryListView::show_names(QStringList names, const QString& current) {
             break;
         }
     }
+}
+
+void CategoryListView::show_current(const QString& current) {
+    model_->set_current(current);
     viewport()->update();
 }
 

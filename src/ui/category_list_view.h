@@ -14,7 +14,8 @@ class CategoryListView final : public QListView {
 public:
     explicit CategoryListView(QWidget* parent = nullptr);
 
-    void show_names(QStringList names, const QString& current);
+    void show_names(const QStringList& names, const QString& current);
+    void show_current(const QString& current);
     CategoryListModel& names_model() { return *model_; }
     // Where the row of `name` lies in the viewport; empty when there is none.
     QRect row_rect(const QString& name) const;

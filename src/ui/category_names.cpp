@@ -9,11 +9,11 @@ std::optional<QString> category_name_from_input(const std::optional<QString>& in
     return name;
 }
 
-std::optional<QString> rename_problem(const CategoryMap& map, const QString& from, const QString& to) {
-    if (to.isEmpty()) return QStringLiteral("Please enter a category name.");
+Result<> check_rename(const CategoryMap& map, const QString& from, const QString& to) {
+    if (to.isEmpty()) return fail("Please enter a category name.");
     if (to != from && map.contains(to))
-        return QStringLiteral("A category named '%1' already exists.").arg(to);
-    return std::nullopt;
+        return fail(QStringLiteral("A category named '%1' already exists.").arg(to).toStdString());
+    return {};
 }
 
 }  // namespace brevix

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "store/snippet_store.h"
 #include "ui/category_list_view.h"
 #include "ui/placement.h"
+#include "ui/selection.h"
 #include "ui/theme.h"
 #include "ui/widget_makers.h"
 
@@ -20,7 +22,8 @@ constexpr ButtonLook kNewCategoryLook{kTransparent, kLine, kMuted, kThinBorder, 
 
 }  // namespace
 
-CategorySidebar::CategorySidebar(QWidget* parent) : QFrame(parent) {
+CategorySidebar::CategorySidebar(const SnippetStore& store, const Selection& selection, QWidget* parent)
+    : QFrame(parent), store_(store), selection_(selection) {
     style_frame(this, kPanel, kPanelRadius);
     setFixedWidth(kSidebarWidth);
     auto* sidebar_col = column_layout(this);
@@ -40,13 +43,17 @@ CategorySidebar::CategorySidebar(QWidget* parent) : QFrame(parent) {
     new_category_btn_->setAccessibleName(QStringLiteral("New category"));
     connect(new_category_btn_, &QPushButton::clicked, this, &CategorySidebar::add_requested);
     sidebar_col->addLayout(padded(new_category_btn_, kNewCategoryPad));
+
+    connect(&store_, &SnippetStore::categories_changed, this, &CategorySidebar::refresh);
+    connect(&selection_, &Selection::current_category_changed, list_, &CategoryListView::show_current);
+    refresh();
 }
 
-void CategorySidebar::show_categories(const CategoryMap& map, const QString& current) {
+void CategorySidebar::refresh() {
     QStringList names;
-    names.reserve(static_cast<qsizetype>(map.size()));
-    for (const auto& [name, shortcuts] : map) names.push_back(name);
-    list_->show_names(std::move(names), current);
+    names.reserve(static_cast<qsizetype>(store_.snippets().size()));
+    for (const auto& [name, shortcuts] : store_.snippets()) names.push_back(name);
+    list_->show_names(names, selection_.current_category());
 }
 
 QMenu* CategorySidebar::make_menu(const QString& name, QWidget* parent) {

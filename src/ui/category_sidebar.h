@@ -2,23 +2,24 @@
 #include <QFrame>
 #include <QString>
 
-#include "store/category_map.h"
-
 class QMenu;
 class QPushButton;
 
 namespace brevix {
 
 class CategoryListView;
+class Selection;
+class SnippetStore;
 
-// The sidebar: the "CATEGORIES" caption, the list of categories and "+ Category". It shows what it
-// is given and reports what the user asks for.
+// The sidebar: the "CATEGORIES" caption, the list of categories and "+ Category". It follows the
+// store's categories and the selection's current category, and reports what the user asks for.
 class CategorySidebar final : public QFrame {
     Q_OBJECT
 public:
-    explicit CategorySidebar(QWidget* parent);
+    CategorySidebar(const SnippetStore& store, const Selection& selection, QWidget* parent);
 
-    void show_categories(const CategoryMap& map, const QString& current);
+    // Shows the store's categories afresh.
+    void refresh();
     // The menu of a category's row: "Rename Category" and "Delete Category".
     QMenu* make_menu(const QString& name, QWidget* parent);
 
@@ -32,6 +33,8 @@ signals:
     void delete_requested(const QString& name);
 
 private:
+    const SnippetStore& store_;
+    const Selection& selection_;
     CategoryListView* list_;
     QPushButton* new_category_btn_;
 };

@@ -3,6 +3,8 @@
 #include <QStringMatcher>
 #include <QStringView>
 
+#include "store/shortcut_rules.h"
+
 namespace brevix {
 
 namespace {
@@ -92,17 +94,21 @@ QString empty_message(const QString& query) {
 }
 
 QString typing_problem(const QString& shortcut) {
-    for (const QChar c : shortcut) {
-        if (c.isSpace()) {
+    switch (shortcut_flaw(shortcut)) {
+        case ShortcutFlaw::kNone:
+            return {};
+        case ShortcutFlaw::kEmpty:
+            return QStringLiteral(
+                "This shortcut is empty, so it never expands. Delete it, or give its text a "
+                "shortcut in the form.");
+        case ShortcutFlaw::kWhiteSpace:
             return QStringLiteral(
                 "This shortcut holds white space, which ends a word as it is typed, so it never expands. "
                 "Load it into the form and store it under a shortcut without spaces.");
-        }
-    }
-    if (shortcut != shortcut.toLower()) {
-        return QStringLiteral(
-            "This shortcut holds capitals: it expands only when typed exactly so, and Update stores it "
-            "in lower case as a new shortcut beside this one.");
+        case ShortcutFlaw::kCapitals:
+            return QStringLiteral(
+                "This shortcut holds capitals: it expands only when typed exactly so, and Update stores it "
+                "in lower case as a new shortcut beside this one.");
     }
     return {};
 }

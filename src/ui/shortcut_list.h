@@ -21,9 +21,8 @@ QString preview_text(const QString& text);
 QString count_line(std::size_t shown, std::size_t total);
 // What the list says in place of rows when none is listed.
 QString empty_message(const QString& query);
-// Why a stored shortcut cannot be typed as it stands (a file or a backup may hold any text), or an
-// empty text when it can: white space ends a word as it is typed, and capitals are kept only by
-// files, since the form stores shortcuts in lower case.
+// The tooltip for a stored shortcut that cannot be typed as it stands (shortcut_flaw), or an empty
+// text when it can.
 QString typing_problem(const QString& shortcut);
 
 }  // namespace brevix

@@ -11,8 +11,8 @@ struct ShortcutRow {
     bool selected = false;
 };
 
-// The rows the list shows, replaced as a whole on every rebuild; rows hold their own (shared) copies
-// of the texts, so a map changed behind the list's back never leaves it pointing at freed entries.
+// The rows the list shows. Rows hold their own (shared) copies of the texts, so a map changed behind
+// the list's back never leaves it pointing at freed entries.
 class ShortcutListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -21,6 +21,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void reset_rows(std::vector<ShortcutRow> rows);
+    // Makes the rows `rows`: one row added or removed, or texts and looks changed in place, are told as
+    // such (the views keep their place and the keyboard's row); anything else resets. True when it reset.
+    bool update_rows(std::vector<ShortcutRow> rows);
     const std::vector<ShortcutRow>& rows() const { return rows_; }
     // The row holding `shortcut`, or -1.
     int row_of(const QString& shortcut) const;
@@ -29,6 +32,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    // Tells of every row whose text or look differs from `rows`, which holds the same shortcuts.
+    void change_rows_in_place(std::vector<ShortcutRow>& rows);
+
     std::vector<ShortcutRow> rows_;
 };
 

@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "store/snippet_store.h"
+#include "ui/observable_text.h"
 #include "ui/placement.h"
 #include "ui/search_entry.h"
+#include "ui/selection.h"
 #include "ui/shortcut_list.h"
 #include "ui/shortcut_list_view.h"
 #include "ui/theme.h"
@@ -16,7 +19,9 @@ namespace brevix {
 
 using namespace theme;
 
-ShortcutListPanel::ShortcutListPanel(QWidget* parent) : QWidget(parent) {
+ShortcutListPanel::ShortcutListPanel(const SnippetStore& store, const Selection& selection,
+                                     ObservableText& search, QWidget* parent)
+    : QWidget(parent), store_(store), selection_(selection), search_(search) {
     auto* right_grid = grid_layout(this);
     right_grid->setRowStretch(1, 1);
     right_grid->setColumnStretch(0, 1);
@@ -25,7 +30,7 @@ ShortcutListPanel::ShortcutListPanel(QWidget* parent) : QWidget(parent) {
     search_entry_ = new SearchEntry(search_row);
     style_line_edit(search_entry_, kPanel, kEdge, kSearchRadius, kSearchPx);
     search_entry_->setFixedHeight(kSearchHeight);
-    connect(search_entry_, &QLineEdit::textChanged, this, &ShortcutListPanel::search_changed);
+    connect(search_entry_, &QLineEdit::textChanged, &search, &ObservableText::set_text);
     search_col->addWidget(search_entry_);
     right_grid->addWidget(search_row, 0, 0);
 
@@ -52,13 +57,19 @@ ShortcutListPanel::ShortcutListPanel(QWidget* parent) : QWidget(parent) {
     count_label_ = make_label(QString(), list_panel, kMuted, kCountPx);
     panel_grid->addLayout(padded(count_label_, kCountPad, Qt::AlignRight), 2, 0);
     right_grid->addWidget(list_panel, 1, 0);
+
+    connect(&search, &ObservableText::changed, this, &ShortcutListPanel::refresh);
+    connect(&store_, &SnippetStore::categories_changed, this, &ShortcutListPanel::refresh);
+    connect(&store_, &SnippetStore::shortcuts_changed, this, &ShortcutListPanel::refresh);
+    connect(&selection_, &Selection::current_category_changed, this, &ShortcutListPanel::refresh);
+    connect(&selection_, &Selection::row_selected, this, &ShortcutListPanel::refresh);
+    refresh();
 }
 
-void ShortcutListPanel::show_shortcuts(const CategoryMap& map, const QString& category_name,
-                                       const QString& search_text, const QString& selected_key,
-                                       bool selection_here) {
-    const QString query = search_query(search_text);
-    const Category* category = map.find(category_name);
+void ShortcutListPanel::refresh() {
+    const CategoryMap& map = store_.snippets();
+    const QString query = search_query(search_.text());
+    const Category* category = map.find(selection_.current_category());
     const std::vector<std::size_t> listed =
         category ? filter_shortcuts(*category, query) : std::vector<std::size_t>{};
     if (listed.empty()) {
@@ -70,7 +81,7 @@ void ShortcutListPanel::show_shortcuts(const CategoryMap& map, const QString& ca
     rows.reserve(listed.size());
     for (const std::size_t i : listed) {
         const auto& [shortcut, text] = category->at_position(i);
-        rows.push_back({shortcut, text, selection_here && shortcut == selected_key});
+        rows.push_back({shortcut, text, selection_.is_selected(shortcut)});
     }
     count_label_->setText(count_line(rows.size(), total_shortcuts(map)));
     list_->show_rows(std::move(rows));

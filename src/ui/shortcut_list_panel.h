@@ -1,37 +1,42 @@
 #pragma once
 #include <QWidget>
 
-#include "store/category_map.h"
-
 class QLabel;
 
 namespace brevix {
 
+class ObservableText;
 class SearchEntry;
+class Selection;
 class ShortcutListView;
+class SnippetStore;
 
 // The right column of the content band: the search entry above the panel with the column heads, the
-// list of the current category's shortcuts and the count line.
+// list of the current category's shortcuts and the count line. It follows the store's shortcuts, the
+// current category, the search text and the row chosen for the form. Clearing the form leaves the
+// rows as they are: a row keeps its selected look until the list next changes.
 class ShortcutListPanel final : public QWidget {
     Q_OBJECT
 public:
-    explicit ShortcutListPanel(QWidget* parent);
+    // The search entry's edits go to `search`, which the list follows.
+    ShortcutListPanel(const SnippetStore& store, const Selection& selection, ObservableText& search,
+                      QWidget* parent);
 
-    // Lists `category`'s shortcuts of `map` that match `search_text`, `selected_key` in the selected
-    // look when `selection_here`.
-    void show_shortcuts(const CategoryMap& map, const QString& category, const QString& search_text,
-                        const QString& selected_key, bool selection_here);
+    // Lists the current category's shortcuts that match the search afresh.
+    void refresh();
 
     SearchEntry* search_entry() const { return search_entry_; }
     ShortcutListView* list() const { return list_; }
     QLabel* count_label() const { return count_label_; }
 
 signals:
-    void search_changed(const QString& text);
     void row_chosen(const QString& shortcut, const QString& expansion);
     void delete_requested(const QString& shortcut, const QString& expansion);
 
 private:
+    const SnippetStore& store_;
+    const Selection& selection_;
+    const ObservableText& search_;
     SearchEntry* search_entry_;
     ShortcutListView* list_;
     QLabel* count_label_;

@@ -26,9 +26,8 @@ ShortcutListView::ShortcutListView(QWidget* parent)
 void ShortcutListView::show_rows(std::vector<ShortcutRow> rows) {
     const QString keyboard_row = currentIndex().data(ShortcutListModel::ShortcutRole).toString();
     message_.clear();
-    model_->reset_rows(std::move(rows));
-    // The keyboard keeps its place across rebuilds (a search keystroke, a row loaded into the form).
-    if (!keyboard_row.isEmpty()) {
+    // The keyboard keeps its place across rebuilds (a search keystroke, another category).
+    if (model_->update_rows(std::move(rows)) && !keyboard_row.isEmpty()) {
         if (const int row = model_->row_of(keyboard_row); row >= 0) setCurrentIndex(model_->index(row));
     }
     viewport()->update();

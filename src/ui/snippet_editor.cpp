@@ -8,8 +8,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "store/snippet_store.h"
 #include "ui/form_keys.h"
 #include "ui/placement.h"
+#include "ui/selection.h"
 #include "ui/theme.h"
 #include "ui/widget_makers.h"
 
@@ -30,7 +32,8 @@ QString count_label_text(ExpansionCount count) {
     return QStringLiteral("%1 total expansions").arg(count);
 }
 
-SnippetEditor::SnippetEditor(QWidget* parent) : QFrame(parent) {
+SnippetEditor::SnippetEditor(const SnippetStore& store, const Selection& selection, QWidget* parent)
+    : QFrame(parent) {
     style_frame(this, kPanel, kPanelRadius);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* form_col = column_layout(this);
@@ -131,6 +134,17 @@ SnippetEditor::SnippetEditor(QWidget* parent) : QFrame(parent) {
         new FormKeys([this] { emit submit_requested(); }, [this] { emit clear_requested(); }, this);
     form_keys->watch(key_entry_);
     form_keys->watch(val_entry_);
+
+    connect(&selection, &Selection::row_selected, this, [this](const QString& shortcut, const QString& text) {
+        fill(shortcut, text);
+        show_edit_mode();
+    });
+    connect(&selection, &Selection::cleared, this, [this] {
+        clear_fields();
+        show_add_mode();
+    });
+    connect(&store, &SnippetStore::count_changed, this, &SnippetEditor::show_count);
+    show_count(store.expansions());
 }
 
 SnippetInput SnippetEditor::input() const {

@@ -13,21 +13,21 @@ class QPushButton;
 
 namespace brevix {
 
+class Selection;
+class SnippetStore;
+
 // The editor form at the bottom of the window: the shortcut and its text, the variable buttons, Add or
-// Update, Delete, Clear and the count of expansions. It shows what it is told and reports what the
-// user asks for. Tab walks Shortcut, Expands to, Add/Update, Delete, Clear, then the variable buttons;
-// Ctrl+Enter submits, Escape clears, Ctrl+Tab types a tab into the text.
+// Update, Delete, Clear and the count of expansions. It follows the selection (a row loaded: edit mode
+// with its texts; cleared: empty add mode) and the store's count, and reports what the user asks for. Tab
+// walks Shortcut, Expands to, Add/Update, Delete, Clear, then the variable buttons; Ctrl+Enter submits,
+// Escape clears, Ctrl+Tab types a tab into the text.
 class SnippetEditor final : public QFrame {
     Q_OBJECT
 public:
-    explicit SnippetEditor(QWidget* parent);
+    SnippetEditor(const SnippetStore& store, const Selection& selection, QWidget* parent);
 
     // What the fields hold, as the editor stores it.
     SnippetInput input() const;
-    void fill(const QString& shortcut, const QString& text);
-    void clear_fields();
-    void show_add_mode();
-    void show_edit_mode();
     // Inserts at the text box's cursor (a selection stays, nothing is replaced) and focuses the box.
     void insert_variable(const QString& variable);
     void show_count(ExpansionCount count);
@@ -48,6 +48,11 @@ signals:
     void variable_chosen(const QString& variable);
 
 private:
+    void fill(const QString& shortcut, const QString& text);
+    void clear_fields();
+    void show_add_mode();
+    void show_edit_mode();
+
     QLabel* form_title_;
     QLineEdit* key_entry_;
     QPlainTextEdit* val_entry_;

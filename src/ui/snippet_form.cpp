@@ -3,19 +3,22 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "store/shortcut_rules.h"
 #include "ui/theme.h"
 
 namespace brevix {
 
 SnippetInput read_snippet_input(const QString& key_text, const QString& value_text) {
-    return {key_text.trimmed().toLower(), value_text.trimmed()};
+    return {normalized_shortcut(key_text), value_text.trimmed()};
 }
 
-std::optional<QString> snippet_input_problem(const SnippetInput& input) {
-    if (input.shortcut.isEmpty()) return QStringLiteral("Please enter a shortcut keyword.");
-    if (input.text.isEmpty()) return QStringLiteral("Please enter the expansion text.");
-    if (input.shortcut.contains(QChar(u' '))) return QStringLiteral("Shortcut cannot contain spaces.");
-    return std::nullopt;
+Result<> check_snippet_input(const SnippetInput& input) {
+    const ShortcutFlaw flaw = shortcut_flaw(input.shortcut);
+    if (flaw == ShortcutFlaw::kEmpty) return fail("Please enter a shortcut keyword.");
+    if (input.text.isEmpty()) return fail("Please enter the expansion text.");
+    // Capitals cannot be left after normalized_shortcut; white space is all that can keep it untypable.
+    if (flaw == ShortcutFlaw::kWhiteSpace) return fail("Shortcut cannot contain spaces.");
+    return {};
 }
 
 QStringList variable_button_texts() {

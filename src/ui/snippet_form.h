@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 #include <QStringList>
-#include <optional>
+
+#include "base/result.h"
 
 class QPlainTextEdit;
 
@@ -19,8 +20,9 @@ SnippetInput read_snippet_input(const QString& key_text, const QString& value_te
 // The text box's text exactly as it holds it. toPlainText() would turn no-break spaces into spaces
 // and line separators into line feeds, so "Update" would change a text the user never touched.
 QString box_text(const QPlainTextEdit& box);
-// The warning for the first check that fails, in the order the user is told about them.
-std::optional<QString> snippet_input_problem(const SnippetInput& input);
+// Fails with the warning for the first check that fails, in the order the user is told about them: no
+// shortcut, no text, a shortcut that could never be typed (shortcut_flaw).
+Result<> check_snippet_input(const SnippetInput& input);
 
 // The variables that have buttons in the editor, in their order.
 QStringList variable_button_texts();

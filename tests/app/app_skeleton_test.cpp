@@ -43,16 +43,16 @@ TEST_F(AppSkeletonTest, StartsWithItsWindowPropertiesAndFirstState) {
     EXPECT_EQ(app->size(), QSize(680, 740));
     EXPECT_EQ(app->palette().color(QPalette::Window), QColor(QStringLiteral("#080808")));
     EXPECT_EQ(app->minimumSize(), QSize(0, 0));
-    EXPECT_EQ(app->expansion_count, 42u);
-    EXPECT_TRUE(app->snippets.contains(QStringLiteral("Work")));
-    EXPECT_FALSE(app->active);
-    EXPECT_TRUE(app->selected_key.isEmpty());
-    EXPECT_TRUE(app->selected_category.isEmpty());
+    EXPECT_EQ(app->expansion_count(), 42u);
+    EXPECT_TRUE(app->snippets().contains(QStringLiteral("Work")));
+    EXPECT_FALSE(app->active());
+    EXPECT_TRUE(app->selected_key().isEmpty());
+    EXPECT_TRUE(app->selected_category().isEmpty());
     // "General" stays current even when the loaded map has no such category.
-    EXPECT_EQ(app->current_category, QStringLiteral("General"));
-    EXPECT_EQ(app->tray_icon, nullptr);
-    EXPECT_TRUE(app->search_var->text().isEmpty());
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("42 total expansions"));
+    EXPECT_EQ(app->current_category(), QStringLiteral("General"));
+    EXPECT_EQ(app->tray_icon(), nullptr);
+    EXPECT_TRUE(app->search_var()->text().isEmpty());
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("42 total expansions"));
     app->_warn_unreadable_data();
     EXPECT_TRUE(dialogs->shown.empty());
 }
@@ -60,7 +60,7 @@ TEST_F(AppSkeletonTest, StartsWithItsWindowPropertiesAndFirstState) {
 TEST_F(AppSkeletonTest, UnreadableDataFileIsReportedOnceInPlainWordsWithWhereItsCopyIs) {
     write_all(path(), "{\n  \"snippets\": { not json");
     auto app = make_app();
-    EXPECT_EQ(app->snippets, default_category_map());
+    EXPECT_EQ(app->snippets(), default_category_map());
     app->_warn_unreadable_data();
     app->_warn_unreadable_data();
     ASSERT_EQ(dialogs->shown.size(), 1u);
@@ -84,8 +84,8 @@ protected:
     const QByteArray garbage = "{\"snippets\": {\"Work\": {\"sig\": \"Best\"}}, oops";
 
     static void add(BrevixApp& app, const QString& key) {
-        app.key_entry->setText(key);
-        app.val_entry->setPlainText(QStringLiteral("text"));
+        app.key_entry()->setText(key);
+        app.val_entry()->setPlainText(QStringLiteral("text"));
         app.add_snippet();
     }
 };
@@ -109,7 +109,7 @@ TEST_F(UncopyableDataFile, IsKeptUntouchedWhenTheUserKeepsIt) {
         EXPECT_EQ(parts.app->store().saving(), SnippetStore::Saving::kHeld);
         add(*parts.app, QStringLiteral("k"));
         // The change lives in the window only; the file is as the user left it.
-        EXPECT_EQ(parts.app->snippets, map_of({{"General", {{"k", "text"}}}}));
+        EXPECT_EQ(parts.app->snippets(), map_of({{"General", {{"k", "text"}}}}));
         EXPECT_EQ(read_all(path), garbage);
         EXPECT_EQ(parts.dialogs->shown.size(), 1u) << "no failure to report: nothing is meant to be saved";
         const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -137,7 +137,7 @@ TEST_F(AppSkeletonTest, WhatTheNextSaveDropsIsReportedOnceWithWhereTheOriginalIs
         f.write(R"({"snippets": {"General": {"a": "1", "a": "2"}}, "theme": "dark"})");
     }
     auto app = make_app();
-    EXPECT_EQ(app->snippets.find(QStringLiteral("General"))->size(), 1u);
+    EXPECT_EQ(app->snippets().find(QStringLiteral("General"))->size(), 1u);
     app->_warn_unreadable_data();
     app->_warn_unreadable_data();
     ASSERT_EQ(dialogs->shown.size(), 1u);
@@ -156,9 +156,9 @@ TEST_F(AppSkeletonTest, CountingStaysAtTheLargestCount) {
         f.write(R"({"snippets": {"General": {}}, "expansions": 18446744073709551615})");
     }
     auto app = make_app();
-    ASSERT_EQ(app->expansion_count, std::numeric_limits<ExpansionCount>::max());
+    ASSERT_EQ(app->expansion_count(), std::numeric_limits<ExpansionCount>::max());
     app->_count_expansion();
-    EXPECT_EQ(app->expansion_count, std::numeric_limits<ExpansionCount>::max());
+    EXPECT_EQ(app->expansion_count(), std::numeric_limits<ExpansionCount>::max());
 }
 
 TEST_F(AppSkeletonTest, StartingWritesNoDataFile) {

@@ -40,7 +40,7 @@ struct Harness {
 
     explicit Harness(const CategoryMap& snippets = default_category_map()) {
         EXPECT_TRUE(QDir().mkdir(home.filePath("data")));
-        save_data(snippets, 5, data_path());
+        EXPECT_TRUE(save_data(snippets, 5, data_path()).ok());
         testing::AppParts parts = testing::make_app(data_path());
         dialogs = parts.dialogs;
         service = parts.service;
@@ -74,7 +74,7 @@ TEST(Export, WritesTheMapAloneAndSaysWhere) {
     EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)"));
     EXPECT_EQ(h.dialogs->last_initial_name, QStringLiteral("brevix_backup.json"));
     EXPECT_EQ(h.dialogs->last_default_suffix, QStringLiteral("json"));
-    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(h.app->snippets, 5))
+    EXPECT_EQ(read_all(h.data_path()), data_file_bytes(h.app->snippets(), 5))
         << "exporting is no change of the store";
 }
 
@@ -178,7 +178,7 @@ TEST(Import, MergesEachKindOfFileOrChangesNothing) {
         h.dialogs->paths.push_back(path);
         h.app->import_snippets();
 
-        EXPECT_TRUE(h.app->snippets == c.after) << c.name;
+        EXPECT_TRUE(h.app->snippets() == c.after) << c.name;
         ASSERT_FALSE(h.dialogs->shown.empty()) << c.name;
         EXPECT_EQ(h.dialogs->shown.front(), (Shown{"open", "Import Shortcuts", {}})) << c.name;
         EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)")) << c.name;
@@ -192,7 +192,7 @@ TEST(Import, MergesEachKindOfFileOrChangesNothing) {
         } else {
             EXPECT_EQ(read_all(h.data_path()), data_file_bytes(c.before, 5)) << c.name;
         }
-        EXPECT_EQ(h.app->expansion_count, 5u) << c.name;
+        EXPECT_EQ(h.app->expansion_count(), 5u) << c.name;
     }
 }
 
@@ -206,7 +206,7 @@ TEST(Import, CancelledOrUnreadableChangesNothing) {
     h.app->import_snippets();
     ASSERT_EQ(h.dialogs->shown.size(), 3u);
     EXPECT_TRUE(h.dialogs->shown[2].text.startsWith("Failed to import:\nCannot read " + missing + ": "));
-    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_TRUE(h.app->snippets() == kSome);
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
@@ -248,7 +248,7 @@ TEST(Import, FilesThatAreNoBackupAreRefusedAtOnceAndChangeNothing) {
         EXPECT_TRUE(h.dialogs->shown[1].text.startsWith(QStringLiteral("Failed to import:\n") + c.error))
             << h.dialogs->shown[1].text.toStdString();
         EXPECT_TRUE(h.dialogs->shown[1].text.endsWith(QStringLiteral("Nothing was imported.")));
-        EXPECT_TRUE(h.app->snippets == kSome);
+        EXPECT_TRUE(h.app->snippets() == kSome);
         EXPECT_EQ(read_all(h.data_path()), saved);
     }
 }
@@ -261,7 +261,7 @@ TEST(Import, ExportThenImportLeavesTheMapAsItWas) {
     h.app->export_snippets();
     h.app->import_snippets();
 
-    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_TRUE(h.app->snippets() == kSome);
     EXPECT_EQ(h.dialogs->shown.back(), (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
@@ -277,15 +277,15 @@ TEST(Import, ACopyOfTheDataFileIsRefusedAndChangesNothing) {
     EXPECT_EQ(h.dialogs->shown[1].kind, QStringLiteral("error"));
     EXPECT_TRUE(
         h.dialogs->shown[1].text.startsWith("Failed to import:\nThis file is a copy of Brevix's data file"));
-    EXPECT_TRUE(h.app->snippets == kSome);
-    EXPECT_EQ(h.app->expansion_count, 5u);
+    EXPECT_TRUE(h.app->snippets() == kSome);
+    EXPECT_EQ(h.app->expansion_count(), 5u);
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(kSome, 5));
 }
 
 TEST(Import, RegistersTheImportedShortcutsAtOnceWhenExpansionIsOn) {
     Harness h(kSome);
     h.app->toggle_active();
-    ASSERT_TRUE(h.app->active);
+    ASSERT_TRUE(h.app->active());
     h.calls->clear();
     const QString path = h.file(QStringLiteral("b.json"));
     write_all(path, R"({"Work": {"fresh": "text"}})");
@@ -306,7 +306,7 @@ TEST(Import, AMergeThatCannotBeSavedIsNotMadeAndNothingIsRegistered) {
     h.break_saving();
     h.app->import_snippets();
 
-    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_TRUE(h.app->snippets() == kSome);
     EXPECT_EQ(h.saved_before_the_break(), data_file_bytes(kSome, 5));
     EXPECT_TRUE(h.calls->empty()) << "nothing re-registered";
     ASSERT_EQ(h.dialogs->shown.size(), 2u);
@@ -386,7 +386,7 @@ TEST(Import, ALargeImportShowsItsProgressWhoseCancelLeavesEverythingAsItWas) {
     EXPECT_FALSE(watch.seen_saved) << "cancelled before the file was replaced";
     EXPECT_FALSE(watch.left_the_window_open) << "the window takes no input until the import has stopped";
     EXPECT_EQ(h.dialogs->shown, (std::vector<Shown>{{"open", "Import Shortcuts", {}}})) << "no box follows";
-    EXPECT_TRUE(h.app->snippets == kSome);
+    EXPECT_TRUE(h.app->snippets() == kSome);
     EXPECT_EQ(read_all(h.data_path()), saved);
     EXPECT_EQ(QDir(h.home.filePath("data")).entryList(QDir::Files | QDir::Hidden),
               QStringList{".brevix_data.json"});
@@ -408,11 +408,11 @@ TEST(Import, ALargeImportEndsOnlyOnceEveryShortcutIsShownAndRegistered) {
     EXPECT_TRUE(watch.seen) << "the progress dialog showed";
     EXPECT_TRUE(watch.seen_saved) << "once saved it could no longer be cancelled";
     EXPECT_EQ(h.dialogs->shown.back(), (Shown{"information", "Brevix", "Shortcuts imported successfully!"}));
-    ASSERT_EQ(h.app->snippets.size(), 202u);
-    EXPECT_EQ(load_data(h.data_path()).snippets, h.app->snippets);
+    ASSERT_EQ(h.app->snippets().size(), 202u);
+    EXPECT_EQ(load_data(h.data_path()).snippets, h.app->snippets());
     // Counted at once, with no event handled since the box: registering was over before it showed.
     EXPECT_EQ(testing::registered(*h.service).size(), 3u + 200u * 1000u);
-    EXPECT_EQ(h.app->cat_frame->model()->rowCount(), 202);
+    EXPECT_EQ(h.app->cat_frame()->model()->rowCount(), 202);
 }
 
 }  // namespace

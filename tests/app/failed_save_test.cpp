@@ -55,31 +55,31 @@ public:
 
     void SetUp() override {
         ASSERT_TRUE(QDir().mkdir(home.filePath("data")));
-        save_data(kStart, 3, data_path());
+        ASSERT_TRUE(save_data(kStart, 3, data_path()).ok());
         parts = testing::make_app(data_path());
         app = parts.app.get();
         app->_select_category("Work");
         app->toggle_active();
-        ASSERT_TRUE(app->active);
+        ASSERT_TRUE(app->active());
     }
     void break_saving() {
         ASSERT_TRUE(QDir().rename(home.filePath("data"), home.filePath("moved")));
         write_all(home.filePath("data"), "not a folder");
     }
     Seen seen() const {
-        Seen s{app->snippets,
-               app->cat_frame->names_model().names(),
-               app->current_category,
+        Seen s{app->snippets(),
+               app->cat_frame()->names_model().names(),
+               app->current_category(),
                {},
-               app->snippet_count->text(),
+               app->snippet_count()->text(),
                testing::registered(*parts.service),
-               app->use_count_lbl->text()};
-        for (const ShortcutRow& row : app->list_frame->rows_model().rows()) s.listed << row.shortcut;
+               app->use_count_lbl()->text()};
+        for (const ShortcutRow& row : app->list_frame()->rows_model().rows()) s.listed << row.shortcut;
         return s;
     }
     void fill(const QString& key, const QString& text) {
-        app->key_entry->setText(key);
-        app->val_entry->setPlainText(text);
+        app->key_entry()->setText(key);
+        app->val_entry()->setPlainText(text);
     }
 };
 
@@ -162,8 +162,8 @@ TEST_F(FailedSave, WhatTheUserTypedStaysInTheForm) {
     break_saving();
     fill("kept", "typed text");
     app->add_snippet();
-    EXPECT_EQ(app->key_entry->text(), QStringLiteral("kept"));
-    EXPECT_EQ(app->val_entry->toPlainText(), QStringLiteral("typed text"));
+    EXPECT_EQ(app->key_entry()->text(), QStringLiteral("kept"));
+    EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("typed text"));
 }
 
 TEST_F(FailedSave, AnExpansionWhoseCountCannotBeSavedIsCountedByTheNextSave) {
@@ -181,9 +181,9 @@ TEST_F(FailedSave, AnExpansionWhoseCountCannotBeSavedIsCountedByTheNextSave) {
     fill("later", "text");
     app->add_snippet();
     EXPECT_EQ(load_data(data_path()).expansions, 5u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("5 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("5 total expansions"));
     // Once a save succeeds again the window, the service and the file agree.
-    EXPECT_EQ(load_data(data_path()).snippets, app->snippets);
+    EXPECT_EQ(load_data(data_path()).snippets, app->snippets());
     EXPECT_TRUE(testing::registered(*parts.service).contains(QStringLiteral("later")));
 }
 

@@ -73,7 +73,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(QDir().mkdir(folder()));
-        save_data(kBefore, 4, data_path());
+        ASSERT_TRUE(save_data(kBefore, 4, data_path()).ok());
         store = std::make_unique<SnippetStore>(data_path());
         QObject::connect(store.get(), &SnippetStore::categories_changed, [this] { sent << "categories"; });
         QObject::connect(store.get(), &SnippetStore::shortcuts_changed, [this] { sent << "shortcuts"; });
@@ -181,7 +181,7 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
     write_all(path, many_categories(20000));
     for (const auto when : {ScriptedProgress::Cancel::kNever, ScriptedProgress::Cancel::kWhenShown}) {
         SCOPED_TRACE(when == ScriptedProgress::Cancel::kNever ? "imported" : "cancelled");
-        save_data(kBefore, 4, data_path());
+        ASSERT_TRUE(save_data(kBefore, 4, data_path()).ok());
         store = std::make_unique<SnippetStore>(data_path());
         ScriptedProgress progress(when);
         std::vector<StoreResult> results;
@@ -195,13 +195,14 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
         import_backup_in_background(path, *store, progress, {}, std::chrono::milliseconds(0));
         ASSERT_EQ(results.size(), 5u);
         for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_TRUE(results[i].failed());
-            EXPECT_EQ(
-                results[i].error,
-                QStringLiteral("Brevix is still importing shortcuts; try again once the import is over."));
+            EXPECT_FALSE(results[i].ok());
+            EXPECT_EQ(results[i].error(),
+                      "Brevix is still importing shortcuts; try again once the import is over.");
         }
-        EXPECT_EQ(results[3].status, StoreResult::Status::kDeferred);
-        EXPECT_EQ(results[4].status, StoreResult::Status::kDeferred);
+        for (std::size_t i = 3; i < 5; ++i) {
+            ASSERT_TRUE(results[i].ok());
+            EXPECT_EQ(*results[i], StoreChange::kDeferred);
+        }
         const LoadedData saved = load_data(data_path());
         EXPECT_EQ(saved.snippets, store->snippets());
         EXPECT_EQ(saved.snippets.size(), when == ScriptedProgress::Cancel::kNever ? 20002u : 2u);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app_harness.h"
+#include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "ui/category_list_view.h"
@@ -30,7 +31,7 @@ protected:
 
     void start(const CategoryMap& map) {
         const QString path = dir.filePath(".brevix_data.json");
-        save_data(map, 0, path);
+        ASSERT_TRUE(save_data(map, 0, path).ok());
         parts = testing::make_app(path);
         app = parts.app.get();
         app->show();
@@ -45,12 +46,12 @@ protected:
         QTest::keyClick(focused(), static_cast<Qt::Key>(key), mods);
         QApplication::processEvents();
     }
-    SearchEntry* search() const { return app->findChild<SearchEntry*>(); }
-    QPushButton* button(const QString& text) const {
-        for (QPushButton* b : app->findChildren<QPushButton*>()) {
-            if (b->text() == text) return b;
-        }
-        return nullptr;
+    SearchEntry* search() const {
+        return testing::find_named<SearchEntry>(*app, QStringLiteral("Search shortcuts"));
+    }
+    // A variable button, by the name a screen reader gives it.
+    QPushButton* button(const QString& variable) const {
+        return testing::find_named<QPushButton>(*app, QStringLiteral("Insert ") + variable);
     }
     // Where Tab takes the focus, from `from`, `count` times.
     QList<QWidget*> tab_path(QWidget* from, int count) {
@@ -65,120 +66,121 @@ protected:
 };
 
 TEST_F(Keyboard, TabWalksTheFormAndReachesTheVariableButtonsOnlyAfterClear) {
-    const QList<QWidget*> add_mode = tab_path(app->key_entry, 4);
-    EXPECT_EQ(add_mode, (QList<QWidget*>{app->key_entry, app->val_entry, app->add_btn, app->clear_btn,
+    const QList<QWidget*> add_mode = tab_path(app->key_entry(), 4);
+    EXPECT_EQ(add_mode, (QList<QWidget*>{app->key_entry(), app->val_entry(), app->add_btn(), app->clear_btn(),
                                          button("(date)")}))
         << "the disabled Delete is skipped";
     app->_select_row("sig", "Ann");
-    const QList<QWidget*> edit_mode = tab_path(app->key_entry, 9);
-    EXPECT_EQ(edit_mode, (QList<QWidget*>{app->key_entry, app->val_entry, app->add_btn, app->delete_btn,
-                                          app->clear_btn, button("(date)"), button("(time)"), button("(day)"),
-                                          button("(month)"), button("(year)")}));
+    const QList<QWidget*> edit_mode = tab_path(app->key_entry(), 9);
+    EXPECT_EQ(edit_mode,
+              (QList<QWidget*>{app->key_entry(), app->val_entry(), app->add_btn(), app->delete_btn(),
+                               app->clear_btn(), button("(date)"), button("(time)"), button("(day)"),
+                               button("(month)"), button("(year)")}));
 }
 
 TEST_F(Keyboard, TabLeavesTheTextBoxAndCtrlTabTypesATab) {
-    app->val_entry->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(app->val_entry, "a");
+    app->val_entry()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->val_entry(), "a");
     press(Qt::Key_Tab, Qt::ControlModifier);
-    QTest::keyClicks(app->val_entry, "b");
-    EXPECT_EQ(app->val_entry->toPlainText(), QStringLiteral("a\tb"));
+    QTest::keyClicks(app->val_entry(), "b");
+    EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("a\tb"));
     press(Qt::Key_Tab);
-    EXPECT_EQ(focused(), app->add_btn);
-    EXPECT_EQ(app->val_entry->toPlainText(), QStringLiteral("a\tb"));
+    EXPECT_EQ(focused(), app->add_btn());
+    EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("a\tb"));
 }
 
 TEST_F(Keyboard, SpaceTypesIntoTheTextAfterAClickOnAVariableButtonAndPressesOnlyAButtonReachedByTab) {
-    app->val_entry->setFocus();
+    app->val_entry()->setFocus();
     QTest::mouseClick(button("(date)"), Qt::LeftButton);
-    EXPECT_EQ(focused(), app->val_entry) << "a click leaves the focus in the text";
+    EXPECT_EQ(focused(), app->val_entry()) << "a click leaves the focus in the text";
     press(Qt::Key_Space);
-    EXPECT_EQ(app->val_entry->toPlainText(), QStringLiteral("(date) "));
+    EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("(date) "));
     // Reached deliberately with Tab, Space presses the button, as on any button.
-    app->clear_btn->setFocus(Qt::TabFocusReason);
+    app->clear_btn()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     ASSERT_EQ(focused(), button("(time)"));
     press(Qt::Key_Space);
-    EXPECT_EQ(app->val_entry->toPlainText(), QStringLiteral("(date) (time)"));
-    EXPECT_EQ(focused(), app->val_entry);
+    EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("(date) (time)"));
+    EXPECT_EQ(focused(), app->val_entry());
 }
 
 TEST_F(Keyboard, TheListIsWalkedWithArrowsEnterLoadsARowAndDeleteAsksFirst) {
     search()->setFocus(Qt::TabFocusReason);
     press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), app->list_frame);
+    ASSERT_EQ(focused(), app->list_frame());
     press(Qt::Key_Down);
     // The keyboard's row is marked, while the list has the focus only.
     const auto edge = [&] {
-        const QRect row = app->list_frame->visualRect(app->list_frame->currentIndex());
-        const QPoint at = app->list_frame->viewport()->mapTo(app, QPoint(row.left(), row.center().y()));
+        const QRect row = app->list_frame()->visualRect(app->list_frame()->currentIndex());
+        const QPoint at = app->list_frame()->viewport()->mapTo(app, QPoint(row.left(), row.center().y()));
         return app->grab().toImage().pixelColor(at);
     };
     const QColor marked = edge();
-    app->key_entry->setFocus();
+    app->key_entry()->setFocus();
     EXPECT_NE(edge(), marked);
-    app->list_frame->setFocus(Qt::TabFocusReason);
+    app->list_frame()->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(edge(), marked);
     press(Qt::Key_Return);
-    EXPECT_EQ(app->selected_key, QStringLiteral("sig"));
-    EXPECT_EQ(app->key_entry->text(), QStringLiteral("sig"));
-    EXPECT_EQ(app->form_title->text(), QStringLiteral("EDIT SHORTCUT"));
-    EXPECT_EQ(focused(), app->list_frame) << "the list keeps the focus and its place";
+    EXPECT_EQ(app->selected_key(), QStringLiteral("sig"));
+    EXPECT_EQ(app->key_entry()->text(), QStringLiteral("sig"));
+    EXPECT_EQ(app->form_title()->text(), QStringLiteral("EDIT SHORTCUT"));
+    EXPECT_EQ(focused(), app->list_frame()) << "the list keeps the focus and its place";
     press(Qt::Key_Down);
-    EXPECT_EQ(app->list_frame->currentIndex().row(), 2);
+    EXPECT_EQ(app->list_frame()->currentIndex().row(), 2);
 
     // Delete asks; no keeps the shortcut, yes deletes it as the Delete button does.
     press(Qt::Key_Delete);
     ASSERT_EQ(parts.dialogs->shown.size(), 1u);
     EXPECT_EQ(parts.dialogs->shown[0],
               (testing::ScriptedDialogs::Shown{"question", "Delete Shortcut", "Delete the shortcut 'tel'?"}));
-    EXPECT_TRUE(app->snippets.find("General")->contains("tel"));
+    EXPECT_TRUE(app->snippets().find("General")->contains("tel"));
     parts.dialogs->answers.push_back(true);
     press(Qt::Key_Delete);
-    EXPECT_FALSE(app->snippets.find("General")->contains("tel"));
-    EXPECT_EQ(load_data(dir.filePath(".brevix_data.json")).snippets, app->snippets);
-    EXPECT_EQ(app->form_title->text(), QStringLiteral("ADD SHORTCUT"));
+    EXPECT_FALSE(app->snippets().find("General")->contains("tel"));
+    EXPECT_EQ(load_data(dir.filePath(".brevix_data.json")).snippets, app->snippets());
+    EXPECT_EQ(app->form_title()->text(), QStringLiteral("ADD SHORTCUT"));
 }
 
 TEST_F(Keyboard, CtrlFFocusesTheSearchAndEscapeEmptiesIt) {
-    app->key_entry->setFocus();
+    app->key_entry()->setFocus();
     press(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(focused(), search());
     QTest::keyClicks(search(), "si");
     QApplication::processEvents();
-    EXPECT_EQ(app->list_frame->rows_model().rows().size(), 1u);
+    EXPECT_EQ(app->list_frame()->rows_model().rows().size(), 1u);
     press(Qt::Key_Escape);
     EXPECT_TRUE(search()->text().isEmpty());
-    EXPECT_TRUE(app->search_var->text().isEmpty());
-    EXPECT_EQ(app->list_frame->rows_model().rows().size(), 3u);
+    EXPECT_TRUE(app->search_var()->text().isEmpty());
+    EXPECT_EQ(app->list_frame()->rows_model().rows().size(), 3u);
 }
 
 TEST_F(Keyboard, TheSidebarIsWalkedWithArrowsAndEnterChoosesACategory) {
-    app->toggle_btn->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 4 && focused() != app->cat_frame; ++i) press(Qt::Key_Tab);
-    ASSERT_EQ(focused(), app->cat_frame);
+    app->toggle_btn()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 4 && focused() != app->cat_frame(); ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), app->cat_frame());
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(app->current_category, QStringLiteral("Work"));
-    EXPECT_EQ(app->cat_frame->names_model().current(), QStringLiteral("Work"));
+    EXPECT_EQ(app->current_category(), QStringLiteral("Work"));
+    EXPECT_EQ(app->cat_frame()->names_model().current(), QStringLiteral("Work"));
 }
 
 TEST_F(Keyboard, ScreenReadersGetNamesAndDescriptions) {
-    EXPECT_EQ(app->toggle_btn->accessibleName(), QStringLiteral("Expansion switch: Enable Brevix"));
-    EXPECT_TRUE(app->toggle_btn->accessibleDescription().contains(QStringLiteral("off")));
-    EXPECT_EQ(app->status_frame->accessibleName(), QStringLiteral("Expansion status"));
+    EXPECT_EQ(app->toggle_btn()->accessibleName(), QStringLiteral("Expansion switch: Enable Brevix"));
+    EXPECT_TRUE(app->toggle_btn()->accessibleDescription().contains(QStringLiteral("off")));
+    EXPECT_EQ(app->status_frame()->accessibleName(), QStringLiteral("Expansion status"));
     app->toggle_active();
-    EXPECT_TRUE(app->toggle_btn->accessibleDescription().contains(QStringLiteral("on")));
-    EXPECT_TRUE(app->status_lbl->accessibleDescription().contains(QStringLiteral("on")));
+    EXPECT_TRUE(app->toggle_btn()->accessibleDescription().contains(QStringLiteral("on")));
+    EXPECT_TRUE(app->status_lbl()->accessibleDescription().contains(QStringLiteral("on")));
 
-    const QModelIndex general = app->cat_frame->model()->index(0, 0);
+    const QModelIndex general = app->cat_frame()->model()->index(0, 0);
     EXPECT_EQ(general.data(Qt::AccessibleTextRole).toString(), QStringLiteral("General"));
     EXPECT_TRUE(general.data(Qt::AccessibleDescriptionRole).toString().startsWith(QStringLiteral("Current")));
-    const QModelIndex row = app->list_frame->model()->index(0, 0);
+    const QModelIndex row = app->list_frame()->model()->index(0, 0);
     EXPECT_EQ(row.data(Qt::AccessibleTextRole).toString(), QStringLiteral("addr"));
     EXPECT_EQ(row.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Expands to: Main St"));
     for (QWidget* w :
-         QList<QWidget*>{app->cat_frame, app->list_frame, search(), app->key_entry, app->val_entry})
+         QList<QWidget*>{app->cat_frame(), app->list_frame(), search(), app->key_entry(), app->val_entry()})
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
 }
 
@@ -199,31 +201,34 @@ TEST_F(Keyboard, TheSearchGlyphIsDrawnNotTakenFromAFont) {
 TEST(UntypableShortcuts, AreMarkedWithWhyInTheirTooltip) {
     QTemporaryDir dir;
     const QString path = dir.filePath(".brevix_data.json");
-    save_data(
-        map_of({{"General", {{"addr", "ok"}, {"My Addr", "spaces"}, {"ADDR", "capitals"}, {"a\tb", "tab"}}}}),
-        0, path);
+    ASSERT_TRUE(
+        save_data(map_of({{"General",
+                           {{"addr", "ok"}, {"My Addr", "spaces"}, {"ADDR", "capitals"}, {"a\tb", "tab"}}}}),
+                  0, path)
+            .ok());
     testing::AppParts parts = testing::make_app(path);
     BrevixApp& app = *parts.app;
     app.show();
     QApplication::processEvents();
     const auto tip = [&](int row) {
-        return app.list_frame->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        return app.list_frame()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
     };
     EXPECT_TRUE(tip(0).isEmpty());
     EXPECT_TRUE(tip(1).contains(QStringLiteral("white space"))) << tip(1).toStdString();
     EXPECT_TRUE(tip(2).contains(QStringLiteral("capitals"))) << tip(2).toStdString();
     EXPECT_TRUE(tip(3).contains(QStringLiteral("white space"))) << tip(3).toStdString();
-    EXPECT_TRUE(app.list_frame->model()
+    EXPECT_TRUE(app.list_frame()
+                    ->model()
                     ->index(1, 0)
                     .data(Qt::AccessibleDescriptionRole)
                     .toString()
                     .contains(QStringLiteral("Warning")));
 
-    app.list_frame->doItemsLayout();
-    const QImage image = app.list_frame->viewport()->grab().toImage();
+    app.list_frame()->doItemsLayout();
+    const QImage image = app.list_frame()->viewport()->grab().toImage();
     const auto mark_ink = [&](int row) {
         const QRect mark = ShortcutRowDelegate::warning_mark_rect(
-            app.list_frame->visualRect(app.list_frame->model()->index(row, 0)));
+            app.list_frame()->visualRect(app.list_frame()->model()->index(row, 0)));
         int ink = 0;
         for (int y = mark.top(); y <= mark.bottom(); ++y) {
             for (int x = mark.left(); x <= mark.right(); ++x) ink += qGray(image.pixel(x, y)) > 0x60;

@@ -13,6 +13,7 @@
 #include "app/tray.h"
 #include "app_harness.h"
 #include "qt_print.h"
+#include "ui/selection.h"
 
 namespace brevix {
 namespace {
@@ -29,14 +30,13 @@ protected:
                 log->push_back(app && app->isVisible() ? "window shown" : "window gone");
         });
         app = parts.app.release();
-        ASSERT_TRUE(app->store()
-                        .set_shortcut(QStringLiteral("Work"), QStringLiteral("sig"), QStringLiteral("Ann"))
-                        .applied());
+        ASSERT_TRUE(applied(
+            app->store().set_shortcut(QStringLiteral("Work"), QStringLiteral("sig"), QStringLiteral("Ann"))));
         app->show();
     }
     void TearDown() override { delete app.data(); }
 
-    void with_tray() { app->tray_icon = make_tray_icon(*app); }
+    void with_tray() { app->set_tray_icon(make_tray_icon(*app)); }
 
     // Runs the event loop until the program ends; false when it had to be stopped.
     static bool runs_to_the_end() {
@@ -51,16 +51,16 @@ protected:
         bool operator==(const State&) const = default;
     };
     State state() const {
-        return {app->current_category, app->search_var->text(), app->key_entry->text(),
-                app->val_entry->toPlainText(), app->active};
+        return {app->current_category(), app->search_var()->text(), app->key_entry()->text(),
+                app->val_entry()->toPlainText(), app->active()};
     }
     void leave_some_state() {
-        app->current_category = QStringLiteral("Work");
-        app->search_var->set_text(QStringLiteral("si"));
-        app->key_entry->setText(QStringLiteral("half"));
-        app->val_entry->setPlainText(QStringLiteral("typed"));
+        app->selection().set_current_category(QStringLiteral("Work"));
+        app->search_var()->set_text(QStringLiteral("si"));
+        app->key_entry()->setText(QStringLiteral("half"));
+        app->val_entry()->setPlainText(QStringLiteral("typed"));
         app->toggle_active();
-        ASSERT_TRUE(app->active);
+        ASSERT_TRUE(app->active());
         calls().clear();
     }
 
@@ -112,7 +112,7 @@ TEST_F(Lifecycle, WithoutATrayClosingEndsTheProgramAfterRemovingEveryRegistratio
 
 TEST_F(Lifecycle, TrayMenuHasShowAsItsBoldDefaultThenQuit) {
     with_tray();
-    QSystemTrayIcon* icon = app->tray_icon;
+    QSystemTrayIcon* icon = app->tray_icon();
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Brevix"));
     EXPECT_FALSE(icon->icon().isNull());
     ASSERT_NE(icon->contextMenu(), nullptr);
@@ -129,7 +129,7 @@ TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
     with_tray();
     leave_some_state();
     const State before = state();
-    QSystemTrayIcon* icon = app->tray_icon;
+    QSystemTrayIcon* icon = app->tray_icon();
     const auto show_entry = [icon] { icon->contextMenu()->actions()[0]->trigger(); };
     const auto click = [icon] { emit icon->activated(QSystemTrayIcon::Trigger); };
     for (const std::function<void()>& gesture :
@@ -152,7 +152,7 @@ TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
 TEST_F(Lifecycle, QuitTakesTheIconAwayThenRemovesRegistrationsBeforeTheWindowGoes) {
     with_tray();
     leave_some_state();
-    QSystemTrayIcon* icon = app->tray_icon;
+    QSystemTrayIcon* icon = app->tray_icon();
     icon->show();
     QTimer::singleShot(0, icon, [this, icon] {
         icon->contextMenu()->actions()[1]->trigger();

@@ -53,26 +53,25 @@ TEST_F(ListenerTest, SwitchingOnRegistersEveryCategoryInMapOrderAndOffRemovesAll
     EXPECT_EQ(service->start_count(), 0) << "the service is not touched before the switch";
 
     app->toggle_active();
-    EXPECT_TRUE(app->active);
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Disable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
+    EXPECT_TRUE(app->active());
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Disable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● ON"));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"addr", U"sig", U"addr", U"Mtg"}));
     // The first registration of a shortcut held twice is the one that expands.
     EXPECT_EQ(service->simulate_expansion(U"addr"), U"12 Main St");
 
     app->toggle_active();
-    EXPECT_FALSE(app->active);
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
+    EXPECT_FALSE(app->active());
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
     EXPECT_EQ(service->simulate_expansion(U"addr"), std::nullopt);
 }
 
 TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     start_with(R"json({"snippets": {"General": {"a": "1"}}})json");
-    ASSERT_TRUE(app->store()
-                    .set_shortcut(QStringLiteral("General"), QStringLiteral("b"), QStringLiteral("2"))
-                    .applied());
+    ASSERT_TRUE(applied(
+        app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("b"), QStringLiteral("2"))));
     app->_restart_listener();
     EXPECT_EQ(service->start_count(), 0);
     EXPECT_TRUE(service->registrations().empty());
@@ -80,15 +79,15 @@ TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     app->toggle_active();
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"a", U"b"}));
     // A saved change re-registers by itself.
-    ASSERT_TRUE(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a")).applied());
+    ASSERT_TRUE(applied(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a"))));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"b"}));
 }
 
 TEST_F(ListenerTest, SwitchingOnAnEmptyMapShowsTheOnLookAndRegistersNothing) {
     start_with(R"json({"snippets": {"A": {}, "B": {}}})json");
     app->toggle_active();
-    EXPECT_TRUE(app->active);
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● ON"));
+    EXPECT_TRUE(app->active());
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● ON"));
     EXPECT_TRUE(service->registrations().empty());
 }
 
@@ -105,11 +104,11 @@ TEST_F(ListenerTest, EachReportRaisesSavesAndShowsTheCount) {
     app->toggle_active();
     ASSERT_TRUE(service->simulate_expansion(U"sig"));
     // The report only posts; the count changes on the UI thread.
-    EXPECT_EQ(app->expansion_count, 7u);
+    EXPECT_EQ(app->expansion_count(), 7u);
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->expansion_count, 8u);
+    EXPECT_EQ(app->expansion_count(), 8u);
     EXPECT_EQ(saved_count(), 8u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("8 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("8 total expansions"));
     EXPECT_EQ(load_data(path()).snippets.find(QStringLiteral("Work"))->size(), 2u);
 }
 
@@ -121,9 +120,9 @@ TEST_F(ListenerTest, ReportsFromTheServiceThreadAreAllCounted) {
                                                 FakeAbbreviationService::ReportThread::kOwnThread));
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(app->expansion_count, 57u);
+    EXPECT_EQ(app->expansion_count(), 57u);
     EXPECT_EQ(saved_count(), 57u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("57 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("57 total expansions"));
 }
 
 TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatSucceeds) {
@@ -135,9 +134,9 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     // Nothing shown or counted as saved that was not; the two expansions wait.
-    EXPECT_EQ(app->expansion_count, 7u);
+    EXPECT_EQ(app->expansion_count(), 7u);
     EXPECT_EQ(app->store().unsaved_expansions(), 2u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("7 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("7 total expansions"));
     ASSERT_EQ(dialogs->shown.size(), 1u) << "one box for a run of failed saves";
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("error"));
     // A change the user makes is answered even after that, and not made.
@@ -145,20 +144,20 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     app->add_category();
     ASSERT_EQ(dialogs->shown.size(), 3u);
     EXPECT_EQ(dialogs->shown[2].kind, QStringLiteral("error"));
-    EXPECT_FALSE(app->snippets.contains(QStringLiteral("Later")));
+    EXPECT_FALSE(app->snippets().contains(QStringLiteral("Later")));
 
     // The next save that succeeds, whatever its cause, writes the counts that waited.
     ASSERT_TRUE(QDir().rmdir(path()));
     dialogs->texts.push_back(QStringLiteral("Later"));
     app->add_category();
     EXPECT_EQ(saved_count(), 9u);
-    EXPECT_EQ(app->expansion_count, 9u);
+    EXPECT_EQ(app->expansion_count(), 9u);
     EXPECT_EQ(app->store().unsaved_expansions(), 0u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("9 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("9 total expansions"));
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     EXPECT_EQ(saved_count(), 10u);
-    EXPECT_EQ(app->use_count_lbl->text(), QStringLiteral("10 total expansions"));
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("10 total expansions"));
     // A new run of failures gets its box again.
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QDir().mkdir(path()));
@@ -171,9 +170,9 @@ TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
     start_with(kTwoCategories);
     service->fail_start_with("No X display is available.");
     app->toggle_active();
-    EXPECT_FALSE(app->active);
-    EXPECT_EQ(app->toggle_btn->text(), QStringLiteral("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), QStringLiteral("● OFF"));
+    EXPECT_FALSE(app->active());
+    EXPECT_EQ(app->toggle_btn()->text(), QStringLiteral("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), QStringLiteral("● OFF"));
     EXPECT_TRUE(service->registrations().empty());
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
@@ -181,7 +180,7 @@ TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
 
     service->fail_start_with("");
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_EQ(service->registrations().size(), 4u);
 }
 

@@ -6,10 +6,14 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include "event_pump.h"
 #include "qt_print.h"
 
 namespace brevix {
 namespace {
+
+using namespace std::chrono_literals;
+using testing::pump_until;
 
 CategoryMap categories_of(int categories, int shortcuts) {
     CategoryMap map;
@@ -26,14 +30,6 @@ QStringList in_map_order(const CategoryMap& map) {
     for (const auto& [name, category] : map)
         for (const auto& [shortcut, text] : category) out << shortcut + u'=' + text;
     return out;
-}
-
-// Runs the event loop until `done` holds, for at most a generous while.
-bool run_until(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000) QCoreApplication::processEvents();
-    return done();
 }
 
 struct Registered {
@@ -61,10 +57,12 @@ TEST(ShortcutRegistrar, ALargeMapGoesInSlicesOfTheLoopInMapOrder) {
     EXPECT_FALSE(r.registrar.idle()) << "the rest waits for the event loop";
     EXPECT_LT(r.shortcuts.size(), 300000);
     int turns = 0;
-    ASSERT_TRUE(run_until([&] {
-        ++turns;
-        return r.registrar.idle();
-    }));
+    ASSERT_TRUE(pump_until(
+        [&] {
+            ++turns;
+            return r.registrar.idle();
+        },
+        60s));
     EXPECT_GT(turns, 1);
     EXPECT_EQ(r.shortcuts, in_map_order(map));
     EXPECT_EQ(r.finished, 1);
@@ -87,7 +85,7 @@ TEST(ShortcutRegistrar, AStopOrANewStartDropsWhatWasLeft) {
     const CategoryMap small = categories_of(2, 2);
     r.shortcuts.clear();
     r.registrar.start(small);
-    ASSERT_TRUE(run_until([&] { return r.registrar.idle(); }));
+    ASSERT_TRUE(pump_until([&] { return r.registrar.idle(); }, 60s));
     QCoreApplication::processEvents();
     EXPECT_EQ(r.shortcuts, in_map_order(small)) << "the new start begins afresh, the old one is gone";
 }

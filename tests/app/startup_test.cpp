@@ -16,20 +16,14 @@
 #include "app/session_bus.h"
 #include "app/single_instance.h"
 #include "app/wayland_session.h"
+#include "event_pump.h"
 #include "scripted_dialogs.h"
 
 namespace brevix {
 namespace {
 
-bool pump_until(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using namespace std::chrono_literals;
+using testing::pump_until;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -76,7 +70,7 @@ protected:
             role = claim_role(copy);
             done = true;
         });
-        EXPECT_TRUE(pump_until([&] { return done.load(); }, 20000));
+        EXPECT_TRUE(pump_until([&] { return done.load(); }, std::chrono::seconds(20)));
         later.join();
         return role;
     }
@@ -255,11 +249,9 @@ protected:
         auto scripted = std::make_unique<testing::ScriptedDialogs>();
         dialogs = scripted.get();
         deps.dialogs = std::move(scripted);
-        deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-        app = std::make_unique<BrevixApp>(std::move(deps));
-        ASSERT_TRUE(app->store()
-                        .set_shortcut(QStringLiteral("General"), QStringLiteral("sig"), QStringLiteral("Ann"))
-                        .applied());
+        app = std::make_unique<BrevixApp>(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
+        ASSERT_TRUE(applied(app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("sig"),
+                                                      QStringLiteral("Ann"))));
     }
 
     QTemporaryDir dir;
@@ -272,7 +264,7 @@ protected:
 TEST_F(WaylandSwitch, WithoutXWaylandTheSwitchStaysOffAndSaysWhy) {
     make(DisplaySession::kWaylandOnly);
     app->toggle_active();
-    EXPECT_FALSE(app->active) << "never on while nothing can expand";
+    EXPECT_FALSE(app->active()) << "never on while nothing can expand";
     EXPECT_EQ(fake->start_count(), 0);
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_EQ(dialogs->shown[0].kind, QStringLiteral("warning"));
@@ -285,10 +277,10 @@ TEST_F(WaylandSwitch, WithXWaylandItGoesOnAndSaysOnceThatOnlyX11ProgramsAreReach
     make(DisplaySession::kWaylandWithXWayland);
     for (int round = 0; round < 2; ++round) {
         app->toggle_active();
-        EXPECT_TRUE(app->active);
+        EXPECT_TRUE(app->active());
         EXPECT_EQ(fake->registrations().size(), 1u);
         app->toggle_active();
-        EXPECT_FALSE(app->active);
+        EXPECT_FALSE(app->active());
     }
     ASSERT_EQ(notes.size(), 1u) << "the note comes once a run";
     EXPECT_NE(notes[0].find("XWayland"), std::string::npos);
@@ -299,7 +291,7 @@ TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
     make(DisplaySession::kWaylandWithXWayland);
     fake->fail_start_with("The X server lacks the RECORD extension.");
     app->toggle_active();
-    EXPECT_FALSE(app->active);
+    EXPECT_FALSE(app->active());
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("RECORD")));
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("XWayland")));
@@ -309,7 +301,7 @@ TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
 TEST_F(WaylandSwitch, OnX11NothingIsAddedToWhatTheServiceSays) {
     make(DisplaySession::kX11);
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_TRUE(notes.empty());
     EXPECT_TRUE(dialogs->shown.empty());
 }

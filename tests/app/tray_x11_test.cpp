@@ -24,10 +24,15 @@
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
 #include "app/tray.h"
+#include "event_pump.h"
 #include "scripted_dialogs.h"
+#include "ui/selection.h"
 
 namespace brevix {
 namespace {
+
+using namespace std::chrono_literals;
+using testing::pump_until;
 
 pid_t spawn(const std::vector<std::string>& args, int keep_fd = -1) {
     const pid_t pid = fork();
@@ -101,17 +106,6 @@ private:
     bool announced_ = false;
 };
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        usleep(10000);
-    }
-    return true;
-}
-
 // Whether a tray host has taken in the tray icon's window: embedding reparents it away from the root.
 bool icon_docked() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -131,8 +125,7 @@ bool icon_docked() {
 TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     TrayHost host;
     // As where a tray runs when the program starts: the host is up and has said so.
-    ASSERT_TRUE(
-        wait_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+    ASSERT_TRUE(pump_until([&] { return host.announced() && QSystemTrayIcon::isSystemTrayAvailable(); }, 10s))
         << "wmdocker did not offer a tray";
     QTemporaryDir dir;
     BrevixAppDeps deps;
@@ -145,17 +138,16 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     });
     deps.service = std::move(service);
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-    app = new BrevixApp(std::move(deps));
-    app->tray_icon = create_tray_icon(*app);
-    ASSERT_NE(app->tray_icon, nullptr);
-    EXPECT_TRUE(app->tray_icon->isVisible());
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
+    app = new BrevixApp(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
+    app->set_tray_icon(create_tray_icon(*app));
+    ASSERT_NE(app->tray_icon(), nullptr);
+    EXPECT_TRUE(app->tray_icon()->isVisible());
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the tray";
     app->show();
 
     app->close();
     EXPECT_TRUE(app->isHidden()) << "with a tray, closing hides";
-    QSystemTrayIcon* icon = app->tray_icon;
+    QSystemTrayIcon* icon = app->tray_icon();
     QTimer::singleShot(0, icon, [icon] { icon->contextMenu()->actions()[1]->trigger(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
@@ -167,7 +159,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
 // The tray host starts after Brevix, goes away and comes back: the icon follows it, closing the window
 // follows the tray of that moment, and the window keeps its state throughout.
 TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
-    ASSERT_TRUE(wait_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+    ASSERT_TRUE(pump_until([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5s))
         << "a tray host from another test is still running";
     QTemporaryDir dir;
     auto service = std::make_unique<FakeAbbreviationService>();
@@ -176,41 +168,40 @@ TEST(TrayUnderX11, FollowsATrayHostThatStartsLaterStopsAndRestarts) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-    deps.data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-    BrevixApp app(std::move(deps));
+    BrevixApp app(dir.filePath(QStringLiteral(".brevix_data.json")), std::move(deps));
     const auto* keeper = new TrayKeeper(app);  // owned by the window
     EXPECT_FALSE(keeper->has_tray());
-    EXPECT_EQ(app.tray_icon, nullptr) << "no tray yet";
+    EXPECT_EQ(app.tray_icon(), nullptr) << "no tray yet";
     app.show();
     app.minimize_to_tray();
     EXPECT_TRUE(app.isMinimized()) << "without a tray, minimising goes to the taskbar";
     app.show_again();
-    app.current_category = QStringLiteral("Work");
-    app.search_var->set_text(QStringLiteral("si"));
+    app.selection().set_current_category(QStringLiteral("Work"));
+    app.search_var()->set_text(QStringLiteral("si"));
     app.toggle_active();
 
     auto host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() != nullptr; }, 10s))
         << "the icon did not appear when the tray host started";
-    EXPECT_TRUE(app.tray_icon->isVisible());
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the tray";
+    EXPECT_TRUE(app.tray_icon()->isVisible());
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the tray";
     app.close();
     EXPECT_TRUE(app.isHidden()) << "with the tray now there, closing hides";
 
     host.reset();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon == nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() == nullptr; }, 10s))
         << "the window still counts on a tray that has gone";
     EXPECT_TRUE(app.isHidden()) << "a tray host going away changes nothing of the window";
 
     host = std::make_unique<TrayHost>();
-    ASSERT_TRUE(wait_until([&] { return app.tray_icon != nullptr; }, 10000))
+    ASSERT_TRUE(pump_until([&] { return app.tray_icon() != nullptr; }, 10s))
         << "the icon did not come back with the restarted tray host";
-    EXPECT_TRUE(wait_until(icon_docked, 10000)) << "the icon is not in the restarted tray";
+    EXPECT_TRUE(pump_until(icon_docked, 10s)) << "the icon is not in the restarted tray";
     EXPECT_TRUE(app.isHidden());
     app.show_again();
-    EXPECT_EQ(app.current_category, QStringLiteral("Work"));
-    EXPECT_EQ(app.search_var->text(), QStringLiteral("si"));
-    EXPECT_TRUE(app.active);
+    EXPECT_EQ(app.current_category(), QStringLiteral("Work"));
+    EXPECT_EQ(app.search_var()->text(), QStringLiteral("si"));
+    EXPECT_TRUE(app.active());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start"), 1) << "the tray changes nothing of expansion";
     EXPECT_TRUE(keeper->has_tray());
 }

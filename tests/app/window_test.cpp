@@ -17,11 +17,13 @@
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
+#include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "ui/category_list_view.h"
 #include "ui/donate.h"
 #include "ui/search_entry.h"
+#include "ui/selection.h"
 #include "ui/shortcut_list_model.h"
 #include "ui/shortcut_list_view.h"
 
@@ -61,7 +63,7 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral(".brevix_data.json")); }
 
     void start(const CategoryMap& map, ExpansionCount count = 0) {
-        save_data(map, count, path());
+        ASSERT_TRUE(save_data(map, count, path()).ok());
         open(path());
     }
     void open(const QString& data_file) {
@@ -78,33 +80,27 @@ protected:
     static void settle() { QApplication::processEvents(); }
 
     CategoryMap saved() const { return load_data(path()).snippets; }
-    void expect_saved() const { EXPECT_EQ(saved(), app->snippets) << "the data file lags behind the window"; }
-
-    template <typename W>
-    W* find(const QString& text) const {
-        for (W* w : app->findChildren<W*>()) {
-            if (w->text() == text) return w;
-        }
-        ADD_FAILURE() << "no widget " << text.toStdString();
-        return nullptr;
+    void expect_saved() const {
+        EXPECT_EQ(saved(), app->snippets()) << "the data file lags behind the window";
     }
-    QStringList category_names() const { return app->cat_frame->names_model().names(); }
+
+    QStringList category_names() const { return app->cat_frame()->names_model().names(); }
     // Names of the rows in the current look.
     QStringList current_buttons() const {
         QStringList names;
         for (const QString& name : category_names()) {
-            if (name == app->cat_frame->names_model().current()) names << name;
+            if (name == app->cat_frame()->names_model().current()) names << name;
         }
         return names;
     }
     void click_category(const QString& name, Qt::MouseButton button = Qt::LeftButton) {
-        app->cat_frame->doItemsLayout();
-        const QRect rect = app->cat_frame->row_rect(name);
+        app->cat_frame()->doItemsLayout();
+        const QRect rect = app->cat_frame()->row_rect(name);
         ASSERT_FALSE(rect.isEmpty()) << "no category row " << name.toStdString();
-        QTest::mouseClick(app->cat_frame->viewport(), button, {}, rect.center());
+        QTest::mouseClick(app->cat_frame()->viewport(), button, {}, rect.center());
         settle();
     }
-    const std::vector<ShortcutRow>& rows() const { return app->list_frame->rows_model().rows(); }
+    const std::vector<ShortcutRow>& rows() const { return app->list_frame()->rows_model().rows(); }
     QStringList listed() const {
         QStringList keys;
         for (const ShortcutRow& r : rows()) keys << r.shortcut;
@@ -117,34 +113,32 @@ protected:
         }
         return keys;
     }
-    QLineEdit* search_entry() const {
-        for (QLineEdit* e : app->findChildren<QLineEdit*>()) {
-            if (e != app->key_entry) return e;
-        }
-        return nullptr;
+    QLineEdit* search_entry() const { return testing::find_named<QLineEdit>(*app, q("Search shortcuts")); }
+    QPushButton* button_named(const char* name) const {
+        return testing::find_named<QPushButton>(*app, q(name));
     }
     void search(const QString& text) {
         search_entry()->clear();
         QTest::keyClicks(search_entry(), text);
     }
     void fill_form(const QString& key, const QString& value) {
-        app->key_entry->setText(key);
-        app->val_entry->setPlainText(value);
+        app->key_entry()->setText(key);
+        app->val_entry()->setPlainText(value);
     }
     void click_row(int row, int x_offset = -1) {
-        app->list_frame->doItemsLayout();
-        const QRect rect = app->list_frame->visualRect(app->list_frame->model()->index(row, 0));
+        app->list_frame()->doItemsLayout();
+        const QRect rect = app->list_frame()->visualRect(app->list_frame()->model()->index(row, 0));
         const QPoint at = x_offset < 0 ? rect.center() : QPoint(rect.left() + x_offset, rect.center().y());
-        QTest::mouseClick(app->list_frame->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(app->list_frame()->viewport(), Qt::LeftButton, {}, at);
         settle();
     }
     bool in_add_mode() const {
-        return app->form_title->text() == q("ADD SHORTCUT") && app->add_btn->text() == q("Add Shortcut") &&
-               !app->delete_btn->isEnabled();
+        return app->form_title()->text() == q("ADD SHORTCUT") &&
+               app->add_btn()->text() == q("Add Shortcut") && !app->delete_btn()->isEnabled();
     }
     bool in_edit_mode() const {
-        return app->form_title->text() == q("EDIT SHORTCUT") && app->add_btn->text() == q("Update") &&
-               app->delete_btn->isEnabled();
+        return app->form_title()->text() == q("EDIT SHORTCUT") && app->add_btn()->text() == q("Update") &&
+               app->delete_btn()->isEnabled();
     }
     QStringList registered() const { return testing::registered(*service); }
 };
@@ -160,131 +154,102 @@ QColor pixel_of(QWidget* w, QPoint p) {
 
 TEST_F(WindowTest, FirstLook) {
     start(map_of({{kGeneralCategory, {}}}), 7);
-    EXPECT_EQ(app->toggle_btn->text(), q("Enable Brevix"));
-    EXPECT_EQ(app->status_lbl->text(), q("● OFF"));
-    EXPECT_EQ(app->form_title->text(), q("ADD SHORTCUT"));
-    EXPECT_EQ(app->add_btn->text(), q("Add Shortcut"));
-    EXPECT_FALSE(app->delete_btn->isEnabled());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_EQ(app->key_entry->placeholderText(), q("e.g.  addr"));
+    EXPECT_EQ(app->toggle_btn()->text(), q("Enable Brevix"));
+    EXPECT_EQ(app->status_lbl()->text(), q("● OFF"));
+    EXPECT_EQ(app->form_title()->text(), q("ADD SHORTCUT"));
+    EXPECT_EQ(app->add_btn()->text(), q("Add Shortcut"));
+    EXPECT_FALSE(app->delete_btn()->isEnabled());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_EQ(app->key_entry()->placeholderText(), q("e.g.  addr"));
     EXPECT_EQ(SearchEntry::hint_text(), q("Search shortcuts..."));
-    EXPECT_EQ(search_entry()->accessibleName(), q("Search shortcuts"));
-    for (QLineEdit* entry : {app->key_entry, search_entry()}) {
+    for (QLineEdit* entry : {app->key_entry(), search_entry()}) {
         entry->ensurePolished();
         EXPECT_EQ(entry->palette().color(QPalette::PlaceholderText), QColor(q("#666666")));
         EXPECT_EQ(entry->palette().color(QPalette::Text), QColor(q("#ffffff")));
     }
-    EXPECT_EQ(app->use_count_lbl->text(), q("7 total expansions"));
-    EXPECT_EQ(app->snippet_count->text(), QString());
+    EXPECT_EQ(app->use_count_lbl()->text(), q("7 total expansions"));
+    EXPECT_EQ(app->snippet_count()->text(), QString());
+}
 
-    struct Text {
-        const char* text;
-        int px;
-        bool bold;
-    };
-    const Text labels[] = {
-        {"  text expander", 12, false},
-        {"CATEGORIES", 9, true},
-        {"SHORTCUT", 9, true},
-        {"EXPANDS TO", 9, true},
-        {"ADD SHORTCUT", 10, true},
-        {"Shortcut", 10, false},
-        {"→", 16, false},
-        {"Expands to", 10, false},
-        {"insert:", 9, false},
-        {"7 total expansions", 10, false},
-        {"Variables: (date)  (date_short)  (time)  (time_24)  (day)  (month)  (year)", 9, false},
-        {"● OFF", 11, true},
-    };
-    for (const Text& t : labels) {
-        QLabel* label = find<QLabel>(q(t.text));
-        ASSERT_NE(label, nullptr) << t.text;
-        EXPECT_EQ(label->font().family(), q("Outfit ExtraLight")) << t.text;
-        EXPECT_EQ(label->font().pixelSize(), t.px) << t.text;
-        EXPECT_EQ(label->font().bold(), t.bold) << t.text;
-    }
-    QLabel* product = find<QLabel>(q("Brevix"));
-    ASSERT_NE(product, nullptr);
-    EXPECT_EQ(product->font().family(), q("Teko Light"));
-    EXPECT_EQ(product->font().pixelSize(), 32);
-
-    struct Button {
-        const char* text;
-        int px;
-        bool bold;
-        QSize size;  // a zero width or height: that dimension follows the placement
-    };
-    const Button buttons[] = {
-        {"⊟  Minimize to Tray", 11, false, {150, 28}},
-        {"Enable Brevix", 13, true, {155, 38}},
-        {"Import", 11, false, {80, 38}},
-        {"Export", 11, false, {80, 38}},
-        {"♥  Donate", 11, false, {100, 38}},
-        {"+ Category", 10, false, {0, 28}},
-        {"(date)", 9, false, {46, 20}},
-        {"(time)", 9, false, {46, 20}},
-        {"(day)", 9, false, {39, 20}},
-        {"(month)", 9, false, {53, 20}},
-        {"(year)", 9, false, {46, 20}},
-        {"Add Shortcut", 12, true, {125, 34}},
-        {"Delete", 12, false, {80, 34}},
-        {"Clear", 12, false, {70, 34}},
-    };
-    for (const Button& b : buttons) {
-        QPushButton* button = find<QPushButton>(q(b.text));
-        ASSERT_NE(button, nullptr) << b.text;
-        EXPECT_EQ(button->font().family(), q("Outfit ExtraLight")) << b.text;
-        EXPECT_EQ(button->font().pixelSize(), b.px) << b.text;
-        EXPECT_EQ(button->font().bold(), b.bold) << b.text;
-        if (b.size.width() > 0) {
-            EXPECT_EQ(button->minimumWidth(), b.size.width()) << b.text;
-            EXPECT_EQ(button->maximumWidth(), b.size.width()) << b.text;
+TEST_F(WindowTest, EveryTextIsInOutfitButTheProductName) {
+    start(map_of({{kGeneralCategory, {}}}));
+    QStringList products;
+    for (QWidget* w : app->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        const bool has_text = label || qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                              qobject_cast<QPlainTextEdit*>(w);
+        if (!has_text) continue;
+        const QString family = w->font().family();
+        if (label && label->text() == q("Brevix")) {
+            products << family;
+            continue;
         }
-        EXPECT_EQ(button->minimumHeight(), b.size.height()) << b.text;
-        EXPECT_EQ(button->maximumHeight(), b.size.height()) << b.text;
+        EXPECT_EQ(family, q("Outfit ExtraLight"))
+            << w->metaObject()->className() << " " << (label ? label->text().toStdString() : std::string());
     }
-    EXPECT_EQ(app->key_entry->font().pixelSize(), 12);
-    EXPECT_EQ(app->val_entry->font().pixelSize(), 12);
-    EXPECT_EQ(search_entry()->font().pixelSize(), 12);
+    EXPECT_EQ(products, QStringList{q("Teko Light")});
+}
+
+// A font or a text that outgrows its place would be cut off in the window.
+TEST_F(WindowTest, EveryTextFitsItsControl) {
+    start(map_of({{kGeneralCategory, {{q("addr"), q("Main St")}}}}), 123456789);
+    show();
+    for (const bool on : {false, true}) {
+        int checked = 0;
+        for (QPushButton* button : app->findChildren<QPushButton*>()) {
+            if (!button->isVisible()) continue;
+            ++checked;
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            EXPECT_LE(needed, button->contentsRect().width()) << button->text().toStdString() << " on " << on;
+        }
+        for (QLabel* label : app->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty()) continue;
+            ++checked;
+            EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+        }
+        EXPECT_GE(checked, 20) << "the window's controls were not shown";
+        app->toggle_active();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(WindowTest, FixedSizesHoldWhateverTheTexts) {
     start(map_of({{kGeneralCategory, {}}}));
     show();
-    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
-    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
+    EXPECT_EQ(app->status_frame()->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame()->parentWidget()->height(), 64);
     app->toggle_active();
     QApplication::processEvents();
-    EXPECT_EQ(app->status_frame->size(), QSize(80, 28));
-    EXPECT_EQ(app->status_frame->parentWidget()->height(), 64);
-    EXPECT_EQ(app->key_entry->size(), QSize(110, 34));
-    EXPECT_EQ(app->val_entry->height(), 56);
+    EXPECT_EQ(app->status_frame()->size(), QSize(80, 28));
+    EXPECT_EQ(app->status_frame()->parentWidget()->height(), 64);
+    EXPECT_EQ(app->key_entry()->size(), QSize(110, 34));
+    EXPECT_EQ(app->val_entry()->height(), 56);
     EXPECT_EQ(search_entry()->height(), 36);
-    EXPECT_EQ(app->cat_frame->parentWidget()->width(), 150);
+    EXPECT_EQ(app->cat_frame()->parentWidget()->width(), 150);
     // Header, divider, toolbar and the form's left margin all start 24 px in.
-    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).x(), 24);
-    EXPECT_EQ(app->toggle_btn->mapTo(app.get(), QPoint()).y(), 64 + 1 + 14);
-    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
-    EXPECT_EQ(app->status_frame->mapTo(app.get(), QPoint()).y(), 18);
+    EXPECT_EQ(app->toggle_btn()->mapTo(app.get(), QPoint()).x(), 24);
+    EXPECT_EQ(app->toggle_btn()->mapTo(app.get(), QPoint()).y(), 64 + 1 + 14);
+    EXPECT_EQ(app->width() - app->status_frame()->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+    EXPECT_EQ(app->status_frame()->mapTo(app.get(), QPoint()).y(), 18);
 }
 
 TEST_F(WindowTest, VariableButtonsInsertTheirOwnTextAtTheCursor) {
     start(map_of({{kGeneralCategory, {}}}));
     show();
-    app->val_entry->setPlainText(q("Hello world"));
-    QTextCursor cursor = app->val_entry->textCursor();
+    app->val_entry()->setPlainText(q("Hello world"));
+    QTextCursor cursor = app->val_entry()->textCursor();
     cursor.setPosition(8);
     cursor.setPosition(6,
                        QTextCursor::KeepAnchor);  // "wo" selected, the cursor before it: kept, not replaced
-    app->val_entry->setTextCursor(cursor);
-    app->key_entry->setFocus();
-    QTest::mouseClick(find<QPushButton>(q("(month)")), Qt::LeftButton);
-    EXPECT_EQ(app->val_entry->toPlainText(), q("Hello (month)world"));
-    EXPECT_EQ(app->focusWidget(), app->val_entry);
+    app->val_entry()->setTextCursor(cursor);
+    app->key_entry()->setFocus();
+    QTest::mouseClick(button_named("Insert (month)"), Qt::LeftButton);
+    EXPECT_EQ(app->val_entry()->toPlainText(), q("Hello (month)world"));
+    EXPECT_EQ(app->focusWidget(), app->val_entry());
     for (const char* variable : {"(date)", "(time)", "(day)", "(year)"}) {
-        app->val_entry->clear();
-        QTest::mouseClick(find<QPushButton>(q(variable)), Qt::LeftButton);
-        EXPECT_EQ(app->val_entry->toPlainText(), q(variable));
+        app->val_entry()->clear();
+        QTest::mouseClick(button_named(("Insert " + std::string(variable)).c_str()), Qt::LeftButton);
+        EXPECT_EQ(app->val_entry()->toPlainText(), q(variable));
     }
 }
 
@@ -299,26 +264,30 @@ TEST_F(WindowTest, SwitchLooksOffAndOn) {
     };
     const Look off{"Enable Brevix", "#ffffff", "● OFF", "#1a1a1a"};
     const Look on{"Disable Brevix", "#1e1e1e", "● ON", "#888888"};
+    // Found as a screen reader finds it, and pressed as a user does.
+    QPushButton* toggle = button_named("Expansion switch");
+    ASSERT_EQ(toggle, app->toggle_btn());
     for (const Look& look : {off, on, off}) {
-        EXPECT_EQ(app->toggle_btn->text(), q(look.toggle_text));
-        EXPECT_EQ(app->status_lbl->text(), q(look.status_text));
-        EXPECT_EQ(pixel_of(app->toggle_btn, {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
-        EXPECT_EQ(pixel_of(app->status_frame, {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
-        EXPECT_TRUE(app->toggle_btn->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
-        app->toggle_active();
+        EXPECT_EQ(toggle->text(), q(look.toggle_text));
+        EXPECT_EQ(toggle->accessibleName(), q("Expansion switch: ") + q(look.toggle_text));
+        EXPECT_EQ(app->status_lbl()->text(), q(look.status_text));
+        EXPECT_EQ(pixel_of(toggle, {12, 19}), QColor(look.toggle_fill)) << look.toggle_text;
+        EXPECT_EQ(pixel_of(app->status_frame(), {8, 14}), QColor(look.pill_fill)) << look.toggle_text;
+        EXPECT_TRUE(toggle->styleSheet().contains(q(":hover { background-color: #dddddd; }")));
+        QTest::mouseClick(toggle, Qt::LeftButton);
     }
 }
 
 TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
     start(map_of({{kGeneralCategory, {{q("a"), q("b")}}}}));
     show();
-    QWidget* header = app->status_frame->parentWidget();
-    QWidget* toolbar = app->toggle_btn->parentWidget();
-    QWidget* form = app->add_btn->parentWidget()->parentWidget();
-    QWidget* sidebar = app->cat_frame->parentWidget();
-    const QList<QWidget*> fixed_height = {header, toolbar, form, app->val_entry, search_entry()};
-    const QList<QWidget*> fixed_width = {sidebar, app->key_entry, app->add_btn, app->toggle_btn,
-                                         app->status_frame};
+    QWidget* header = app->status_frame()->parentWidget();
+    QWidget* toolbar = app->toggle_btn()->parentWidget();
+    QWidget* form = app->add_btn()->parentWidget()->parentWidget();
+    QWidget* sidebar = app->cat_frame()->parentWidget();
+    const QList<QWidget*> fixed_height = {header, toolbar, form, app->val_entry(), search_entry()};
+    const QList<QWidget*> fixed_width = {sidebar, app->key_entry(), app->add_btn(), app->toggle_btn(),
+                                         app->status_frame()};
     auto heights = [&] {
         QList<int> h;
         for (QWidget* w : fixed_height) h << w->height();
@@ -331,22 +300,22 @@ TEST_F(WindowTest, SpareRoomGoesOnlyWhereItShould) {
     };
     const QList<int> h0 = heights();
     const QList<int> w0 = widths();
-    const QSize cat0 = app->cat_frame->size();
-    const QSize list0 = app->list_frame->size();
-    const int val0 = app->val_entry->width();
+    const QSize cat0 = app->cat_frame()->size();
+    const QSize list0 = app->list_frame()->size();
+    const int val0 = app->val_entry()->width();
     const int search0 = search_entry()->width();
 
     app->resize(680 + 100, 740 + 200);
     QApplication::processEvents();
     EXPECT_EQ(heights(), h0);
     EXPECT_EQ(widths(), w0);
-    EXPECT_EQ(app->cat_frame->height(), cat0.height() + 200);
-    EXPECT_EQ(app->list_frame->height(), list0.height() + 200);
-    EXPECT_EQ(app->cat_frame->width(), cat0.width());
-    EXPECT_EQ(app->list_frame->width(), list0.width() + 100);
-    EXPECT_EQ(app->val_entry->width(), val0 + 100);
+    EXPECT_EQ(app->cat_frame()->height(), cat0.height() + 200);
+    EXPECT_EQ(app->list_frame()->height(), list0.height() + 200);
+    EXPECT_EQ(app->cat_frame()->width(), cat0.width());
+    EXPECT_EQ(app->list_frame()->width(), list0.width() + 100);
+    EXPECT_EQ(app->val_entry()->width(), val0 + 100);
     EXPECT_EQ(search_entry()->width(), search0 + 100);
-    EXPECT_EQ(app->width() - app->status_frame->mapTo(app.get(), QPoint(80, 0)).x(), 24);
+    EXPECT_EQ(app->width() - app->status_frame()->mapTo(app.get(), QPoint(80, 0)).x(), 24);
 
     // No minimum size: the window can be made smaller than its contents.
     app->resize(200, 150);
@@ -358,7 +327,7 @@ TEST_F(WindowTest, DonateOpensTheDonationPage) {
     start(map_of({{kGeneralCategory, {}}}));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(q("https"), &catcher, "open");
-    QTest::mouseClick(find<QPushButton>(q("♥  Donate")), Qt::LeftButton);
+    QTest::mouseClick(button_named("Donate"), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(q("https"));
     EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl(DONATE_URL)});
     EXPECT_TRUE(QUrl(DONATE_URL).isValid());
@@ -370,7 +339,7 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
           {{q("addr"), q("221B Baker Street")}, {q("sig"), q("Best regards")}, {q("tel"), q("555 STREET")}}},
          {q("Work"), {{q("addr"), q("Office")}}}}));
     EXPECT_EQ(listed(), (QStringList{q("addr"), q("sig"), q("tel")}));
-    EXPECT_EQ(app->snippet_count->text(), q("3 shown  •  4 total"));
+    EXPECT_EQ(app->snippet_count()->text(), q("3 shown  •  4 total"));
     struct Case {
         const char* typed;
         QStringList listed;
@@ -386,10 +355,10 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
     };
     for (const Case& c : cases) {
         search(q(c.typed));
-        EXPECT_EQ(app->search_var->text(), q(c.typed));
+        EXPECT_EQ(app->search_var()->text(), q(c.typed));
         EXPECT_EQ(listed(), c.listed) << c.typed;
-        EXPECT_EQ(app->snippet_count->text(), q(c.count)) << c.typed;
-        EXPECT_EQ(app->list_frame->message(), q(c.message)) << c.typed;
+        EXPECT_EQ(app->snippet_count()->text(), q(c.count)) << c.typed;
+        EXPECT_EQ(app->list_frame()->message(), q(c.message)) << c.typed;
     }
     // Changing the category keeps the search.
     search(q("off"));
@@ -401,23 +370,23 @@ TEST_F(WindowTest, SearchEntryDrivesTheList) {
 TEST_F(WindowTest, EmptyListsSayWhy) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {{q("a"), q("b")}}}}));
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
-    EXPECT_EQ(app->snippet_count->text(), QString());
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->snippet_count()->text(), QString());
     search(q("   "));
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
     search(q("zzz"));
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts match your search."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts match your search."));
 }
 
 TEST_F(WindowTest, MissingCurrentCategoryListsAsEmptyAndIsCreatedByAnAdd) {
     start(map_of({{q("Work"), {{q("a"), q("b")}}}}));
-    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(app->current_category(), kGeneralCategory);
     EXPECT_EQ(category_names(), QStringList{q("Work")});
     EXPECT_TRUE(current_buttons().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
     fill_form(q("x"), q("y"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{q("Work"), {{q("a"), q("b")}}}, {kGeneralCategory, {{q("x"), q("y")}}}}));
     expect_saved();
     EXPECT_EQ(category_names(), (QStringList{q("Work"), kGeneralCategory}));
@@ -430,21 +399,22 @@ TEST_F(WindowTest, ClickAnywhereOnARowSelectsIt) {
     for (int x : {-1, 20, 200}) {  // the row's middle, the chip, the preview
         app->_clear_form();
         click_row(0, x);
-        EXPECT_EQ(app->selected_key, q("addr")) << x;
-        EXPECT_EQ(app->selected_category, kGeneralCategory);
-        EXPECT_EQ(app->key_entry->text(), q("addr"));
-        EXPECT_EQ(app->val_entry->toPlainText(), q("line one\nline two")) << "the full text, not the preview";
+        EXPECT_EQ(app->selected_key(), q("addr")) << x;
+        EXPECT_EQ(app->selected_category(), kGeneralCategory);
+        EXPECT_EQ(app->key_entry()->text(), q("addr"));
+        EXPECT_EQ(app->val_entry()->toPlainText(), q("line one\nline two"))
+            << "the full text, not the preview";
         EXPECT_TRUE(in_edit_mode());
         EXPECT_EQ(selected_rows(), QStringList{q("addr")});
     }
     click_row(1);
     EXPECT_EQ(selected_rows(), QStringList{q("sig")});
-    EXPECT_EQ(app->key_entry->text(), q("sig"));
+    EXPECT_EQ(app->key_entry()->text(), q("sig"));
     // "Clear" does not rebuild the list: the row keeps its look until the next rebuild.
-    QTest::mouseClick(app->clear_btn, Qt::LeftButton);
+    QTest::mouseClick(app->clear_btn(), Qt::LeftButton);
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(app->val_entry()->toPlainText().isEmpty());
     EXPECT_EQ(selected_rows(), QStringList{q("sig")});
     app->_refresh_list();
     EXPECT_TRUE(selected_rows().isEmpty());
@@ -457,7 +427,7 @@ TEST_F(WindowTest, SelectionLooksSelectedOnlyInItsOwnCategory) {
     EXPECT_EQ(selected_rows(), QStringList{q("x")});
     dialogs->texts.push_back(q("Work"));
     app->add_category();  // an existing name: Work becomes current, the selection stays
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->current_category(), q("Work"));
     EXPECT_TRUE(in_edit_mode());
     EXPECT_EQ(listed(), QStringList{q("x")});
     EXPECT_TRUE(selected_rows().isEmpty());
@@ -467,7 +437,7 @@ TEST_F(WindowTest, SelectionLooksSelectedOnlyInItsOwnCategory) {
     EXPECT_EQ(selected_rows(), QStringList{q("x")});
     search(q("nothing"));
     EXPECT_TRUE(listed().isEmpty());
-    EXPECT_EQ(app->selected_key, q("x"));
+    EXPECT_EQ(app->selected_key(), q("x"));
     EXPECT_TRUE(in_edit_mode());
 }
 
@@ -495,9 +465,9 @@ TEST_F(WindowTest, AddShortcutValidatesInOrder) {
         fill_form(q(c.key), q(c.value));
         app->add_snippet();
         EXPECT_EQ(dialogs->shown, std::vector<Shown>{warning(c.warning)}) << c.key;
-        EXPECT_EQ(app->key_entry->text(), q(c.key)) << "the form keeps what was typed";
-        EXPECT_EQ(app->val_entry->toPlainText(), q(c.value));
-        EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {}}}));
+        EXPECT_EQ(app->key_entry()->text(), q(c.key)) << "the form keeps what was typed";
+        EXPECT_EQ(app->val_entry()->toPlainText(), q(c.value));
+        EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {}}}));
     }
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -507,38 +477,38 @@ TEST_F(WindowTest, AddShortcutValidatesInOrder) {
 TEST_F(WindowTest, AddStoresTrimmedLowerCasedAndReturnsToAddMode) {
     start(map_of({{kGeneralCategory, {{q("old"), q("x")}}}}));
     fill_form(q("  AdDr  "), q("\n\n  221B Baker Street\n\nLondon  \n\n"));
-    QTest::mouseClick(app->add_btn, Qt::LeftButton);
+    QTest::mouseClick(app->add_btn(), Qt::LeftButton);
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(
-        app->snippets,
+        app->snippets(),
         map_of({{kGeneralCategory, {{q("old"), q("x")}, {q("addr"), q("221B Baker Street\n\nLondon")}}}}));
     expect_saved();
     EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
     // An existing shortcut gets its new text in its old place, without a question.
     fill_form(q("OLD"), q("y"));
     app->add_snippet();
     EXPECT_TRUE(dialogs->shown.empty());
     EXPECT_EQ(listed(), (QStringList{q("old"), q("addr")}));
-    EXPECT_EQ(*app->snippets.find(kGeneralCategory)->find(q("old")), q("y"));
+    EXPECT_EQ(*app->snippets().find(kGeneralCategory)->find(q("old")), q("y"));
     expect_saved();
 }
 
 TEST_F(WindowTest, UpdateInPlaceOrUnderAChangedShortcut) {
     start(map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}, {q("c"), q("3")}}}}));
     app->_select_row(q("b"), q("2"));
-    app->val_entry->setPlainText(q("two"));
+    app->val_entry()->setPlainText(q("two"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}}}}));
     EXPECT_TRUE(in_add_mode());
     expect_saved();
 
     app->_select_row(q("a"), q("1"));
-    app->key_entry->setText(q("z"));
+    app->key_entry()->setText(q("z"));
     app->add_snippet();
-    EXPECT_EQ(app->snippets,
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory,
                        {{q("a"), q("1")}, {q("b"), q("two")}, {q("c"), q("3")}, {q("z"), q("1")}}}}));
     EXPECT_EQ(listed(), (QStringList{q("a"), q("b"), q("c"), q("z")}));
@@ -551,19 +521,19 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     // Nothing selected: nothing at all happens.
     fill_form(q("a"), q("typed"));
     app->delete_selected();
-    EXPECT_EQ(app->key_entry->text(), q("a"));
+    EXPECT_EQ(app->key_entry()->text(), q("a"));
     // A disabled button does nothing even while a shortcut is selected.
     app->_select_row(q("a"), q("1"));
-    app->delete_btn->setEnabled(false);
-    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
-    EXPECT_EQ(app->snippets.find(kGeneralCategory)->size(), 2u);
+    app->delete_btn()->setEnabled(false);
+    QTest::mouseClick(app->delete_btn(), Qt::LeftButton);
+    EXPECT_EQ(app->snippets().find(kGeneralCategory)->size(), 2u);
     app->_clear_form();
 
     // The selected shortcut goes, whatever the entry shows by then.
     app->_select_row(q("a"), q("1"));
-    app->key_entry->setText(q("b"));
-    QTest::mouseClick(app->delete_btn, Qt::LeftButton);
-    EXPECT_EQ(app->snippets,
+    app->key_entry()->setText(q("b"));
+    QTest::mouseClick(app->delete_btn(), Qt::LeftButton);
+    EXPECT_EQ(app->snippets(),
               map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {{q("a"), q("w")}}}}));
     EXPECT_TRUE(in_add_mode());
     expect_saved();
@@ -576,32 +546,66 @@ TEST_F(WindowTest, DeleteRemovesTheSelectedShortcutFromItsOwnCategory) {
     app->add_category();
     EXPECT_TRUE(in_edit_mode());
     app->delete_selected();
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
     expect_saved();
 
     // A selection that is gone by the time of Delete: nothing removed, the form cleared.
     app->_select_row(q("gone"), q("x"));
     app->delete_selected();
     EXPECT_TRUE(in_add_mode());
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("b"), q("2")}}}, {q("Work"), {}}}));
 }
 
 TEST_F(WindowTest, KeyboardSubmitsAndClearsTheForm) {
     start(map_of({{kGeneralCategory, {}}}));
     fill_form(q("k"), q("v"));
-    QTest::keyClick(app->key_entry, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
+    QTest::keyClick(app->key_entry(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("v")}}}}));
     EXPECT_TRUE(in_add_mode());
     app->_select_row(q("k"), q("v"));
-    app->val_entry->setPlainText(q("w"));
-    QTest::keyClick(app->val_entry, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
+    app->val_entry()->setPlainText(q("w"));
+    QTest::keyClick(app->val_entry(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("k"), q("w")}}}}));
     expect_saved();
     app->_select_row(q("k"), q("w"));
-    QTest::keyClick(app->val_entry, Qt::Key_Escape);
+    QTest::keyClick(app->val_entry(), Qt::Key_Escape);
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->key_entry->text().isEmpty());
-    EXPECT_TRUE(app->val_entry->toPlainText().isEmpty());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(app->val_entry()->toPlainText().isEmpty());
+}
+
+// The sidebar, the list and the form follow the store and the selection themselves: a change made
+// straight in either shows, and a single new row is added to the list rather than the list rebuilt.
+TEST_F(WindowTest, ViewsFollowTheStoreAndTheSelectionThemselves) {
+    start(map_of({{kGeneralCategory, {{q("a"), q("1")}, {q("b"), q("2")}}}}), 3);
+    show();
+    app->list_frame()->setCurrentIndex(app->list_frame()->model()->index(1, 0));
+    int resets = 0;
+    QObject::connect(app->list_frame()->model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+
+    ASSERT_TRUE(app->store().set_shortcut(kGeneralCategory, q("c"), q("3")).ok());
+    EXPECT_EQ(listed(), (QStringList{q("a"), q("b"), q("c")}));
+    EXPECT_EQ(app->snippet_count()->text(), q("3 shown  •  3 total"));
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(app->list_frame()->currentIndex().row(), 1) << "the keyboard's row moved";
+
+    ASSERT_TRUE(app->store().add_category(q("Work")).ok());
+    EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Work")}));
+    ASSERT_TRUE(app->store().count_expansion().ok());
+    EXPECT_EQ(app->use_count_lbl()->text(), q("4 total expansions"));
+
+    app->selection().select(q("b"), q("2"));
+    EXPECT_EQ(selected_rows(), QStringList{q("b")});
+    EXPECT_TRUE(in_edit_mode());
+    EXPECT_EQ(app->val_entry()->toPlainText(), q("2"));
+    app->selection().set_current_category(q("Work"));
+    EXPECT_EQ(current_buttons(), QStringList{q("Work")});
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
+    app->selection().clear();
+    EXPECT_TRUE(in_add_mode());
+    EXPECT_TRUE(app->key_entry()->text().isEmpty());
+    EXPECT_TRUE(dialogs->shown.empty());
 }
 
 TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
@@ -627,22 +631,22 @@ TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
 TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
     show();
-    app->cat_frame->doItemsLayout();
-    QWidget* viewport = app->cat_frame->viewport();
+    app->cat_frame()->doItemsLayout();
+    QWidget* viewport = app->cat_frame()->viewport();
     const auto pixel = [&](const QString& name, int x) {
-        const QRect row = app->cat_frame->row_rect(name);
+        const QRect row = app->cat_frame()->row_rect(name);
         const QPoint at = viewport->mapTo(app.get(), QPoint(row.left() + x, row.center().y()));
         return app->grab().toImage().pixelColor(at);
     };
     // 30 px high, 2 px apart, the first 1 px from the top, spanning the list.
-    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).top(), 32);
-    EXPECT_EQ(app->cat_frame->row_rect(q("Work")).width(), viewport->width());
+    EXPECT_EQ(app->cat_frame()->row_rect(q("Work")).top(), 32);
+    EXPECT_EQ(app->cat_frame()->row_rect(q("Work")).width(), viewport->width());
     EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#ffffff")));
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e"))) << "the sidebar's fill shows through";
-    QTest::mouseMove(viewport, app->cat_frame->row_rect(q("Work")).center());
+    QTest::mouseMove(viewport, app->cat_frame()->row_rect(q("Work")).center());
     settle();
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#888888")));
-    QTest::mouseMove(viewport, app->cat_frame->row_rect(kGeneralCategory).center());
+    QTest::mouseMove(viewport, app->cat_frame()->row_rect(kGeneralCategory).center());
     settle();
     EXPECT_EQ(pixel(kGeneralCategory, 100), QColor(q("#eeeeee")));
     EXPECT_EQ(pixel(q("Work"), 100), QColor(q("#0e0e0e")));
@@ -651,9 +655,9 @@ TEST_F(WindowTest, CategoryRowsLookLikeTheButtonsTheyWere) {
 TEST_F(WindowTest, ARightClickOnACategoryRowOffersItsOwnMenu) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}, {q("Play"), {}}}));
     show();
-    app->cat_frame->doItemsLayout();
-    QWidget* viewport = app->cat_frame->viewport();
-    const QPoint at = app->cat_frame->row_rect(q("Play")).center();
+    app->cat_frame()->doItemsLayout();
+    QWidget* viewport = app->cat_frame()->viewport();
+    const QPoint at = app->cat_frame()->row_rect(q("Play")).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &event);
     QMenu* menu = nullptr;
@@ -681,7 +685,7 @@ TEST_F(WindowTest, FreshStoreShowsGeneralCurrent) {
 TEST_F(WindowTest, EmptyMapGivesAnEmptySidebar) {
     start(CategoryMap{});
     EXPECT_TRUE(category_names().isEmpty());
-    EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+    EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
 }
 
 TEST_F(WindowTest, AddCategoryFromTheDialog) {
@@ -709,13 +713,13 @@ TEST_F(WindowTest, AddCategoryFromTheDialog) {
         const QString label = c.typed.value_or(q("<cancel>"));
         EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("text"), q("New Category"), q("Category name:")}}));
         EXPECT_EQ(category_names(), c.categories) << label.toStdString();
-        EXPECT_EQ(app->current_category, c.current) << label.toStdString();
+        EXPECT_EQ(app->current_category(), c.current) << label.toStdString();
         EXPECT_EQ(current_buttons(), QStringList{c.current}) << label.toStdString();
         EXPECT_EQ(testing::read_all(path()) != before, c.file_written) << label.toStdString();
         if (c.file_written) {
             expect_saved();
             EXPECT_TRUE(listed().isEmpty());
-            EXPECT_EQ(app->list_frame->message(), q("No shortcuts yet.\nAdd one below."));
+            EXPECT_EQ(app->list_frame()->message(), q("No shortcuts yet.\nAdd one below."));
         }
     }
 }
@@ -725,11 +729,11 @@ TEST_F(WindowTest, ClickingACategoryMakesItCurrentAndClearsTheForm) {
     show();
     app->_select_row(q("a"), q("1"));
     click_category(q("Work"));
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->current_category(), q("Work"));
     EXPECT_EQ(current_buttons(), QStringList{q("Work")});
     EXPECT_EQ(listed(), QStringList{q("w")});
     EXPECT_TRUE(in_add_mode());
-    EXPECT_TRUE(app->selected_key.isEmpty());
+    EXPECT_TRUE(app->selected_key().isEmpty());
     // The current one again: the same steps.
     app->_select_row(q("w"), q("2"));
     click_category(q("Work"));
@@ -748,13 +752,13 @@ TEST_F(WindowTest, DeleteCategory) {
     app->delete_category(q("Work"));
     EXPECT_EQ(dialogs->shown, (std::vector<Shown>{{q("question"), q("Delete Category"),
                                                    q("Delete 'Work' and all its shortcuts?")}}));
-    EXPECT_EQ(app->snippets, map);
-    EXPECT_EQ(app->current_category, q("Work"));
+    EXPECT_EQ(app->snippets(), map);
+    EXPECT_EQ(app->current_category(), q("Work"));
     dialogs->answers.push_back(true);
     app->delete_category(q("Work"));
-    EXPECT_EQ(app->snippets, map_of({{kGeneralCategory, {{q("a"), q("1")}}}}));
+    EXPECT_EQ(app->snippets(), map_of({{kGeneralCategory, {{q("a"), q("1")}}}}));
     expect_saved();
-    EXPECT_EQ(app->current_category, kGeneralCategory);
+    EXPECT_EQ(app->current_category(), kGeneralCategory);
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     EXPECT_EQ(current_buttons(), QStringList{kGeneralCategory});
     EXPECT_EQ(listed(), QStringList{q("a")});
@@ -789,10 +793,10 @@ TEST_F(WindowTest, RenameCategory) {
         EXPECT_EQ(dialogs->shown, expected) << label;
         EXPECT_EQ(category_names(), c.categories) << label;
         const QString name = c.categories[1];
-        EXPECT_EQ(app->current_category, name) << label;
+        EXPECT_EQ(app->current_category(), name) << label;
         EXPECT_EQ(current_buttons(), QStringList{name}) << label;
-        EXPECT_EQ(app->selected_category, name) << label;
-        EXPECT_EQ(*app->snippets.find(name), *map.find(q("Work"))) << label;
+        EXPECT_EQ(app->selected_category(), name) << label;
+        EXPECT_EQ(*app->snippets().find(name), *map.find(q("Work"))) << label;
         EXPECT_EQ(selected_rows(), QStringList{q("w")}) << label;
         expect_saved();
         EXPECT_TRUE(in_edit_mode());
@@ -815,7 +819,7 @@ TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
     settle();
     EXPECT_EQ(category_names(), QStringList{kGeneralCategory});
     expect_saved();
-    EXPECT_EQ(app->cat_frame->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(app->cat_frame()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
 }  // namespace

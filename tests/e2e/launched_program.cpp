@@ -6,15 +6,6 @@
 
 namespace brevix::e2e {
 
-namespace {
-
-// Where the toolbar's switch sits in the window: 24 px in, below the 64 px header, the 1 px divider and
-// the toolbar's 14 px top margin; the button is 155 x 38.
-constexpr int kSwitchX = 24 + 155 / 2;
-constexpr int kSwitchY = 64 + 1 + 14 + 38 / 2;
-
-}  // namespace
-
 std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& session,
                                                         const std::string& program,
                                                         const std::string& data_json, std::string& error) {
@@ -34,7 +25,11 @@ std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& sessi
             return nullptr;
         }
     }
-    launched->process_ = session.launch({program}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
+    launched->accessibility_ = AccessibilityBus::start(home + "/buses", session.display(), error);
+    if (!launched->accessibility_) return nullptr;
+    std::vector<std::string> environment{"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
+    for (const std::string& entry : launched->accessibility_->environment()) environment.push_back(entry);
+    launched->process_ = session.launch({program}, environment);
     if (!launched->process_) {
         error = program + " did not start";
         return nullptr;
@@ -48,7 +43,12 @@ std::unique_ptr<LaunchedProgram> LaunchedProgram::start(const XvfbSession& sessi
 }
 
 bool LaunchedProgram::click_switch() const {
-    return session_.click(window_, kSwitchX, kSwitchY);
+    return click_control("Expansion switch");
+}
+
+bool LaunchedProgram::click_control(const std::string& name) const {
+    const std::optional<ControlBox> box = accessibility_->find(name, 20s);
+    return box && session_.click_at(box->x + box->width / 2, box->y + box->height / 2);
 }
 
 }  // namespace brevix::e2e

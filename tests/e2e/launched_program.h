@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 
+#include "accessibility_bus.h"
 #include "xvfb_session.h"
 
 namespace brevix::e2e {
@@ -21,9 +22,11 @@ public:
     const std::string& window() const { return window_; }
     ChildProcess& process() { return *process_; }
 
-    // Clicks the toolbar's on/off switch. The program handles the click on its own event loop, so
-    // expansion changes some time after this returns.
+    // Clicks the on/off switch, found by the name a screen reader announces. The program handles the
+    // click on its own event loop, so expansion changes some time after this returns.
     bool click_switch() const;
+    // Clicks the control announced as `name` in the middle.
+    bool click_control(const std::string& name) const;
 
 private:
     explicit LaunchedProgram(const XvfbSession& session) : session_(session) {}
@@ -31,6 +34,8 @@ private:
     std::string home_;
     std::string data_file_;
     std::string window_;
+    // Outlives the program, which is connected to it.
+    std::unique_ptr<AccessibilityBus> accessibility_;
     std::unique_ptr<ChildProcess> process_;
 };
 

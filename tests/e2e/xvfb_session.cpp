@@ -40,15 +40,6 @@ std::string read_line_from(int fd, std::chrono::milliseconds timeout) {
 
 }  // namespace
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
-
 std::string missing_session_tools() {
     std::string missing;
     for (const char* tool : {"Xvfb", "xdotool", "xterm"}) {

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "child_process.h"
+#include "wait_until.h"
 
 namespace brevix::e2e {
 
 using namespace std::chrono_literals;
-
-// Polls `condition` until it holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+using testing::wait_until;
 
 // The programs a session needs that are not installed, as a sentence; empty when all are there.
 std::string missing_session_tools();

@@ -137,7 +137,7 @@ TEST_F(DataFileTest, UnreadableFileIsCopiedAsideByteForByte) {
     EXPECT_EQ(copies().size(), 2);
 
     // The next save replaces the file, the copy stays.
-    save_data(loaded.snippets, 0, path());
+    ASSERT_TRUE(save_data(loaded.snippets, 0, path()).ok());
     EXPECT_EQ(read_all(loaded.unreadable_copy), broken);
 }
 
@@ -211,7 +211,7 @@ TEST_F(DataFileTest, RandomMapsRoundTripThroughAnAsciiFile) {
         reference["snippets"] = category_map_to_json(map);
         reference["expansions"] = count;
         EXPECT_EQ(data_file_bytes(map, count).toStdString(), layout_json(reference));
-        save_data(map, count, path());
+        ASSERT_TRUE(save_data(map, count, path()).ok());
         const QByteArray bytes = read_all(path());
         for (const char ch : bytes) ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << int(ch);
         EXPECT_FALSE(bytes.endsWith('\n'));
@@ -226,7 +226,7 @@ TEST_F(DataFileTest, KeepsOrderAfterReplaceDeleteAndReadd) {
     map.find(QStringLiteral("General"))->insert_or_assign(QStringLiteral("a"), QStringLiteral("one"));
     map.find(QStringLiteral("General"))->erase(QStringLiteral("b"));
     map.find(QStringLiteral("General"))->insert_or_assign(QStringLiteral("b"), QStringLiteral("two"));
-    save_data(map, 0, path());
+    ASSERT_TRUE(save_data(map, 0, path()).ok());
     EXPECT_EQ(
         read_all(path()),
         QByteArray("{\n  \"snippets\": {\n    \"General\": {\n      \"a\": \"one\",\n      \"c\": \"3\",\n"
@@ -238,7 +238,7 @@ TEST_F(DataFileTest, KeepsOrderAfterReplaceDeleteAndReadd) {
 TEST_F(DataFileTest, SaveLeavesTheFileReadableByItsOwnerOnly) {
     write_all(path(), "{}");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0644), 0);
-    save_data(default_category_map(), 1, path());
+    ASSERT_TRUE(save_data(default_category_map(), 1, path()).ok());
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(path()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -248,24 +248,26 @@ TEST_F(DataFileTest, ReadOnlyFileIsNotReplaced) {
     // A folder that is a regular file stops every user, root included.
     const QString not_a_folder = dir.filePath(QStringLiteral("not-a-folder"));
     write_all(not_a_folder, "{}");
-    EXPECT_THROW(save_data(default_category_map(), 1, not_a_folder + QStringLiteral("/.brevix_data.json")),
-                 SaveError);
+    EXPECT_FALSE(
+        save_data(default_category_map(), 1, not_a_folder + QStringLiteral("/.brevix_data.json")).ok());
     EXPECT_EQ(read_all(not_a_folder), QByteArray("{}"));
 
     // A read-only file stops everyone but root, who may write every file.
     if (geteuid() == 0) return;
     write_all(path(), "{}");
     ASSERT_EQ(chmod(QFile::encodeName(path()).constData(), 0444), 0);
-    EXPECT_THROW(save_data(default_category_map(), 1, path()), SaveError);
+    const Result<> saved = save_data(default_category_map(), 1, path());
+    EXPECT_NE(saved.error().find("read-only"), std::string::npos) << saved.error();
     EXPECT_EQ(read_all(path()), QByteArray("{}"));
 }
 #endif
 
-TEST_F(DataFileTest, FailedSaveThrowsAndKeepsThePreviousFile) {
-    save_data(default_category_map(), 5, path());
+TEST_F(DataFileTest, FailedSaveSaysWhyAndKeepsThePreviousFile) {
+    ASSERT_TRUE(save_data(default_category_map(), 5, path()).ok());
     const QByteArray before = read_all(path());
     const QString blocked = dir.filePath(QStringLiteral("no-such-folder/.brevix_data.json"));
-    EXPECT_THROW(save_data(default_category_map(), 6, blocked), SaveError);
+    const Result<> saved = save_data(default_category_map(), 6, blocked);
+    EXPECT_EQ(saved.error().rfind("Cannot write " + blocked.toStdString(), 0), 0u) << saved.error();
     EXPECT_EQ(read_all(path()), before);
 }
 
@@ -275,22 +277,22 @@ TEST_F(DataFileTest, InterruptedSavesNeverLeaveAPartialFile) {
     CategoryMap big;
     for (int i = 0; i < 20000; ++i)
         big[QStringLiteral("General")].insert_or_assign(QString::number(i), QStringLiteral("text %1").arg(i));
-    save_data(big, 0, path());
+    ASSERT_TRUE(save_data(big, 0, path()).ok());
     std::mt19937 rng(7);
     for (int round = 0; round < 25; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (ExpansionCount n = 1;; ++n) save_data(big, n, path());
+            for (ExpansionCount n = 1;; ++n) (void)save_data(big, n, path());
         }
         usleep(static_cast<useconds_t>(2000 + rng() % 30000));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         QFile f(path());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const ParsedData parsed = parse_data_file(f.readAll());
-        ASSERT_TRUE(parsed.ok) << parsed.error.toStdString();
-        EXPECT_EQ(parsed.snippets, big);
+        const Result<ParsedData> parsed = parse_data_file(f.readAll());
+        ASSERT_TRUE(parsed.ok()) << parsed.error();
+        EXPECT_EQ(parsed->snippets, big);
     }
 }
 #endif
@@ -444,9 +446,8 @@ TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const FileBytes read = read_regular_file(c.path);
-        EXPECT_FALSE(read.ok);
-        EXPECT_TRUE(read.bytes.isEmpty());
-        EXPECT_TRUE(read.error.startsWith(c.error)) << read.error.toStdString();
+        EXPECT_FALSE(read.ok());
+        EXPECT_TRUE(QString::fromStdString(read.error()).startsWith(c.error)) << read.error();
     }
     // The data file in such a place is unreadable: nothing blocks, nothing is copied.
     for (const QString& target : {fifo, QStringLiteral("/dev/zero")}) {
@@ -460,8 +461,8 @@ TEST_F(DataFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     }
     QFile::remove(path());
     write_all(path(), "0123456789");
-    EXPECT_TRUE(read_regular_file(path(), 10).ok);
-    EXPECT_FALSE(read_regular_file(path(), 9).ok);
+    EXPECT_TRUE(read_regular_file(path(), 10).ok());
+    EXPECT_FALSE(read_regular_file(path(), 9).ok());
 }
 
 // A file checked while small and grown before it is read (by another program still writing it, say)
@@ -496,12 +497,11 @@ TEST_F(DataFileTest, ReadingStopsAtTheLimitWhenTheFileGrewAfterItsSizeWasChecked
         writer.join();
         const FileBytes read = read_to_end(fd, info.st_size, kLimit, path(), too_large);
         ::close(fd);
-        EXPECT_EQ(read.ok, c.ok);
+        EXPECT_EQ(read.ok(), c.ok);
         if (c.ok) {
-            EXPECT_EQ(read.bytes.size(), 1000 + c.grown_by) << "the growth is read too";
+            EXPECT_EQ(read->size(), 1000 + c.grown_by) << "the growth is read too";
         } else {
-            EXPECT_EQ(read.error, too_large);
-            EXPECT_TRUE(read.bytes.isEmpty());
+            EXPECT_EQ(read.error(), too_large.toStdString());
         }
     }
 }
@@ -525,7 +525,9 @@ TEST_F(DataFileTest, AWriteCancelledBeforeTheFileIsReplacedLeavesItAsItWas) {
         SCOPED_TRACE(c.name);
         write_all(path(), before);
         const std::atomic<bool> cancel = c.cancel;
-        EXPECT_EQ(write_file_atomically(path(), c.bytes, cancel), !c.cancel);
+        const Result<bool> replaced = write_file_atomically(path(), c.bytes, cancel);
+        ASSERT_TRUE(replaced.ok()) << replaced.error();
+        EXPECT_EQ(*replaced, !c.cancel);
         EXPECT_EQ(read_all(path()), c.cancel ? before : c.bytes);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{".brevix_data.json"})
             << "no temporary copy is left";

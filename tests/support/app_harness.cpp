@@ -10,7 +10,7 @@ AppParts make_app(const QString& data_file, Clock clock) {
     parts.dialogs = dialogs.get();
     parts.calls = service->call_log();
     parts.app = std::make_unique<BrevixApp>(
-        BrevixAppDeps{std::move(service), std::move(dialogs), data_file, std::move(clock)});
+        data_file, BrevixAppDeps{std::move(service), std::move(dialogs), std::move(clock)});
     return parts;
 }
 

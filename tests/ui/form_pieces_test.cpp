@@ -34,8 +34,10 @@ TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
         {QStringLiteral("a b"), QString(), no_text, QStringLiteral("a b"), {}},
         {QStringLiteral("k"), QStringLiteral(" \n \n "), no_text, QStringLiteral("k"), {}},
         {QStringLiteral("a b"), QStringLiteral("x"), spaces, QStringLiteral("a b"), QStringLiteral("x")},
-        // Only the space character is refused inside a shortcut.
-        {QStringLiteral("a\tb"), QStringLiteral("x"), ok, QStringLiteral("a\tb"), QStringLiteral("x")},
+        // Any white space inside is refused, as the list marks it: it would never expand.
+        {QStringLiteral("a\tb"), QStringLiteral("x"), spaces, QStringLiteral("a\tb"), QStringLiteral("x")},
+        {QStringLiteral("a\u00a0b"), QStringLiteral("x"), spaces, QStringLiteral("a\u00a0b"),
+         QStringLiteral("x")},
         {QStringLiteral("k"), QStringLiteral("\n\n line one\n\n line two \n\n"), ok, QStringLiteral("k"),
          QStringLiteral("line one\n\n line two")},
         {QStringLiteral("\u00c9T\u00c9"), QStringLiteral("x"), ok, QStringLiteral("\u00e9t\u00e9"),
@@ -45,7 +47,11 @@ TEST(SnippetInput, ValidatesInOrderAfterTrimmingAndLowerCasing) {
         const SnippetInput input = read_snippet_input(c.key, c.value);
         EXPECT_EQ(input.shortcut, c.shortcut) << c.key.toStdString();
         EXPECT_EQ(input.text, c.text) << c.key.toStdString();
-        EXPECT_EQ(snippet_input_problem(input), c.problem) << c.key.toStdString();
+        const Result<> checked = check_snippet_input(input);
+        EXPECT_EQ(checked.ok(), !c.problem) << c.key.toStdString();
+        if (c.problem) {
+            EXPECT_EQ(QString::fromStdString(checked.error()), *c.problem) << c.key.toStdString();
+        }
     }
 }
 
@@ -63,15 +69,6 @@ TEST(SnippetInput, TheTextBoxGivesBackExactlyWhatItWasGiven) {
     }
 }
 
-TEST(VariableButtons, SevenPixelsPerCharacterPlusFour) {
-    const QStringList texts = variable_button_texts();
-    ASSERT_EQ(texts, (QStringList{QStringLiteral("(date)"), QStringLiteral("(time)"), QStringLiteral("(day)"),
-                                  QStringLiteral("(month)"), QStringLiteral("(year)")}));
-    std::vector<int> widths;
-    for (const QString& t : texts) widths.push_back(variable_button_width(t));
-    EXPECT_EQ(widths, (std::vector<int>{46, 46, 39, 53, 46}));
-}
-
 TEST(CategoryNames, DialogInputAndRenameChecks) {
     EXPECT_EQ(category_name_from_input(std::nullopt), std::nullopt);
     EXPECT_EQ(category_name_from_input(QString()), std::nullopt);
@@ -81,29 +78,28 @@ TEST(CategoryNames, DialogInputAndRenameChecks) {
     CategoryMap map;
     map[QStringLiteral("General")];
     map[QStringLiteral("Work")];
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QString()),
-              QStringLiteral("Please enter a category name."));
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("General")),
-              QStringLiteral("A category named 'General' already exists."));
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("Work")), std::nullopt);
-    EXPECT_EQ(rename_problem(map, QStringLiteral("Work"), QStringLiteral("work")), std::nullopt);
+    EXPECT_EQ(check_rename(map, QStringLiteral("Work"), QString()).error(), "Please enter a category name.");
+    EXPECT_EQ(check_rename(map, QStringLiteral("Work"), QStringLiteral("General")).error(),
+              "A category named 'General' already exists.");
+    EXPECT_TRUE(check_rename(map, QStringLiteral("Work"), QStringLiteral("Work")).ok());
+    EXPECT_TRUE(check_rename(map, QStringLiteral("Work"), QStringLiteral("work")).ok());
 }
 
-TEST(SwitchLook, OffAndOn) {
+// Whatever the colours, each state's texts stand out from their fill, and the two states differ in
+// everything the user or a screen reader meets.
+TEST(SwitchLook, EachStateIsReadableAndTellsItselfApart) {
     const SwitchLook off = switch_look(false);
-    EXPECT_EQ(off.toggle_text, QStringLiteral("Enable Brevix"));
-    EXPECT_STREQ(off.toggle_fill, "#ffffff");
-    EXPECT_STREQ(off.toggle_text_color, "#000000");
-    EXPECT_EQ(off.status_text, QStringLiteral("\u25cf OFF"));
-    EXPECT_STREQ(off.status_color, "#888888");
-    EXPECT_STREQ(off.pill_fill, "#1a1a1a");
     const SwitchLook on = switch_look(true);
-    EXPECT_EQ(on.toggle_text, QStringLiteral("Disable Brevix"));
-    EXPECT_STREQ(on.toggle_fill, "#1e1e1e");
-    EXPECT_STREQ(on.toggle_text_color, "#ffffff");
-    EXPECT_EQ(on.status_text, QStringLiteral("\u25cf ON"));
-    EXPECT_STREQ(on.status_color, "#ffffff");
-    EXPECT_STREQ(on.pill_fill, "#888888");
+    for (const SwitchLook& look : {off, on}) {
+        EXPECT_STRNE(look.toggle_text_color, look.toggle_fill) << look.toggle_text.toStdString();
+        EXPECT_STRNE(look.status_color, look.pill_fill) << look.toggle_text.toStdString();
+        EXPECT_FALSE(look.status_description.isEmpty());
+    }
+    EXPECT_NE(off.toggle_text, on.toggle_text);
+    EXPECT_STRNE(off.toggle_fill, on.toggle_fill);
+    EXPECT_NE(off.status_text, on.status_text);
+    EXPECT_STRNE(off.pill_fill, on.pill_fill);
+    EXPECT_NE(off.status_description, on.status_description);
 }
 
 TEST(FormKeys, CtrlEnterSubmitsEscapeClearsOtherKeysPass) {

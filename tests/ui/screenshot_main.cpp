@@ -47,13 +47,12 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString data_file = dir.filePath(QStringLiteral(".brevix_data.json"));
-    save_data(map, 128, data_file);
+    if (!save_data(map, 128, data_file)) return 1;
 
     BrevixAppDeps deps;
     deps.service = std::make_unique<FakeAbbreviationService>();
     deps.dialogs = std::make_unique<testing::ScriptedDialogs>();
-    deps.data_file = data_file;
-    BrevixApp app(std::move(deps));
+    BrevixApp app(data_file, std::move(deps));
     app.show();
     app._select_row(QStringLiteral("sig"), signature);
     QApplication::processEvents();

@@ -166,6 +166,7 @@ TEST(TypingProblem, NamesWhatKeepsAStoredShortcutFromBeingTyped) {
         {"ADDR", "capitals"},
         {"Addr", "capitals"},
         {"\u00c4rger", "capitals"},
+        {"", "empty"},
     };
     for (const Case& c : cases) {
         const QString problem = typing_problem(QString::fromUtf8(c.shortcut));

@@ -89,7 +89,7 @@ HWND Program::wait_for_window(const std::wstring& title, unsigned timeout_ms) co
             found = all.empty() ? nullptr : all.front();
             return found != nullptr;
         },
-        timeout_ms);
+        std::chrono::milliseconds(timeout_ms));
     return found;
 }
 

@@ -4,18 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "wait_until.h"
+
 namespace brevix::windows_e2e {
 
-// Pumps nothing: waits up to `timeout_ms` for `condition`, checking it every few milliseconds.
-template <typename Condition>
-bool wait_until(Condition condition, unsigned timeout_ms = 20000) {
-    const ULONGLONG end = GetTickCount64() + timeout_ms;
-    while (GetTickCount64() < end) {
-        if (condition()) return true;
-        Sleep(25);
-    }
-    return condition();
-}
+using namespace std::chrono_literals;
+using testing::wait_until;
+// How long the program under wine is given for what a user would wait for.
+inline constexpr std::chrono::milliseconds kPatience = 20s;
 
 // A running brevix.exe (or another program) with its standard output kept in a file; ended when
 // this object goes.

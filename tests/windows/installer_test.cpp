@@ -99,9 +99,9 @@ protected:
         const std::wstring command = registry_text(kUninstallKey, L"QuietUninstallString");
         ASSERT_EQ(command, L"\"" + dir_ + L"\\uninstall.exe\" /S");
         ASSERT_EQ(run(dir_ + L"\\uninstall.exe", L"/S"), 0);
-        EXPECT_TRUE(wait_until([&] { return !exists(dir_); }, 60000)) << "the program folder stayed";
+        EXPECT_TRUE(wait_until([&] { return !exists(dir_); }, 60s)) << "the program folder stayed";
         // It finishes after the folder has gone; the next installer must not meet it.
-        EXPECT_TRUE(wait_until([] { return !uninstaller_copy_running(); }, 60000))
+        EXPECT_TRUE(wait_until([] { return !uninstaller_copy_running(); }, 60s))
             << "the uninstaller did not end";
     }
 
@@ -128,17 +128,20 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallKeepsOnlyTheUsersData) 
         ASSERT_NE(window, nullptr) << "the installed program shows no window";
         for (const char* font : {"Teko-Light.ttf", "Outfit-ExtraLight.ttf"}) {
             const std::string line = std::string("Font ") + font + ": OK at " + narrow(dir_) + "\\" + font;
-            EXPECT_TRUE(wait_until([&] { return brevix.output().find(line) != std::string::npos; }))
+            EXPECT_TRUE(
+                wait_until([&] { return brevix.output().find(line) != std::string::npos; }, kPatience))
                 << line << "\nnot in:\n"
                 << brevix.output();
         }
         ASSERT_TRUE(click(window, 40, 98));
-        ASSERT_TRUE(wait_until([&] { return colour_at(window, 40, 98) == "#1e1e1e"; })) << "not switched on";
+        ASSERT_TRUE(wait_until([&] { return colour_at(window, 40, 98) == "#1e1e1e"; }, kPatience))
+            << "not switched on";
         Notepad notepad;
         ASSERT_TRUE(notepad.ready());
         ASSERT_TRUE(notepad.focus());
         ASSERT_TRUE(type_as_user("addr "));
-        EXPECT_TRUE(wait_until([&] { return notepad.text() == L"Main St 1 "; })) << narrow(notepad.text());
+        EXPECT_TRUE(wait_until([&] { return notepad.text() == L"Main St 1 "; }, kPatience))
+            << narrow(notepad.text());
     }
 
     uninstall();

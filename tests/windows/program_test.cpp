@@ -62,7 +62,7 @@ constexpr const char* kSwitchOn = "#1e1e1e";
 
 // Whether the switch comes to be painted in `colour` (off, or on).
 bool switch_shows(HWND window, const char* colour) {
-    return wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == colour; });
+    return wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == colour; }, kPatience);
 }
 
 // Turns expansion on as the user does, once the window shows the switch; returns what went wrong, or "".
@@ -125,7 +125,7 @@ TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
         }
         return true;
     };
-    EXPECT_TRUE(wait_until(all_painted, 20000));
+    EXPECT_TRUE(wait_until(all_painted, kPatience));
     ASSERT_TRUE(shot.has_value()) << "no screenshot";
     for (const Spot& spot : kFirstLook) {
         const POINT p = on_screen(window, spot.x, spot.y);
@@ -156,19 +156,22 @@ TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
     ASSERT_TRUE(notepad.focus());
     ASSERT_TRUE(type_as_user("addr "));
     std::wstring seen;
-    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; })) << narrow(seen);
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; }, kPatience))
+        << narrow(seen);
     const std::string expected = windows_layout(data_with_count(1));
-    EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; })) << read_file(data_file_);
+    EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; }, kPatience))
+        << read_file(data_file_);
 }
 
 // A Brevix message box: a second window of the program with its title.
 bool message_box_shown(const Program& brevix) {
-    return wait_until([&] { return brevix.windows(L"Brevix").size() == 2; });
+    return wait_until([&] { return brevix.windows(L"Brevix").size() == 2; }, kPatience);
 }
 
 // The user reads the box and presses Enter.
 bool dismiss_message_box(const Program& brevix) {
-    return press_keys("Return") && wait_until([&] { return brevix.windows(L"Brevix").size() == 1; });
+    return press_keys("Return") &&
+           wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }, kPatience);
 }
 
 // The Windows file dialog: the name typed into its file name field, then Enter.
@@ -177,7 +180,7 @@ bool choose_in_file_dialog(const Program& brevix, const std::wstring& title, con
     if (dialog == nullptr) return false;
     // A backslash in the name is typed as it is; the field starts with the suggested name selected.
     return press_keys("ctrl+a") && type_as_user(narrow(path)) && press_keys("Return") &&
-           wait_until([&] { return brevix.windows(title).empty(); });
+           wait_until([&] { return brevix.windows(title).empty(); }, kPatience);
 }
 
 constexpr POINT kImport{418, 98};
@@ -242,7 +245,7 @@ HWND wine_tray() {
             tray = FindWindowW(nullptr, L"Wine System Tray");
             return tray != nullptr && IsWindowVisible(tray);
         },
-        5000);
+        5s);
     return tray;
 }
 
@@ -271,7 +274,7 @@ std::string choose_in_tray_menu(int entry, int entries) {
     bool open = false;
     for (int attempt = 0; attempt < 3 && !open; ++attempt) {
         if (!right_click_at(icon)) return "xdotool failed";
-        open = wait_until(menu_open, 2000);
+        open = wait_until(menu_open, 2s);
     }
     if (!open)
         return "no menu after a right click at (" + std::to_string(icon.x) + ", " + std::to_string(icon.y) +
@@ -293,16 +296,18 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
     // The title bar's close button sends this.
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").empty(); })) << "the window stayed";
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").empty(); }, kPatience))
+        << "the window stayed";
     EXPECT_TRUE(brevix.running());
     Notepad notepad;
     ASSERT_TRUE(notepad.ready());
     ASSERT_TRUE(notepad.focus());
     ASSERT_TRUE(type_as_user("addr "));
-    EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; })) << narrow(notepad.text());
+    EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; }, kPatience))
+        << narrow(notepad.text());
 
     ASSERT_EQ(choose_in_tray_menu(0, 2), "");
-    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }))
+    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 1; }, kPatience))
         << "Show Brevix did not show it";
     EXPECT_TRUE(switch_shows(window, kSwitchOn)) << "the switch is not on any more";
     ASSERT_EQ(choose_in_tray_menu(1, 2), "");

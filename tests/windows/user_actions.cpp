@@ -50,10 +50,12 @@ std::wstring edit_text(HWND edit) {
 }
 
 Notepad::Notepad() : program_(L"C:\\windows\\system32\\notepad.exe") {
-    wait_until([&] {
-        window_ = find_window();
-        return window_ != nullptr;
-    });
+    wait_until(
+        [&] {
+            window_ = find_window();
+            return window_ != nullptr;
+        },
+        kPatience);
     if (window_ == nullptr) return;
     SetWindowPos(window_, HWND_TOP, 760, 40, 480, 360, SWP_SHOWWINDOW);
     edit_ = FindWindowExW(window_, nullptr, L"Edit", nullptr);

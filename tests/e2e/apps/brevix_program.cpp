@@ -8,9 +8,6 @@ namespace brevix::e2e {
 
 namespace {
 
-// Where the toolbar's switch sits in the window (as in the program's own end-to-end test).
-constexpr int kToggleX = 24 + 155 / 2;
-constexpr int kToggleY = 64 + 1 + 14 + 38 / 2;
 constexpr char kProbeShortcut[] = "brevixprobe";
 constexpr char kProbeText[] = "on";
 
@@ -40,8 +37,11 @@ std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, cons
         out << rules;
     }
     const XvfbSession& session = desktop.session();
-    program->process_ =
-        session.launch({BREVIX_PROGRAM}, {"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"});
+    program->accessibility_ = AccessibilityBus::start(home + "/buses", session.display(), error);
+    if (!program->accessibility_) return nullptr;
+    std::vector<std::string> environment{"HOME=" + home, "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8"};
+    for (const std::string& entry : program->accessibility_->environment()) environment.push_back(entry);
+    program->process_ = session.launch({BREVIX_PROGRAM}, environment);
     const std::string window = program->process_ ? session.find_window("Brevix", 30s) : std::string();
     if (window.empty()) {
         error = "the Brevix window did not appear";
@@ -49,7 +49,9 @@ std::unique_ptr<BrevixProgram> BrevixProgram::start(const Desktop& desktop, cons
     }
     program->desktop_ = &desktop;
     program->window_ = window;
-    if (!desktop.activate(window) || !session.click(window, kToggleX, kToggleY)) {
+    const std::optional<ControlBox> toggle = program->accessibility_->find("Expansion switch", 30s);
+    if (!toggle || !desktop.activate(window) ||
+        !session.click_at(toggle->x + toggle->width / 2, toggle->y + toggle->height / 2)) {
         error = "cannot click the Brevix switch";
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "accessibility_bus.h"
 #include "desktop.h"
 
 namespace brevix::e2e {
@@ -34,6 +35,8 @@ private:
     const Desktop* desktop_ = nullptr;
     std::string window_;
     std::string data_file_;
+    // Outlives the program, which is connected to it.
+    std::unique_ptr<AccessibilityBus> accessibility_;
     std::unique_ptr<ChildProcess> process_;
 };
 

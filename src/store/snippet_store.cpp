@@ -1,4 +1,4 @@
-#include "app/snippet_store.h"
+#include "store/snippet_store.h"
 
 #include <limits>
 #include <utility>
@@ -14,24 +14,22 @@ ExpansionCount sum(ExpansionCount a, ExpansionCount b) {
                                                               : a + b;
 }
 
-QString save_failure_text(const SaveError& e, const QString& path) {
-    const QString reason = QString::fromStdString(e.what());
-    return reason.isEmpty() ? QStringLiteral("Cannot write %1.").arg(path) : reason;
+Result<> with_reason(Result<> written, const QString& path) {
+    if (written || !written.error().empty()) return written;
+    return fail(QStringLiteral("Cannot write %1.").arg(path).toStdString());
 }
 
 }  // namespace
 
-QString save_background_change(const BackgroundChange& change, const CategoryMap& map,
-                               const std::atomic<bool>& cancel, bool& cancelled) {
-    cancelled = false;
-    if (!change.saving) return {};
-    try {
-        const QByteArray bytes = data_file_bytes(map, change.count);
-        cancelled = cancel.load() || !write_file_atomically(change.path, bytes, cancel);
-        return {};
-    } catch (const SaveError& e) {
-        return save_failure_text(e, change.path);
-    }
+Result<bool> save_background_change(const BackgroundChange& change, const CategoryMap& map,
+                                    const std::atomic<bool>& cancel) {
+    if (!change.saving) return true;
+    const QByteArray bytes = data_file_bytes(map, change.count);
+    if (cancel.load()) return false;
+    Result<bool> replaced = write_file_atomically(change.path, bytes, cancel);
+    if (!replaced && replaced.error().empty())
+        return fail(QStringLiteral("Cannot write %1.").arg(change.path).toStdString());
+    return replaced;
 }
 
 SnippetStore::SnippetStore(QString path, QObject* parent) : SnippetStore(path, load_data(path), parent) {}
@@ -44,14 +42,9 @@ SnippetStore::SnippetStore(QString path, LoadedData loaded, QObject* parent)
     if (load_report_.unreadable && load_report_.unreadable_copy.isEmpty()) saving_ = Saving::kHeld;
 }
 
-QString SnippetStore::write(const CategoryMap& map, ExpansionCount count) const {
+Result<> SnippetStore::write(const CategoryMap& map, ExpansionCount count) const {
     if (saving_ == Saving::kHeld) return {};
-    try {
-        save_data(map, count, path_);
-        return {};
-    } catch (const SaveError& e) {
-        return save_failure_text(e, path_);
-    }
+    return with_reason(save_data(map, count, path_), path_);
 }
 
 void SnippetStore::take_unsaved_expansions(ExpansionCount written) {
@@ -63,19 +56,17 @@ void SnippetStore::take_unsaved_expansions(ExpansionCount written) {
 
 StoreResult SnippetStore::commit(CategoryMap candidate, int changes) {
     const ExpansionCount count = sum(expansions_, unsaved_expansions_);
-    if (QString error = write(candidate, count); !error.isEmpty()) {
-        return {StoreResult::Status::kNotSaved, std::move(error)};
-    }
+    if (Result<> written = write(candidate, count); !written) return fail(written.error());
     snippets_ = std::move(candidate);
     take_unsaved_expansions(count);
     if (changes & kCategories) emit categories_changed();
     if (changes & kShortcuts) emit shortcuts_changed();
-    return {StoreResult::Status::kApplied, {}};
+    return StoreChange::kApplied;
 }
 
 StoreResult SnippetStore::add_category(const QString& name) {
     if (in_background_change_) return refused_during_background_change();
-    if (snippets_.contains(name)) return {};
+    if (snippets_.contains(name)) return StoreChange::kUnchanged;
     CategoryMap candidate = snippets_;
     candidate[name];
     return commit(std::move(candidate), kCategories);
@@ -83,11 +74,11 @@ StoreResult SnippetStore::add_category(const QString& name) {
 
 StoreResult SnippetStore::rename_category(const QString& from, const QString& to) {
     if (in_background_change_) return refused_during_background_change();
-    if (from == to || !snippets_.contains(from) || snippets_.contains(to)) return {};
+    if (from == to || !snippets_.contains(from) || snippets_.contains(to)) return StoreChange::kUnchanged;
     CategoryMap candidate = snippets_;
     candidate.rename(from, to);
     const StoreResult result = commit(std::move(candidate), 0);
-    if (result.applied()) {
+    if (applied(result)) {
         emit category_renamed(from, to);
         emit categories_changed();
     }
@@ -96,11 +87,11 @@ StoreResult SnippetStore::rename_category(const QString& from, const QString& to
 
 StoreResult SnippetStore::delete_category(const QString& name) {
     if (in_background_change_) return refused_during_background_change();
-    if (!snippets_.contains(name)) return {};
+    if (!snippets_.contains(name)) return StoreChange::kUnchanged;
     CategoryMap candidate = snippets_;
     candidate.erase(name);
     const StoreResult result = commit(std::move(candidate), 0);
-    if (result.applied()) {
+    if (applied(result)) {
         emit category_removed(name);
         emit categories_changed();
         emit shortcuts_changed();
@@ -120,7 +111,7 @@ StoreResult SnippetStore::set_shortcut(const QString& category, const QString& s
 StoreResult SnippetStore::delete_shortcut(const QString& category, const QString& shortcut) {
     if (in_background_change_) return refused_during_background_change();
     const Category* shortcuts = snippets_.find(category);
-    if (!shortcuts || !shortcuts->contains(shortcut)) return {};
+    if (!shortcuts || !shortcuts->contains(shortcut)) return StoreChange::kUnchanged;
     CategoryMap candidate = snippets_;
     candidate.find(category)->erase(shortcut);
     return commit(std::move(candidate), kShortcuts);
@@ -139,19 +130,18 @@ StoreResult SnippetStore::count_expansion() {
         // Written now, it would be replaced by the background change's file, which lacks it.
         unsaved_expansions_ = count - expansions_;
         deferred_expansions_ = true;
-        return {StoreResult::Status::kDeferred, {}};
+        return StoreChange::kDeferred;
     }
-    if (QString error = write(snippets_, count); !error.isEmpty()) {
+    if (Result<> written = write(snippets_, count); !written) {
         unsaved_expansions_ = count - expansions_;
-        return {StoreResult::Status::kNotSaved, std::move(error)};
+        return fail(written.error());
     }
     take_unsaved_expansions(count);
-    return {StoreResult::Status::kApplied, {}};
+    return StoreChange::kApplied;
 }
 
 StoreResult SnippetStore::refused_during_background_change() const {
-    return {StoreResult::Status::kNotSaved,
-            QStringLiteral("Brevix is still importing shortcuts; try again once the import is over.")};
+    return fail("Brevix is still importing shortcuts; try again once the import is over.");
 }
 
 BackgroundChange SnippetStore::begin_background_change() {
@@ -181,7 +171,7 @@ void SnippetStore::save_deferred_expansions() {
     if (!std::exchange(deferred_expansions_, false) || unsaved_expansions_ == 0) return;
     const ExpansionCount count = sum(expansions_, unsaved_expansions_);
     // When this fails they stay unsaved, as any expansion whose save failed, for the next save.
-    if (write(snippets_, count).isEmpty()) take_unsaved_expansions(count);
+    if (write(snippets_, count)) take_unsaved_expansions(count);
 }
 
 }  // namespace brevix

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
-#include "app/snippet_store.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
+#include "store/snippet_store.h"
 
 namespace brevix {
 namespace {
@@ -80,7 +80,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(QDir().mkdir(folder()));
-        save_data(kStart, 4, path());
+        ASSERT_TRUE(save_data(kStart, 4, path()).ok());
     }
     void break_saving() {
         ASSERT_TRUE(QDir().rename(folder(), dir.filePath("moved")));
@@ -94,10 +94,10 @@ protected:
 
 TEST_F(SnippetStoreTest, EachChangeIsSavedThenAppliedAndAnnounced) {
     for (const Case& c : kCases) {
-        save_data(kStart, 4, path());
+        ASSERT_TRUE(save_data(kStart, 4, path()).ok());
         auto store = open();
         const StoreResult result = c.change(*store);
-        EXPECT_TRUE(result.applied()) << c.name;
+        EXPECT_TRUE(applied(result)) << c.name;
         EXPECT_EQ(store->snippets(), c.after) << c.name;
         EXPECT_EQ(load_data(path()).snippets, c.after) << c.name;
         EXPECT_EQ(load_data(path()).expansions, 4u) << c.name;
@@ -108,18 +108,19 @@ TEST_F(SnippetStoreTest, EachChangeIsSavedThenAppliedAndAnnounced) {
 
 TEST_F(SnippetStoreTest, AChangeThatCannotBeSavedChangesNothingAndSaysWhy) {
     for (const Case& c : kCases) {
-        save_data(kStart, 4, path());
+        ASSERT_TRUE(save_data(kStart, 4, path()).ok());
         auto store = open();
         break_saving();
         const StoreResult result = c.change(*store);
-        EXPECT_TRUE(result.failed()) << c.name;
-        EXPECT_TRUE(result.error.contains(path())) << c.name << ": " << result.error.toStdString();
+        EXPECT_FALSE(result.ok()) << c.name;
+        EXPECT_TRUE(QString::fromStdString(result.error()).contains(path()))
+            << c.name << ": " << result.error();
         EXPECT_EQ(store->snippets(), kStart) << c.name;
         EXPECT_TRUE(sent.isEmpty()) << c.name;
         EXPECT_EQ(load_data(dir.filePath("moved/.brevix_data.json")).snippets, kStart) << c.name;
         mend_saving();
         // The same change succeeds once the file can be written again.
-        EXPECT_TRUE(c.change(*store).applied()) << c.name;
+        EXPECT_TRUE(applied(c.change(*store))) << c.name;
         EXPECT_EQ(load_data(path()).snippets, c.after) << c.name;
         sent.clear();
     }
@@ -136,26 +137,30 @@ TEST_F(SnippetStoreTest, NothingToChangeWritesNothing) {
         [](SnippetStore& s) { return s.delete_shortcut("General", "gone"); },
         [](SnippetStore& s) { return s.delete_shortcut("Gone", "a"); },
     };
-    for (const auto& no_op : no_ops) EXPECT_EQ(no_op(*store).status, StoreResult::Status::kUnchanged);
+    for (const auto& no_op : no_ops) {
+        const StoreResult result = no_op(*store);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(*result, StoreChange::kUnchanged);
+    }
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(sent.isEmpty());
 }
 
 TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds) {
     auto store = open();
-    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_TRUE(applied(store->count_expansion()));
     EXPECT_EQ(sent, QStringList{"count 5"});
     sent.clear();
     break_saving();
-    EXPECT_TRUE(store->count_expansion().failed());
-    EXPECT_TRUE(store->count_expansion().failed());
+    EXPECT_FALSE(store->count_expansion().ok());
+    EXPECT_FALSE(store->count_expansion().ok());
     EXPECT_EQ(store->expansions(), 5u);
     EXPECT_EQ(store->unsaved_expansions(), 2u);
-    EXPECT_TRUE(store->add_category("X").failed());
+    EXPECT_FALSE(store->add_category("X").ok());
     EXPECT_TRUE(sent.isEmpty());
     mend_saving();
     // A change of the map writes the waiting count with it.
-    EXPECT_TRUE(store->add_category("X").applied());
+    EXPECT_TRUE(applied(store->add_category("X")));
     EXPECT_EQ(load_data(path()).expansions, 7u);
     EXPECT_EQ(store->expansions(), 7u);
     EXPECT_EQ(store->unsaved_expansions(), 0u);
@@ -164,9 +169,9 @@ TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds
 
 TEST_F(SnippetStoreTest, TheCountStopsAtItsTopRatherThanWrapping) {
     const ExpansionCount top = std::numeric_limits<ExpansionCount>::max();
-    save_data(kStart, top, path());
+    ASSERT_TRUE(save_data(kStart, top, path()).ok());
     auto store = open();
-    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_TRUE(applied(store->count_expansion()));
     EXPECT_EQ(store->expansions(), top);
     EXPECT_EQ(load_data(path()).expansions, top);
 }
@@ -175,8 +180,8 @@ TEST_F(SnippetStoreTest, HeldSavingAppliesChangesAndNeverWrites) {
     auto store = open();
     store->set_saving(SnippetStore::Saving::kHeld);
     const QByteArray before = testing::read_all(path());
-    EXPECT_TRUE(store->set_shortcut("General", "z", "9").applied());
-    EXPECT_TRUE(store->count_expansion().applied());
+    EXPECT_TRUE(applied(store->set_shortcut("General", "z", "9")));
+    EXPECT_TRUE(applied(store->count_expansion()));
     EXPECT_EQ(store->snippets().find("General")->size(), 3u);
     EXPECT_EQ(store->expansions(), 5u);
     EXPECT_EQ(testing::read_all(path()), before);

@@ -3,29 +3,26 @@
 #include <QString>
 #include <atomic>
 
+#include "base/result.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
 
 namespace brevix {
 
-// What a change of the store came to.
-struct StoreResult {
-    enum class Status {
-        kApplied,
-        // There was nothing to change (a category that exists already, a shortcut that is gone).
-        kUnchanged,
-        // The data file could not be written, so nothing was changed.
-        kNotSaved,
-        // An expansion counted while a change runs on a worker: it is saved when that change is over.
-        kDeferred,
-    };
-    Status status = Status::kUnchanged;
-    // For kNotSaved: why the file could not be written.
-    QString error;
-
-    bool applied() const { return status == Status::kApplied; }
-    bool failed() const { return status == Status::kNotSaved; }
+// What a change of the store came to when it did not fail. It fails when the data file could not be
+// written (the message says why), and then nothing was changed.
+enum class StoreChange {
+    kApplied,
+    // There was nothing to change (a category that exists already, a shortcut that is gone).
+    kUnchanged,
+    // An expansion counted while a change runs on a worker: it is saved when that change is over.
+    kDeferred,
 };
+using StoreResult = Result<StoreChange>;
+
+inline bool applied(const StoreResult& result) {
+    return result.ok() && *result == StoreChange::kApplied;
+}
 
 // What a change of the whole map worked out on a worker thread starts from
 // (SnippetStore::begin_background_change). The map is read only, and stays as it is until that change
@@ -39,11 +36,10 @@ struct BackgroundChange {
     bool saving = true;
 };
 
-// On the worker: writes `map` as the store's next file. Empty when written (or when saving is held),
-// the reason when it was not; `cancelled` when `cancel` came before the file was replaced, which leaves
-// it as it was.
-QString save_background_change(const BackgroundChange& change, const CategoryMap& map,
-                               const std::atomic<bool>& cancel, bool& cancelled);
+// On the worker: writes `map` as the store's next file (nothing while saving is held). False when
+// `cancel` came before the file was replaced, which leaves it as it was; fails when it was not written.
+Result<bool> save_background_change(const BackgroundChange& change, const CategoryMap& map,
+                                    const std::atomic<bool>& cancel);
 
 // The user's shortcuts and the expansion count, and the data file that keeps them. Every change is a
 // transaction: the whole new state is written first, and only once that has succeeded is it applied
@@ -121,8 +117,8 @@ signals:
 private:
     enum Change { kCategories = 1, kShortcuts = 2 };
     StoreResult commit(CategoryMap candidate, int changes);
-    // Writes the map with every expansion counted so far; the error when that failed.
-    QString write(const CategoryMap& map, ExpansionCount count) const;
+    // Writes the map with every expansion counted so far.
+    Result<> write(const CategoryMap& map, ExpansionCount count) const;
     void take_unsaved_expansions(ExpansionCount written);
     StoreResult refused_during_background_change() const;
     void save_deferred_expansions();
