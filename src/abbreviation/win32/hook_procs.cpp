@@ -1,5 +1,7 @@
 #include "hook_procs.h"
 
+#include <atomic>
+
 #include "injection_tag.h"
 
 namespace brevix::win32 {
@@ -8,6 +10,7 @@ namespace {
 
 // Low-level hooks carry no user data; each hook thread keeps its reader here.
 thread_local DWORD t_reader_thread = 0;
+std::atomic<bool> g_holding{false};
 
 }  // namespace
 
@@ -15,12 +18,19 @@ void set_hook_reader(DWORD reader_thread) {
     t_reader_thread = reader_thread;
 }
 
+void hold_user_keys(bool on) {
+    g_holding.store(on);
+}
+
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
         const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
         if (event->dwExtraInfo != kInjectionTag) {
             const WPARAM packed = (static_cast<WPARAM>(event->flags & 0xFF) << 16) | (event->vkCode & 0xFFFF);
-            PostThreadMessageW(t_reader_thread, kKeyMessage, packed, static_cast<LPARAM>(event->scanCode));
+            const bool hold = g_holding.load(std::memory_order_relaxed);
+            PostThreadMessageW(t_reader_thread, hold ? kHeldKeyMessage : kKeyMessage, packed,
+                               static_cast<LPARAM>(event->scanCode));
+            if (hold) return 1;
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);

@@ -8,11 +8,16 @@ namespace brevix::win32 {
 // Thread messages that the hooks post to the reading thread.
 constexpr UINT kKeyMessage = WM_APP + 1;
 constexpr UINT kClickMessage = WM_APP + 2;
+// A key of the user's that the hook kept from its program while Brevix inserts a text.
+constexpr UINT kHeldKeyMessage = WM_APP + 3;
 
 // The low-level hook callbacks. They only copy the event and post it to the reader that the calling
 // thread names with `set_hook_reader`: Windows silently removes a hook that does not return within
 // LowLevelHooksTimeout. Brevix's own input is not posted.
 void set_hook_reader(DWORD reader_thread);
+// While on, the user's keys do not reach their program: they are posted as kHeldKeyMessage, for
+// the reader to send again once the text is in, so nothing the user types lands inside it.
+void hold_user_keys(bool on);
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam);
 
