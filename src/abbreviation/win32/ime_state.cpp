@@ -31,6 +31,10 @@ bool ime_composing(HWND focus) {
         ImmReleaseContext(focus, context);
         return length > 0;
     }
+    return ime_converting(focus);
+}
+
+bool ime_converting(HWND focus) {
     const HWND ime_window = ImmGetDefaultIMEWnd(focus);
     if (ime_window == nullptr) return false;
     DWORD_PTR open = 0;

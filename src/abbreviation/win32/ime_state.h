@@ -10,4 +10,8 @@ namespace brevix::win32 {
 // to native characters (not the alphanumeric mode a Japanese or Korean IME types Latin text in).
 bool ime_composing(HWND focus);
 
+// What the IME window of `focus`'s thread tells any process: open, and converting to native
+// characters. Reads through window messages, so it works across processes.
+bool ime_converting(HWND focus);
+
 }  // namespace brevix::win32

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <imm.h>
 
 #include <atomic>
 #include <cstdio>
@@ -8,6 +11,7 @@
 
 #include "clipboard_snapshot.h"
 #include "edit_window.h"
+#include "ime_state.h"
 #include "typist.h"
 #include "user_keyboard.h"
 #include "win32_service.h"
@@ -223,6 +227,39 @@ TEST(TypedPieces, KeysTypedMeanwhileComeOutAfterTheTextInOrderAndAreReadAsTyping
     EXPECT_EQ(expansions.load(), 2);
     std::lock_guard lock(mutex);
     EXPECT_EQ(programs, (std::vector<std::wstring>{L"brevix_win32_tests.exe", L"brevix_win32_tests.exe"}));
+}
+
+// Keys typed into a composing input method are not text yet: a shortcut spelled there stays.
+TEST(InputMethod, AComposingInputMethodKeepsAShortcutFromExpanding) {
+    EditWindow window;
+    ASSERT_TRUE(window.ready());
+    Win32AbbreviationService service;
+    std::atomic<int> expansions{0};
+    ASSERT_TRUE(service.start().ok());
+    service.register_abbreviation(
+        U"addr", [] { return std::u32string(U"12 Main St"); }, [&] { ++expansions; });
+    const HIMC context = ImmGetContext(window.edit());
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(ImmSetOpenStatus(context, TRUE));
+    const wchar_t composing[] = L"\u3042";
+    const BOOL set = ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(composing),
+                                              sizeof(composing) - sizeof(wchar_t), nullptr, 0);
+    ASSERT_TRUE(set);
+    ASSERT_GT(ImmGetCompositionStringW(context, GCS_COMPSTR, nullptr, 0), 0);
+    EXPECT_TRUE(ime_composing(window.edit()));
+    ASSERT_TRUE(send_keys(U"addr "));
+    EditWindow::pump(500);
+    EXPECT_EQ(expansions.load(), 0);
+
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    ImmSetOpenStatus(context, FALSE);
+    ImmReleaseContext(window.edit(), context);
+    EXPECT_FALSE(ime_composing(window.edit()));
+    const std::u32string before = window.text();
+    ASSERT_TRUE(send_keys(U" addr "));
+    EXPECT_TRUE(window.wait_for_text(before + U" 12 Main St "))
+        << shown(before) << " then " << shown(window.text());
+    EXPECT_EQ(expansions.load(), 1);
 }
 
 }  // namespace
