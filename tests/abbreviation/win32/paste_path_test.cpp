@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clipboard_snapshot.h"
@@ -181,26 +183,67 @@ private:
     std::atomic<int> pieces_{0};
 };
 
-TEST(TypedPieces, EscapeStopsALongTypedTextBetweenPieces) {
+void click_on(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Escape, a click, switching off or another window stop a long typed text between its pieces of
+// a hundred characters, and nothing goes into the other window.
+TEST(TypedPieces, ALongTypedTextStopsBetweenPieces) {
     EditWindow window;
     ASSERT_TRUE(window.ready());
-    Pieces pieces([] { send_key(VK_ESCAPE, false), send_key(VK_ESCAPE, true); });
-    Win32AbbreviationService service(pieces.typist());
-    service.set_insert_choice([](const std::wstring&) {
-        return InsertChoice{InsertMethod::kType, PasteKey::kCtrlV};
-    });
-    std::atomic<int> expansions{0};
+    EditWindow other;
+    ASSERT_TRUE(other.ready());
+    Win32AbbreviationService* running = nullptr;
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"Escape", [] { send_key(VK_ESCAPE, false), send_key(VK_ESCAPE, true); }},
+        {"a click", [&] { click_on(window.edit()); }},
+        {"another window", [&] { SetForegroundWindow(GetParent(other.edit())); }},
+        {"switching off", [&] { std::thread([&] { running->stop(); }).detach(); }},
+    };
     std::u32string text;
     for (int i = 0; i < 350; ++i) text.push_back(static_cast<char32_t>(U'a' + i % 26));
-    ASSERT_TRUE(service.start().ok());
-    service.register_abbreviation(
-        U"addr", [text] { return text; }, [&] { ++expansions; });
-    ASSERT_TRUE(send_keys(U"addr "));
-    EXPECT_TRUE(window.wait_for_text(text.substr(0, 100)));
-    EditWindow::pump(300);
-    EXPECT_EQ(window.text(), text.substr(0, 100));
-    EXPECT_EQ(pieces.pieces(), 1);
-    EXPECT_EQ(expansions.load(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetWindowTextW(window.edit(), L"");
+        SetForegroundWindow(GetParent(window.edit()));
+        SetFocus(window.edit());
+        EditWindow::pump(100);
+        // The user acts once the first piece is in, as a user who sees it does.
+        Pieces pieces([&] {
+            for (int waited = 0; waited < 3000 && GetWindowTextLengthW(window.edit()) < 100; waited += 10)
+                Sleep(10);
+            c.act();
+        });
+        Win32AbbreviationService service(pieces.typist());
+        running = &service;
+        service.set_insert_choice([](const std::wstring&) {
+            return InsertChoice{InsertMethod::kType, PasteKey::kCtrlV};
+        });
+        std::atomic<int> expansions{0};
+        ASSERT_TRUE(service.start().ok());
+        service.register_abbreviation(
+            U"addr", [text] { return text; }, [&] { ++expansions; });
+        ASSERT_TRUE(send_keys(U"addr "));
+        EXPECT_TRUE(window.wait_for_text(text.substr(0, 100)));
+        EditWindow::pump(400);
+        EXPECT_EQ(window.text(), text.substr(0, 100));
+        EXPECT_EQ(other.text(), U"");
+        EXPECT_EQ(pieces.pieces(), 1);
+        EXPECT_EQ(expansions.load(), 0);
+        service.stop();
+    }
 }
 
 TEST(TypedPieces, KeysTypedMeanwhileComeOutAfterTheTextInOrderAndAreReadAsTyping) {
