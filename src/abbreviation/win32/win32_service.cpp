@@ -1,16 +1,11 @@
 #include "win32_service.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "clipboard_loan.h"
 #include "hook_procs.h"
 #include "hook_thread.h"
 #include "ime_state.h"
-#include "injection_tag.h"
-#include "input_batch.h"
-#include "paste_wait.h"
-#include "program_name.h"
 #include "typist.h"
 #include "win32_clipboard.h"
 #include "win_handles.h"
@@ -19,25 +14,8 @@ namespace brevix::win32 {
 
 namespace {
 
-constexpr char kBlockedMessage[] =
-    "Brevix cannot type into this program: it runs with higher rights than Brevix. "
-    "Start Brevix as administrator to expand text there.";
 // Texts up to this length without tabs or line breaks are typed; longer ones are pasted.
 constexpr std::size_t kMostTyped = 100;
-// A typed text goes out in pieces of this size, with a look for a reason to stop between them.
-constexpr std::size_t kTypedPiece = 100;
-
-HWND focus_of(HWND foreground) {
-    const DWORD thread = GetWindowThreadProcessId(foreground, nullptr);
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    return (thread != 0 && GetGUIThreadInfo(thread, &info)) ? info.hwndFocus : nullptr;
-}
-
-bool send_all(std::vector<INPUT> batch) {
-    if (batch.empty()) return true;
-    return SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)) == batch.size();
-}
 
 bool needs_paste(std::u32string_view text) {
     // The ending key is the user's own and is typed again as it was.
@@ -47,12 +25,11 @@ bool needs_paste(std::u32string_view text) {
 
 }  // namespace
 
-std::string Win32AbbreviationService::Target::name() const {
-    return program.empty() ? std::string("this program") : to_utf8(program);
-}
-
 Win32AbbreviationService::Win32AbbreviationService(Typist typist)
-    : typist_(typist ? std::move(typist) : Typist(type_replacement)) {}
+    : inserter_(
+          typist ? std::move(typist) : Typist(type_replacement),
+          [this](const std::string& description) { report_problem(description); }, [this] { forget_word(); },
+          stopping_) {}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
     end_threads();
@@ -117,28 +94,26 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     reader_id_ = GetCurrentThreadId();
     // Caps Lock is read once here; from then on the hooked events keep it.
     keys_ = KeyReader();
-    told_clipboard_ = false;
-    quitting_ = false;
+    inserter_.restart();
     // The clipboard's owner window belongs to this thread, which answers its requests.
     Win32Clipboard clipboard;
-    ClipboardLoan loan(clipboard, [this](std::chrono::milliseconds wait) { pump(wait); });
+    ClipboardLoan loan(clipboard, [this](std::chrono::milliseconds wait) { inserter_.pump(wait); });
     clipboard.set_render([&loan](UINT format) { loan.render(format); });
-    loan_ = clipboard.ready() ? &loan : nullptr;
+    inserter_.set_loan(clipboard.ready() ? &loan : nullptr);
     SetEvent(ready);
-    while (!quitting_ && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (!inserter_.quitting() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kKeyMessage) {
             on_key(unpack_key(msg.wParam, msg.lParam));
         } else if (msg.message == kClickMessage) {
             forget_word();
         } else if (msg.message == kHeldKeyMessage) {
             // Held just as an insertion ended: it goes on at once.
-            take_held(unpack_key(msg.wParam, msg.lParam));
-            replay_held();
+            inserter_.pass_on(unpack_key(msg.wParam, msg.lParam));
         } else {
             DispatchMessageW(&msg);
         }
     }
-    loan_ = nullptr;
+    inserter_.set_loan(nullptr);
 }
 
 void Win32AbbreviationService::on_key(const KeyEvent& event) {
@@ -177,134 +152,26 @@ void Win32AbbreviationService::forget_word() {
 }
 
 void Win32AbbreviationService::perform(const Fire& fire) {
-    Target target;
-    target.foreground = GetForegroundWindow();
-    target.focus = focus_of(target.foreground);
+    const InsertTarget target = InsertTarget::focused();
     // Keys typed into a composing input method are not yet text, whatever the hook saw.
     if (ime_composing(target.focus)) {
         forget_word();
         return;
     }
-    target.program = program_file_name(target.foreground);
     const InsertChoice choice = choice_for(target.program);
     if (choice.method == InsertMethod::kNever) {
         forget_word();
         return;
     }
-    const bool paste = choice.method == InsertMethod::kPaste ||
-                       (choice.method == InsertMethod::kAuto && needs_paste(fire.text));
-    const std::vector<WORD> held_modifiers = keys_.state().held_modifiers();
-    held_.clear();
-    escape_ = clicked_ = typed_on_ = false;
-    hold_user_keys(true);
-    const Outcome outcome = paste ? paste_text(fire, target, choice.paste_key, held_modifiers)
-                                  : type_text(fire, target, held_modifiers);
-    hold_user_keys(false);
-    // What the hook held before it let go is collected before anything is sent again.
-    pump(std::chrono::milliseconds(0));
-    replay_held();
-    if (outcome == Outcome::kDone && fire.report) fire.report();
-}
-
-Win32AbbreviationService::Outcome Win32AbbreviationService::type_text(
-    const Fire& fire, const Target& target, const std::vector<WORD>& held_modifiers) {
-    const std::u32string_view text(fire.text);
-    std::size_t position = 0;
-    do {
-        if (position > 0) {
-            pump(std::chrono::milliseconds(0));
-            if (should_stop(fire, target)) return Outcome::kStopped;
-        }
-        std::size_t length = std::min(kTypedPiece, text.size() - position);
-        // "\r\n" is one line break and stays in one piece.
-        if (length > 0 && position + length < text.size() && text[position + length - 1] == U'\r' &&
-            text[position + length] == U'\n') {
-            ++length;
-        }
-        if (!typist_(position == 0 ? fire.erase : 0, text.substr(position, length), held_modifiers)) {
-            report_problem(kBlockedMessage);
-            return Outcome::kFailed;
-        }
-        position += length;
-    } while (position < text.size());
-    return Outcome::kDone;
-}
-
-Win32AbbreviationService::Outcome Win32AbbreviationService::paste_text(
-    const Fire& fire, const Target& target, PasteKey key, const std::vector<WORD>& held_modifiers) {
-    const Result<> lent = loan_ ? loan_->lend(fire.text) : fail("Brevix has no window to own the clipboard.");
-    if (!lent) {
-        if (!told_clipboard_) {
-            told_clipboard_ = true;
-            report_problem("Brevix could not use the clipboard to paste: " + lent.error() +
-                           " Brevix types expansions instead of pasting them until it can.");
-        }
-        return type_text(fire, target, held_modifiers);
-    }
-    loan_->expect_read();
-    bool read = false;
-    const bool sent = send_all(build_paste_batch(fire.erase, key, held_modifiers));
-    if (sent) {
-        PasteWaitSignals signals;
-        signals.read = [this] { return loan_->was_read(); };
-        signals.user_moved_on = [this, &target] { return user_moved_on(target); };
-        signals.wait = [this](std::chrono::milliseconds wait) { pump(wait); };
-        read = wait_for_read(signals);
-    }
-    if (const Result<> back = loan_->give_back(); !back) report_problem(back.error());
-    if (!sent) {
-        report_problem(kBlockedMessage);
-        return Outcome::kFailed;
-    }
-    if (!read) {
-        report_problem("Brevix could not paste into " + target.name() + ".");
-        return Outcome::kFailed;
-    }
-    return Outcome::kDone;
-}
-
-void Win32AbbreviationService::pump(std::chrono::milliseconds wait) {
-    if (wait.count() > 0) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait.count()), QS_ALLINPUT);
-    }
-    MSG msg;
-    // Any look at the queue also delivers the messages other threads send, WM_RENDERFORMAT among them.
-    while (PeekMessageW(&msg, nullptr, kClickMessage, kHeldKeyMessage, PM_REMOVE)) {
-        if (msg.message == kClickMessage) {
-            clicked_ = true;
-            forget_word();
-        } else {
-            take_held(unpack_key(msg.wParam, msg.lParam));
-        }
-    }
-    if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) quitting_ = true;
-}
-
-void Win32AbbreviationService::take_held(const KeyEvent& event) {
-    // Escape stops what is still to go in; it is not passed on.
-    if (event.vk == VK_ESCAPE) {
-        if (!event.is_up()) escape_ = true;
-        return;
-    }
-    if (!event.is_up()) typed_on_ = true;
-    held_.push_back(event);
-}
-
-void Win32AbbreviationService::replay_held() {
-    if (held_.empty()) return;
-    send_all(build_replay_batch(held_, kReplayTag));
-    held_.clear();
-}
-
-bool Win32AbbreviationService::should_stop(const Fire& fire, const Target& target) {
-    if (stopping_ || quitting_ || escape_ || clicked_ || !matcher_.is_current(fire)) return true;
-    // Nothing goes into a window the user has turned to.
-    const HWND foreground = GetForegroundWindow();
-    return foreground != target.foreground || focus_of(foreground) != target.focus;
-}
-
-bool Win32AbbreviationService::user_moved_on(const Target& target) {
-    return stopping_ || quitting_ || escape_ || clicked_ || typed_on_ || !IsWindow(target.foreground);
+    Inserter::Job job;
+    job.erase = fire.erase;
+    job.text = fire.text;
+    job.paste = choice.method == InsertMethod::kPaste ||
+                (choice.method == InsertMethod::kAuto && needs_paste(fire.text));
+    job.paste_key = choice.paste_key;
+    job.held_modifiers = keys_.state().held_modifiers();
+    job.still_wanted = [this, &fire] { return matcher_.is_current(fire); };
+    if (inserter_.insert(job, target) == Inserter::Outcome::kDone && fire.report) fire.report();
 }
 
 }  // namespace brevix::win32
