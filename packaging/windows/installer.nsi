@@ -1,5 +1,6 @@
 ; The Brevix installer: per user, no administrator rights. Built by scripts/package-windows, which
-; defines VERSION, SOURCE (the folder with brevix.exe, the fonts and their licences) and OUTFILE.
+; defines VERSION, SOURCE (the folder with brevix.exe, the fonts and their licences) and OUTFILE,
+; and ICON, HEADER_BMP and WIZARD_BMP when it has them.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -26,6 +27,16 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Brevix ${VERSION} setup"
 VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Brevix developers"
+!ifdef HEADER_BMP
+    !define MUI_HEADERIMAGE
+    !define MUI_HEADERIMAGE_RIGHT
+    !define MUI_HEADERIMAGE_BITMAP "${HEADER_BMP}"
+    !define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BMP}"
+!endif
+!ifdef WIZARD_BMP
+    !define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+    !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+!endif
 !ifdef ICON
     !define MUI_ICON "${ICON}"
     !define MUI_UNICON "${ICON}"
