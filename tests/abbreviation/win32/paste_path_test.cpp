@@ -159,6 +159,25 @@ TEST_F(PastePath, AProgramThatNeverReadsGetsNothingCountedAndTheUserIsTold) {
     EXPECT_EQ(expansions_.load(), 0);
 }
 
+// Another program that keeps the clipboard open: the text is typed instead, and the user told once.
+TEST_F(PastePath, AClipboardHeldByAnotherProgramMeansTypingAndOneWord) {
+    expand_to(U"two\nlines");
+    ASSERT_TRUE(testing::copy_users_contents(L"mine"));
+    const ClipboardSnapshot before = ClipboardSnapshot::take();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(send_keys(U"addr "));
+    EXPECT_TRUE(window_.wait_for_text(U"two\nlines "));
+    ASSERT_TRUE(send_keys(U"addr "));
+    EXPECT_TRUE(window_.wait_for_text(U"two\nlines two\nlines "));
+    EXPECT_TRUE(expansions_reach(2));
+    CloseClipboard();
+    EXPECT_EQ(before.difference(ClipboardSnapshot::take()), "");
+    EXPECT_EQ(g_at_paste.pastes, 0);
+    const std::vector<std::string> seen = problems();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("Brevix could not use the clipboard to paste: ", 0), 0u) << seen[0];
+}
+
 // A typist that types for real and lets the test act as the user after the first piece.
 class Pieces {
 public:
