@@ -242,7 +242,13 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
             5000))
             << change;
     }
-    const std::string counted = "\"expansions\": " + std::to_string(std::size(cases));
+    // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
+    ASSERT_TRUE(type_as_user("ptab pacc "));
+    expected += with_crlf(cases[0].text) + L" " + with_crlf(cases[2].text) + L" ";
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }))
+        << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
+    const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
     EXPECT_TRUE(wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }))
         << read_file(data_file_);
 }
