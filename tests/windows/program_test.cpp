@@ -164,6 +164,23 @@ TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
     EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; })) << read_file(data_file_);
 }
 
+// The texts in Brevix's windows (a message box's words), for failure messages.
+std::string shown_texts(const Program& brevix) {
+    std::string out;
+    for (HWND window : brevix.windows(L"Brevix")) {
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM into) {
+                wchar_t text[512] = {};
+                GetWindowTextW(child, text, 512);
+                *reinterpret_cast<std::string*>(into) += narrow(text) + " | ";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&out));
+    }
+    return out;
+}
+
 // JSON's escapes for a text, as the data file holds it.
 std::string json_escaped(const std::wstring& text) {
     std::string out;
@@ -250,7 +267,8 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
         << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
     const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
     EXPECT_TRUE(wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }))
-        << read_file(data_file_);
+        << read_file(data_file_).substr(read_file(data_file_).rfind("expansions"))
+        << "; Brevix shows: " << shown_texts(brevix);
 }
 
 // A Brevix message box: a second window of the program with its title.

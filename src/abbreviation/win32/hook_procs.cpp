@@ -31,6 +31,10 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
             PostThreadMessageW(t_reader_thread, hold ? kHeldKeyMessage : kKeyMessage, packed,
                                static_cast<LPARAM>(event->scanCode));
             if (hold) return 1;
+            if ((event->flags & LLKHF_UP) == 0 &&
+                (event->vkCode == VK_SPACE || event->vkCode == VK_TAB || event->vkCode == VK_RETURN)) {
+                g_holding.store(true, std::memory_order_relaxed);
+            }
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -54,6 +58,10 @@ LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+bool may_end_word(const KeyEvent& event) {
+    return !event.is_up() && (event.vk == VK_SPACE || event.vk == VK_TAB || event.vk == VK_RETURN);
 }
 
 KeyEvent unpack_key(WPARAM wparam, LPARAM lparam) {

@@ -18,6 +18,10 @@ void set_hook_reader(DWORD reader_thread);
 // While on, the user's keys do not reach their program: they are posted as kHeldKeyMessage, for
 // the reader to send again once the text is in, so nothing the user types lands inside it.
 void hold_user_keys(bool on);
+// Whether a key may end a word (Space, Tab, Enter going down). From such a key on, the hook holds
+// the keys that follow until the reader has dealt with it (hold_user_keys(false)): a key typed
+// right after it must not reach the program before the shortcut is erased.
+bool may_end_word(const KeyEvent& event);
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam);
 

@@ -59,15 +59,19 @@ void Inserter::restart() {
 }
 
 Inserter::Outcome Inserter::insert(const Job& job, const InsertTarget& target) {
-    held_.clear();
+    // Keys the hook held since the ending key are kept: they come out after the text.
     escape_ = clicked_ = typed_on_ = false;
     hold_user_keys(true);
     const Outcome outcome = job.paste ? paste(job, target) : type(job, target);
+    release();
+    return outcome;
+}
+
+void Inserter::release() {
     hold_user_keys(false);
     // What the hook held before it let go is collected before anything is sent again.
     pump(std::chrono::milliseconds(0));
     replay_held();
-    return outcome;
 }
 
 Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {

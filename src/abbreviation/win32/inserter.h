@@ -66,6 +66,8 @@ public:
     void pump(std::chrono::milliseconds wait);
     // A key the hook held just as an insertion ended: sent on at once.
     void pass_on(const KeyEvent& event);
+    // Lets the hook pass the user's keys again and sends those it held, in order.
+    void release();
     // WM_QUIT was seen while a text went in; it is left in the queue.
     bool quitting() const { return quitting_; }
 

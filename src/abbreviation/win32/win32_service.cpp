@@ -103,7 +103,9 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     SetEvent(ready);
     while (!inserter_.quitting() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kKeyMessage) {
-            on_key(unpack_key(msg.wParam, msg.lParam));
+            const KeyEvent event = unpack_key(msg.wParam, msg.lParam);
+            on_key(event);
+            if (may_end_word(event)) inserter_.release();
         } else if (msg.message == kClickMessage) {
             forget_word();
         } else if (msg.message == kHeldKeyMessage) {
