@@ -131,6 +131,14 @@ TEST_F(ServiceTest, ExpandsOnTheEndingKeysPressAndSurvivesRollover) {
     EXPECT_EQ(expansions_.load(), 1);
 }
 
+// Keys in the same burst as the ending key (a fast typist, a tool) land after the text, not inside
+// what is erased.
+TEST_F(ServiceTest, KeysRightAfterTheEndingKeyComeAfterTheText) {
+    ASSERT_TRUE(send_keys(U"addr next zq "));
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield next done "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
+}
+
 // Off is off: stop removes the hooks and ends the service's threads; start watches anew.
 TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
     service_.stop();
