@@ -27,14 +27,19 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
         const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
         if (event->dwExtraInfo != kInjectionTag) {
             const WPARAM packed = (static_cast<WPARAM>(event->flags & 0xFF) << 16) | (event->vkCode & 0xFFFF);
-            const bool hold = g_holding.load(std::memory_order_relaxed);
-            PostThreadMessageW(t_reader_thread, hold ? kHeldKeyMessage : kKeyMessage, packed,
-                               static_cast<LPARAM>(event->scanCode));
-            if (hold) return 1;
+            // Held keys sent again pass: they were typed before those held now.
+            const bool hold = event->dwExtraInfo != kReplayTag && g_holding.load();
+            if (hold) {
+                PostThreadMessageW(t_reader_thread, kHeldKeyMessage, packed,
+                                   static_cast<LPARAM>(event->scanCode));
+                return 1;
+            }
+            // Before the post, so that the reader's letting go comes after it.
             if ((event->flags & LLKHF_UP) == 0 &&
                 (event->vkCode == VK_SPACE || event->vkCode == VK_TAB || event->vkCode == VK_RETURN)) {
-                g_holding.store(true, std::memory_order_relaxed);
+                g_holding.store(true);
             }
+            PostThreadMessageW(t_reader_thread, kKeyMessage, packed, static_cast<LPARAM>(event->scanCode));
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);

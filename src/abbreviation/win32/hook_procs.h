@@ -16,7 +16,8 @@ constexpr UINT kHeldKeyMessage = WM_APP + 3;
 // LowLevelHooksTimeout. Brevix's own input is not posted.
 void set_hook_reader(DWORD reader_thread);
 // While on, the user's keys do not reach their program: they are posted as kHeldKeyMessage, for
-// the reader to send again once the text is in, so nothing the user types lands inside it.
+// the reader to send again once the text is in, so nothing the user types lands inside it. Keys
+// sent again (tagged kReplayTag) pass, as they were typed before those held now.
 void hold_user_keys(bool on);
 // Whether a key may end a word (Space, Tab, Enter going down). From such a key on, the hook holds
 // the keys that follow until the reader has dealt with it (hold_user_keys(false)): a key typed

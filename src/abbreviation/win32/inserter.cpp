@@ -68,10 +68,18 @@ Inserter::Outcome Inserter::insert(const Job& job, const InsertTarget& target) {
 }
 
 void Inserter::release() {
-    hold_user_keys(false);
-    // What the hook held before it let go is collected before anything is sent again.
-    pump(std::chrono::milliseconds(0));
-    replay_held();
+    // The held keys go out while the hook still holds newer ones, so that none overtakes them; it
+    // lets go once nothing more is held, and a key it held meanwhile is sent the same way.
+    for (;;) {
+        pump(std::chrono::milliseconds(0));
+        if (held_.empty()) {
+            hold_user_keys(false);
+            pump(std::chrono::milliseconds(0));
+            if (held_.empty()) return;
+            hold_user_keys(true);
+        }
+        replay_held();
+    }
 }
 
 Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {
