@@ -1,5 +1,6 @@
 ; The Brevix installer: per user, no administrator rights. Built by scripts/package-windows, which
-; defines VERSION, SOURCE (the folder with brevix.exe, the fonts and their licences) and OUTFILE.
+; defines VERSION, SOURCE (the folder with brevix.exe, the fonts and their licences) and OUTFILE,
+; and ICON, HEADER_BMP and WIZARD_BMP when it has them.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -26,11 +27,23 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Brevix ${VERSION} setup"
 VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 The Brevix developers"
+!ifdef HEADER_BMP
+    !define MUI_HEADERIMAGE
+    !define MUI_HEADERIMAGE_RIGHT
+    !define MUI_HEADERIMAGE_BITMAP "${HEADER_BMP}"
+    !define MUI_HEADERIMAGE_UNBITMAP "${HEADER_BMP}"
+!endif
+!ifdef WIZARD_BMP
+    !define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+    !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${WIZARD_BMP}"
+!endif
 !ifdef ICON
     !define MUI_ICON "${ICON}"
     !define MUI_UNICON "${ICON}"
 !endif
 
+; The option's whole name fits when the list has the page's width, its description below it.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !define MUI_FINISHPAGE_RUN "$INSTDIR\brevix.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Start Brevix now"
 !insertmacro MUI_PAGE_DIRECTORY
@@ -70,9 +83,10 @@ Section "Brevix" SecProgram
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Off unless chosen; a silent install turns it on with /AUTOSTART.
+; Off unless chosen; a silent install turns it on with /AUTOSTART. At sign-in Brevix starts as the
+; Linux autostart entry does: hidden in the notification area, with expansion on.
 Section /o "Start Brevix when I sign in" SecAutostart
-    WriteRegStr HKCU "${RUN_KEY}" "Brevix" '"$INSTDIR\brevix.exe"'
+    WriteRegStr HKCU "${RUN_KEY}" "Brevix" '"$INSTDIR\brevix.exe" --hidden --enable'
 SectionEnd
 
 Function .onInit
@@ -90,17 +104,47 @@ FunctionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Start Brevix in the background each time you sign in to Windows."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
+; Deletes one installed file, adding its name to $R1 when it stays and note it when it stays (Windows keeps a running program's file).
+!macro RemoveFile NAME
+    Delete "$INSTDIR\${NAME}"
+    ${If} ${FileExists} "$INSTDIR\${NAME}"
+        StrCpy $R1 "$R1$\r$\n${NAME}"
+    ${EndIf}
+!macroend
+
+; brevix.exe cannot be removed while it runs: the user is asked to quit it and try again, or to
+; give up; a silent removal gives up at once. Either way nothing is reported done while a file stays.
+Function un.RemoveProgram
+    retry:
+    Delete "$INSTDIR\brevix.exe"
+    ${If} ${FileExists} "$INSTDIR\brevix.exe"
+        IfSilent give_up
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+            "Brevix is running. Quit it (right-click its icon in the notification area and choose Quit), then press Retry." \
+            /SD IDCANCEL IDRETRY retry
+        give_up:
+        SetErrorLevel 2
+        Abort "Brevix is still running, so it was not removed. Quit it and run the uninstaller again."
+    ${EndIf}
+FunctionEnd
+
 ; The user's shortcuts (.brevix_data.json in the profile folder) are theirs: never touched here.
 Section "Uninstall"
-    Delete "$INSTDIR\brevix.exe"
-    Delete "$INSTDIR\Teko-Light.ttf"
-    Delete "$INSTDIR\Teko-OFL.txt"
-    Delete "$INSTDIR\Outfit-ExtraLight.ttf"
-    Delete "$INSTDIR\Outfit-OFL.txt"
-    Delete "$INSTDIR\README.txt"
-    Delete "$INSTDIR\uninstall.exe"
-    RMDir "$INSTDIR"
+    Call un.RemoveProgram
+    StrCpy $R1 ""
+    !insertmacro RemoveFile "Teko-Light.ttf"
+    !insertmacro RemoveFile "Teko-OFL.txt"
+    !insertmacro RemoveFile "Outfit-ExtraLight.ttf"
+    !insertmacro RemoveFile "Outfit-OFL.txt"
+    !insertmacro RemoveFile "README.txt"
     Delete "$SMPROGRAMS\Brevix.lnk"
     DeleteRegValue HKCU "${RUN_KEY}" "Brevix"
+    ${If} $R1 != ""
+        SetErrorLevel 2
+        MessageBox MB_OK|MB_ICONSTOP "These files of Brevix could not be removed from $INSTDIR:$R1" /SD IDOK
+        Abort "Brevix was not removed completely."
+    ${EndIf}
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd

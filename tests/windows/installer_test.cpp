@@ -149,9 +149,47 @@ TEST_F(InstallerTest, SilentInstallRunsAndSilentUninstallKeepsOnlyTheUsersData) 
     EXPECT_TRUE(exists(data_file_)) << "the uninstaller removed the user's shortcuts";
 }
 
-TEST_F(InstallerTest, StartAtSignInIsChosenAndRemovedWithTheProgram) {
+// What Windows runs at sign-in starts Brevix in the tray with expansion on, as on Linux.
+TEST_F(InstallerTest, StartAtSignInStartsHiddenAndExpandingAndGoesWithTheProgram) {
     ASSERT_EQ(run(kInstaller, L"/S /AUTOSTART"), 0);
-    EXPECT_EQ(registry_text(kRunKey, L"Brevix"), L"\"" + dir_ + L"\\brevix.exe\"");
+    const std::wstring exe = L"\"" + dir_ + L"\\brevix.exe\"";
+    const std::wstring command = registry_text(kRunKey, L"Brevix");
+    ASSERT_EQ(command, exe + L" --hidden --enable");
+    ASSERT_TRUE(
+        write_file(data_file_,
+                   "{\n  \"snippets\": {\n    \"General\": {\n      \"addr\": \"Main St 1\"\n    }\n  "
+                   "},\n  \"expansions\": 0\n}"));
+    {
+        Program brevix(dir_ + L"\\brevix.exe", command.substr(exe.size() + 1));
+        ASSERT_TRUE(brevix.started());
+        Notepad notepad;
+        ASSERT_TRUE(notepad.ready());
+        ASSERT_TRUE(notepad.focus());
+        // Typed until it expands: the program may still be starting.
+        EXPECT_TRUE(wait_until([&] {
+            type_as_user("addr ");
+            return wait_until([&] { return notepad.text().find(L"Main St 1 ") != std::wstring::npos; }, 1500);
+        })) << narrow(notepad.text());
+        EXPECT_TRUE(brevix.windows(L"Brevix").empty()) << "the window opened at sign-in";
+    }
+    uninstall();
+    expect_nothing_left();
+}
+
+// A running brevix.exe cannot be deleted: the uninstaller says so and fails instead of leaving it
+// behind as if done; once Brevix has quit, it removes everything.
+TEST_F(InstallerTest, UninstallingWhileBrevixRunsFailsAndKeepsWhatItCouldNotRemove) {
+    ASSERT_EQ(run(kInstaller, L"/S"), 0);
+    {
+        Program brevix(dir_ + L"\\brevix.exe", L"--hidden");
+        ASSERT_TRUE(brevix.started());
+        ASSERT_TRUE(wait_until([&] { return brevix.output().find("Font ") != std::string::npos; }));
+        // In place (_?=), so that its own exit code comes back.
+        EXPECT_NE(run(dir_ + L"\\uninstall.exe", L"/S _?=" + dir_), 0);
+        EXPECT_TRUE(exists(dir_ + L"\\brevix.exe"));
+        EXPECT_TRUE(key_exists(kUninstallKey)) << "Settings > Apps lost the way to remove the rest";
+        EXPECT_TRUE(brevix.running());
+    }
     uninstall();
     expect_nothing_left();
 }

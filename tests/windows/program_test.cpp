@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "brevix_program.h"
+#include "clipboard_snapshot.h"
 #include "screen.h"
 #include "unix_command.h"
 #include "user_actions.h"
@@ -161,6 +164,113 @@ TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
     const std::string expected = windows_layout(data_with_count(1));
     EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; }, kPatience))
         << read_file(data_file_);
+}
+
+// The texts in Brevix's windows (a message box's words), for failure messages.
+std::string shown_texts(const Program& brevix) {
+    std::string out;
+    for (HWND window : brevix.windows(L"Brevix")) {
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM into) {
+                wchar_t text[512] = {};
+                GetWindowTextW(child, text, 512);
+                *reinterpret_cast<std::string*>(into) += narrow(text) + " | ";
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&out));
+    }
+    return out;
+}
+
+// JSON's escapes for a text, as the data file holds it.
+std::string json_escaped(const std::wstring& text) {
+    std::string out;
+    char code[8];
+    for (wchar_t ch : text) {
+        if (ch >= 0x20 && ch < 0x7F && ch != L'"' && ch != L'\\') {
+            out.push_back(static_cast<char>(ch));
+        } else {
+            std::snprintf(code, sizeof(code), "\\u%04x", static_cast<unsigned>(ch));
+            out += code;
+        }
+    }
+    return out;
+}
+
+// What the user's text with its line breaks becomes in an EDIT control.
+std::wstring with_crlf(const std::wstring& text) {
+    std::wstring out;
+    for (wchar_t ch : text) {
+        if (ch == L'\n') out += L'\r';
+        out += ch;
+    }
+    return out;
+}
+
+// Texts that go through the clipboard, each typed as the user would into Notepad, which must show
+// them exactly while the clipboard the user had (text, a picture, a private format) comes back
+// byte for byte after each.
+TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBack) {
+    std::wstring thousand;
+    const std::wstring mix = L"Ab\u00e9\u20ac \U0001F642\u4e2d\u2014x";
+    while (thousand.size() < 1000) thousand += mix;
+    thousand.resize(1000);
+    struct Case {
+        const char* shortcut;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"ptab", L"Dear Sir,\n\tthank you.\n\nYours"},
+        {"plong", thousand},
+        {"pacc", L"Caf\u00e9 \u20ac \u2014 na\u00efve\n\u00c0 bient\u00f4t"},
+        {"pemo", L"\U0001F642 \u4e2d\u6587 \U0001F600\n\u65e5\u672c\u8a9e"},
+    };
+    std::string snippets;
+    for (const Case& c : cases) {
+        if (!snippets.empty()) snippets += ",\n";
+        snippets += std::string("      \"") + c.shortcut + "\": \"" + json_escaped(c.text) + "\"";
+    }
+    ASSERT_TRUE(write_file(data_file_, "{\n  \"snippets\": {\n    \"General\": {\n" + snippets +
+                                           "\n    }\n  },\n  \"expansions\": 0\n}"));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+
+    std::wstring expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        ASSERT_TRUE(win32::testing::copy_users_contents(L"the user's own \u20ac text"));
+        const auto before = win32::testing::ClipboardSnapshot::take();
+        ASSERT_TRUE(before.formats.count(win32::testing::test_format()));
+        ASSERT_TRUE(type_as_user(std::string(c.shortcut) + " "));
+        expected += with_crlf(c.text) + L" ";
+        std::wstring seen;
+        EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }))
+            << seen.size() << " characters: " << narrow(seen.substr(seen.size() > 80 ? seen.size() - 80 : 0));
+        std::string change;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                change = before.difference(win32::testing::ClipboardSnapshot::take());
+                return change.empty();
+            },
+            5000))
+            << change;
+    }
+    // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
+    ASSERT_TRUE(type_as_user("ptab pacc "));
+    expected += with_crlf(cases[0].text) + L" " + with_crlf(cases[2].text) + L" ";
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }))
+        << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
+    const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
+    EXPECT_TRUE(wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }))
+        << read_file(data_file_).substr(read_file(data_file_).rfind("expansions"))
+        << "; Brevix shows: " << shown_texts(brevix);
 }
 
 // A Brevix message box: a second window of the program with its title.

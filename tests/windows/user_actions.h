@@ -28,6 +28,7 @@ public:
     Notepad();
     bool ready() const { return edit_ != nullptr; }
     HWND window() const { return window_; }
+    HWND edit_window() const { return edit_; }
     std::wstring text() const { return edit_text(edit_); }
     // Gives it the keyboard as a user does: a click into its text.
     bool focus() const;

@@ -8,11 +8,21 @@ namespace brevix::win32 {
 // Thread messages that the hooks post to the reading thread.
 constexpr UINT kKeyMessage = WM_APP + 1;
 constexpr UINT kClickMessage = WM_APP + 2;
+// A key of the user's that the hook kept from its program while Brevix inserts a text.
+constexpr UINT kHeldKeyMessage = WM_APP + 3;
 
 // The low-level hook callbacks. They only copy the event and post it to the reader that the calling
 // thread names with `set_hook_reader`: Windows silently removes a hook that does not return within
 // LowLevelHooksTimeout. Brevix's own input is not posted.
 void set_hook_reader(DWORD reader_thread);
+// While on, the user's keys do not reach their program: they are posted as kHeldKeyMessage, for
+// the reader to send again once the text is in, so nothing the user types lands inside it. Keys
+// sent again (tagged kReplayTag) pass, as they were typed before those held now.
+void hold_user_keys(bool on);
+// Whether a key may end a word (Space, Tab, Enter going down). From such a key on, the hook holds
+// the keys that follow until the reader has dealt with it (hold_user_keys(false)): a key typed
+// right after it must not reach the program before the shortcut is erased.
+bool may_end_word(const KeyEvent& event);
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam);
 

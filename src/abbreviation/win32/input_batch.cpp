@@ -2,6 +2,9 @@
 
 #include "injection_tag.h"
 
+#include <initializer_list>
+#include <iterator>
+
 namespace brevix::win32 {
 
 namespace {
@@ -12,6 +15,7 @@ bool is_extended(WORD vk) {
         case VK_RMENU:
         case VK_LWIN:
         case VK_RWIN:
+        case VK_INSERT:
             return true;
         default:
             return false;
@@ -74,6 +78,53 @@ std::vector<INPUT> build_input_batch(std::size_t erase, std::u32string_view text
         }
     }
     for (WORD vk : held_modifiers) out.push_back(key(vk, false));
+    return out;
+}
+
+std::vector<INPUT> build_paste_batch(std::size_t erase, PasteKey paste,
+                                     const std::vector<WORD>& held_modifiers) {
+    std::vector<INPUT> out = build_input_batch(erase, U"", held_modifiers);
+    // The user's modifiers go down again last, after the chord.
+    const auto again = out.end() - static_cast<std::ptrdiff_t>(held_modifiers.size());
+    std::vector<INPUT> chord;
+    const auto with = [&](std::initializer_list<WORD> modifiers, WORD vk) {
+        for (WORD m : modifiers) chord.push_back(key(m, false));
+        press(chord, vk);
+        for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m) chord.push_back(key(*m, true));
+    };
+    switch (paste) {
+        case PasteKey::kCtrlV:
+            with({VK_LCONTROL}, 'V');
+            break;
+        case PasteKey::kShiftInsert:
+            with({VK_LSHIFT}, VK_INSERT);
+            break;
+        case PasteKey::kCtrlShiftV:
+            with({VK_LCONTROL, VK_LSHIFT}, 'V');
+            break;
+    }
+    out.insert(again, chord.begin(), chord.end());
+    return out;
+}
+
+std::vector<INPUT> build_replay_batch(const std::vector<KeyEvent>& keys, ULONG_PTR tag) {
+    std::vector<INPUT> out;
+    out.reserve(keys.size());
+    for (const KeyEvent& event : keys) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        if (event.vk == VK_PACKET) {
+            input.ki.wScan = static_cast<WORD>(event.scan);
+            input.ki.dwFlags = KEYEVENTF_UNICODE;
+        } else {
+            input.ki.wVk = static_cast<WORD>(event.vk);
+            input.ki.wScan = static_cast<WORD>(event.scan);
+            if (event.flags & LLKHF_EXTENDED) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        }
+        if (event.is_up()) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+        input.ki.dwExtraInfo = tag;
+        out.push_back(input);
+    }
     return out;
 }
 

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "insert_choice.h"
+#include "key_event.h"
+
 namespace brevix::win32 {
 
 // One SendInput batch that replaces a typed word: the held modifiers released, `erase` Backspaces,
@@ -12,5 +15,13 @@ namespace brevix::win32 {
 // again. Every event carries the injection tag.
 std::vector<INPUT> build_input_batch(std::size_t erase, std::u32string_view text,
                                      const std::vector<WORD>& held_modifiers);
+
+// Like build_input_batch, with the key that pastes in place of the text.
+std::vector<INPUT> build_paste_batch(std::size_t erase, PasteKey key,
+                                     const std::vector<WORD>& held_modifiers);
+
+// The user's own key events held back while Brevix inserted a text, sent again as they came, with
+// `tag` so that Brevix reads them as typing.
+std::vector<INPUT> build_replay_batch(const std::vector<KeyEvent>& keys, ULONG_PTR tag);
 
 }  // namespace brevix::win32

@@ -2,29 +2,55 @@
 
 #include <utility>
 
+#include "clipboard_loan.h"
 #include "hook_procs.h"
 #include "hook_thread.h"
+#include "ime_state.h"
 #include "typist.h"
+#include "win32_clipboard.h"
 #include "win_handles.h"
 
 namespace brevix::win32 {
 
 namespace {
 
-constexpr char kBlockedMessage[] =
-    "Brevix cannot type into this program: it runs with higher rights than Brevix. "
-    "Start Brevix as administrator to expand text there.";
+// Texts up to this length without tabs or line breaks are typed; longer ones are pasted.
+constexpr std::size_t kMostTyped = 100;
+
+bool needs_paste(std::u32string_view text) {
+    // The ending key is the user's own and is typed again as it was.
+    const std::u32string_view words = text.substr(0, text.empty() ? 0 : text.size() - 1);
+    return text.size() > kMostTyped || words.find_first_of(U"\t\r\n") != std::u32string_view::npos;
+}
 
 }  // namespace
 
 Win32AbbreviationService::Win32AbbreviationService(Typist typist)
-    : typist_(typist ? std::move(typist) : Typist(type_replacement)) {}
+    : inserter_(
+          typist ? std::move(typist) : Typist(type_replacement),
+          [this](const std::string& description) { report_problem(description); }, [this] { forget_word(); },
+          stopping_) {}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
     end_threads();
 }
 
+void Win32AbbreviationService::set_insert_choice(ChooseInsert choose) {
+    std::lock_guard lock(choose_mutex_);
+    choose_ = std::move(choose);
+}
+
+InsertChoice Win32AbbreviationService::choice_for(const std::wstring& program) {
+    ChooseInsert choose;
+    {
+        std::lock_guard lock(choose_mutex_);
+        choose = choose_;
+    }
+    return choose ? choose(program) : InsertChoice{};
+}
+
 void Win32AbbreviationService::end_threads() {
+    stopping_ = true;
     // The hooks go first, so nothing is posted to a reader that has stopped.
     hooks_.reset();
     if (reader_.joinable()) {
@@ -32,6 +58,8 @@ void Win32AbbreviationService::end_threads() {
         reader_.join();
     }
     reader_id_ = 0;
+    hold_user_keys(false);
+    stopping_ = false;
 }
 
 Result<> Win32AbbreviationService::start() {
@@ -66,30 +94,41 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     reader_id_ = GetCurrentThreadId();
     // Caps Lock is read once here; from then on the hooked events keep it.
     keys_ = KeyReader();
+    inserter_.restart();
+    // The clipboard's owner window belongs to this thread, which answers its requests.
+    Win32Clipboard clipboard;
+    ClipboardLoan loan(clipboard, [this](std::chrono::milliseconds wait) { inserter_.pump(wait); });
+    clipboard.set_render([&loan](UINT format) { loan.render(format); });
+    inserter_.set_loan(clipboard.ready() ? &loan : nullptr);
     SetEvent(ready);
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    while (!inserter_.quitting() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kKeyMessage) {
-            on_key(unpack_key(msg.wParam, msg.lParam));
+            const KeyEvent event = unpack_key(msg.wParam, msg.lParam);
+            on_key(event);
+            if (may_end_word(event)) inserter_.release();
         } else if (msg.message == kClickMessage) {
             forget_word();
+        } else if (msg.message == kHeldKeyMessage) {
+            // Held just as an insertion ended: it goes on at once.
+            inserter_.pass_on(unpack_key(msg.wParam, msg.lParam));
+        } else {
+            DispatchMessageW(&msg);
         }
     }
+    inserter_.set_loan(nullptr);
 }
 
 void Win32AbbreviationService::on_key(const KeyEvent& event) {
     HKL layout = nullptr;
     if (!event.is_up()) {
         const HWND foreground = GetForegroundWindow();
-        const DWORD thread = GetWindowThreadProcessId(foreground, nullptr);
-        GUITHREADINFO info{};
-        info.cbSize = sizeof(info);
-        const HWND focus = (thread != 0 && GetGUIThreadInfo(thread, &info)) ? info.hwndFocus : nullptr;
+        const HWND focus = focus_of(foreground);
         if (foreground != last_foreground_ || focus != last_focus_) {
             last_foreground_ = foreground;
             last_focus_ = focus;
             forget_word();
         }
-        layout = GetKeyboardLayout(thread);
+        layout = GetKeyboardLayout(GetWindowThreadProcessId(foreground, nullptr));
     }
     const KeyMeaning meaning = keys_.read(event, layout);
     switch (meaning.kind) {
@@ -115,11 +154,26 @@ void Win32AbbreviationService::forget_word() {
 }
 
 void Win32AbbreviationService::perform(const Fire& fire) {
-    if (!typist_(fire.erase, fire.text, keys_.state().held_modifiers())) {
-        report_problem(kBlockedMessage);
+    const InsertTarget target = InsertTarget::focused();
+    // Keys typed into a composing input method are not yet text, whatever the hook saw.
+    if (ime_composing(target.focus)) {
+        forget_word();
         return;
     }
-    if (fire.report) fire.report();
+    const InsertChoice choice = choice_for(target.program);
+    if (choice.method == InsertMethod::kNever) {
+        forget_word();
+        return;
+    }
+    Inserter::Job job;
+    job.erase = fire.erase;
+    job.text = fire.text;
+    job.paste = choice.method == InsertMethod::kPaste ||
+                (choice.method == InsertMethod::kAuto && needs_paste(fire.text));
+    job.paste_key = choice.paste_key;
+    job.held_modifiers = keys_.state().held_modifiers();
+    job.still_wanted = [this, &fire] { return matcher_.is_current(fire); };
+    if (inserter_.insert(job, target) == Inserter::Outcome::kDone && fire.report) fire.report();
 }
 
 }  // namespace brevix::win32

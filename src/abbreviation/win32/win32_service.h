@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "abbreviation/service_base.h"
+#include "insert_choice.h"
+#include "inserter.h"
+#include "key_event.h"
 #include "key_reader.h"
 
 namespace brevix::win32 {
@@ -18,14 +22,14 @@ namespace brevix::win32 {
 class HookThread;
 
 // Watches the keyboard through low-level hooks and replaces registered words as they are ended.
-// A reader thread of its own turns the hooked events into characters, feeds the matcher, types the
-// replacements and calls the reports.
+// A reader thread of its own turns the hooked events into characters, feeds the matcher, types or
+// pastes the replacements and calls the reports. While a text goes in, the user's keys are held
+// back and sent after it.
 class Win32AbbreviationService final : public ServiceBase {
 public:
-    // Types one replacement into the focused program; false when Windows inserted fewer events than
-    // asked. Tests hand in their own.
-    using Typist = std::function<bool(std::size_t erase, std::u32string_view text,
-                                      const std::vector<WORD>& held_modifiers)>;
+    // Types (part of) one replacement into the focused program; false when Windows inserted fewer
+    // events than asked. Tests hand in their own.
+    using Typist = Inserter::Typist;
 
     explicit Win32AbbreviationService(Typist typist = nullptr);
     ~Win32AbbreviationService() override;
@@ -33,6 +37,8 @@ public:
     Result<> start() override;
     // Removes both hooks and ends the service's threads: while stopped, no key reaches Brevix.
     void stop() override;
+    // How to insert into each program; without one, every program gets the defaults.
+    void set_insert_choice(ChooseInsert choose);
 
 private:
     void run_reader(HANDLE ready);
@@ -40,14 +46,18 @@ private:
     void on_key(const KeyEvent& event);
     void forget_word();
     void perform(const Fire& fire);
+    InsertChoice choice_for(const std::wstring& program);
 
-    Typist typist_;
     std::thread reader_;
     DWORD reader_id_ = 0;
     std::unique_ptr<HookThread> hooks_;
+    std::atomic<bool> stopping_{false};
+    std::mutex choose_mutex_;
+    ChooseInsert choose_;
 
     // Used on the reader thread only.
     KeyReader keys_;
+    Inserter inserter_;
     HWND last_foreground_ = nullptr;
     HWND last_focus_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "user_keyboard.h"
 
+#include <vector>
+
 #include <windows.h>
 
 namespace brevix::win32::testing {
@@ -21,6 +23,32 @@ bool type_as_user(const std::string& text, std::string& error) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+bool send_keys(const std::u32string& text, ULONG_PTR extra_info) {
+    std::vector<INPUT> batch;
+    for (char32_t ch : text) {
+        const WORD vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(ch)) & 0xFF);
+        for (bool up : {false, true}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = vk;
+            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            input.ki.dwExtraInfo = extra_info;
+            batch.push_back(input);
+        }
+    }
+    return SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)) == batch.size();
+}
+
+bool send_key(WORD vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return SendInput(1, &input, sizeof(INPUT)) == 1;
 }
 
 }  // namespace brevix::win32::testing

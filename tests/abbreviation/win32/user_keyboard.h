@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 namespace brevix::win32::testing {
@@ -7,5 +9,11 @@ namespace brevix::win32::testing {
 // real keyboard, not injected. Returns at once, before the text is typed; false with a reason when
 // xdotool cannot be started.
 bool type_as_user(const std::string& text, std::string& error);
+
+// Sends `text` (letters, digits, space) as virtual-key presses, as another program would, tagged
+// with `extra_info`; false when Windows took fewer events.
+bool send_keys(const std::u32string& text, ULONG_PTR extra_info = 0);
+// One key going down or up, as another program would send it.
+bool send_key(WORD vk, bool up);
 
 }  // namespace brevix::win32::testing

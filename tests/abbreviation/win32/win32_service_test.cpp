@@ -17,34 +17,8 @@ namespace brevix::win32 {
 namespace {
 
 using testing::EditWindow;
-
-// Sends `text` (letters, digits, space) as virtual-key presses, as another program would.
-void send_keys(const std::u32string& text, ULONG_PTR extra_info) {
-    std::vector<INPUT> batch;
-    for (char32_t ch : text) {
-        const WORD vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(ch)) & 0xFF);
-        for (bool up : {false, true}) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            input.ki.dwExtraInfo = extra_info;
-            batch.push_back(input);
-        }
-    }
-    ASSERT_EQ(SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)), batch.size());
-}
-
-// One key going down or up, as another program would send it.
-void send_key(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ASSERT_EQ(SendInput(1, &input, sizeof(INPUT)), 1u);
-}
+using testing::send_key;
+using testing::send_keys;
 
 // Threads of this process; the service's own come and go with it.
 int thread_count() {
@@ -102,7 +76,7 @@ protected:
 };
 
 TEST_F(ServiceTest, ForeignInjectedInputExpandsAndReportsOnItsOwnThread) {
-    send_keys(U"addr ", 0);
+    ASSERT_TRUE(send_keys(U"addr ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
     EXPECT_TRUE(count_reaches(expansions_, 1));
     EXPECT_NE(report_thread_.load(), 0u);
@@ -110,32 +84,32 @@ TEST_F(ServiceTest, ForeignInjectedInputExpandsAndReportsOnItsOwnThread) {
 }
 
 TEST_F(ServiceTest, OwnTaggedInputIsNotReadAsTyping) {
-    send_keys(U"addr", kInjectionTag);
+    ASSERT_TRUE(send_keys(U"addr", kInjectionTag));
     // The word was not seen, so this space ends nothing; the sentinel shows the reader got this far.
-    send_keys(U" zq ", 0);
+    ASSERT_TRUE(send_keys(U" zq ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr done "));
     EXPECT_EQ(expansions_.load(), 0);
 }
 
 TEST_F(ServiceTest, ClickAndRemovalStopExpansion) {
-    send_keys(U"ad", 0);
+    ASSERT_TRUE(send_keys(U"ad", 0));
     ASSERT_TRUE(window_.wait_for_text(U"ad"));
     click(window_.edit());
-    send_keys(U"dr zq ", 0);
+    ASSERT_TRUE(send_keys(U"dr zq ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr done "));
 
     service_.remove_all();
-    send_keys(U"addr zq ", 0);
+    ASSERT_TRUE(send_keys(U"addr zq ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr done addr zq "));
     EXPECT_EQ(expansions_.load(), 0);
 }
 
 TEST_F(ServiceTest, NewFocusStartsANewWord) {
-    send_keys(U"ad", 0);
+    ASSERT_TRUE(send_keys(U"ad", 0));
     ASSERT_TRUE(window_.wait_for_text(U"ad"));
     EditWindow other;
     ASSERT_TRUE(other.ready());
-    send_keys(U"dr zq ", 0);
+    ASSERT_TRUE(send_keys(U"dr zq ", 0));
     EXPECT_TRUE(other.wait_for_text(U"dr done "));
     EXPECT_EQ(window_.text(), U"ad");
     EXPECT_EQ(expansions_.load(), 0);
@@ -144,24 +118,32 @@ TEST_F(ServiceTest, NewFocusStartsANewWord) {
 // The ending key fires on its press: the text is there while Space is still held, and a key that goes
 // down before Space comes up (a fast typist's rollover) neither undoes nor repeats the expansion.
 TEST_F(ServiceTest, ExpandsOnTheEndingKeysPressAndSurvivesRollover) {
-    send_keys(U"addr", 0);
+    ASSERT_TRUE(send_keys(U"addr", 0));
     ASSERT_TRUE(window_.wait_for_text(U"addr"));
-    send_key(VK_SPACE, false);
+    ASSERT_TRUE(send_key(VK_SPACE, false));
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield "));
     EXPECT_TRUE(count_reaches(expansions_, 1));
-    send_key('X', false);
-    send_key(VK_SPACE, true);
-    send_key('X', true);
-    send_keys(U" zq ", 0);
+    ASSERT_TRUE(send_key('X', false));
+    ASSERT_TRUE(send_key(VK_SPACE, true));
+    ASSERT_TRUE(send_key('X', true));
+    ASSERT_TRUE(send_keys(U" zq ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield x done "));
     EXPECT_EQ(expansions_.load(), 1);
+}
+
+// Keys in the same burst as the ending key (a fast typist, a tool) land after the text, not inside
+// what is erased.
+TEST_F(ServiceTest, KeysRightAfterTheEndingKeyComeAfterTheText) {
+    ASSERT_TRUE(send_keys(U"addr next zq "));
+    EXPECT_TRUE(window_.wait_for_text(U"12 Main St\nSpringfield next done "));
+    EXPECT_TRUE(count_reaches(expansions_, 1));
 }
 
 // Off is off: stop removes the hooks and ends the service's threads; start watches anew.
 TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
     service_.stop();
     const int stopped = thread_count();
-    send_keys(U"addr ", 0);
+    ASSERT_TRUE(send_keys(U"addr ", 0));
     ASSERT_TRUE(window_.wait_for_text(U"addr "));
 
     const Result<> started = service_.start();
@@ -170,13 +152,13 @@ TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
     EXPECT_EQ(thread_count(), stopped + 2);
     service_.register_abbreviation(
         U"addr", [] { return std::u32string(U"here"); }, [this] { ++expansions_; });
-    send_keys(U"addr ", 0);
+    ASSERT_TRUE(send_keys(U"addr ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr here "));
     EXPECT_TRUE(count_reaches(expansions_, 1));
 
     service_.stop();
     EXPECT_EQ(thread_count(), stopped);
-    send_keys(U"addr ", 0);
+    ASSERT_TRUE(send_keys(U"addr ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr here addr "));
     EXPECT_EQ(expansions_.load(), 1);
 }
@@ -206,7 +188,7 @@ TEST(ServiceBlocked, TypingThatWindowsRefusesIsReportedAndNotCounted) {
     service.register_abbreviation(
         U"addr", [] { return std::u32string(U"12 Main St"); }, [&] { ++expansions; });
 
-    send_keys(U"addr ", 0);
+    ASSERT_TRUE(send_keys(U"addr ", 0));
     EXPECT_TRUE(window.wait_for_text(U"addr "));
     ASSERT_EQ(WaitForSingleObject(reported, 5000), WAIT_OBJECT_0);
     CloseHandle(reported);

@@ -1,0 +1,190 @@
+#include "inserter.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "clipboard_loan.h"
+#include "hook_procs.h"
+#include "injection_tag.h"
+#include "input_batch.h"
+#include "paste_wait.h"
+#include "program_name.h"
+
+namespace brevix::win32 {
+
+namespace {
+
+constexpr char kBlockedMessage[] =
+    "Brevix cannot type into this program: it runs with higher rights than Brevix. "
+    "Start Brevix as administrator to expand text there.";
+// A typed text goes out in pieces of this size, with a look for a reason to stop between them.
+constexpr std::size_t kTypedPiece = 100;
+
+bool send_all(std::vector<INPUT> batch) {
+    if (batch.empty()) return true;
+    return SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)) == batch.size();
+}
+
+}  // namespace
+
+HWND focus_of(HWND foreground) {
+    const DWORD thread = GetWindowThreadProcessId(foreground, nullptr);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return (thread != 0 && GetGUIThreadInfo(thread, &info)) ? info.hwndFocus : nullptr;
+}
+
+InsertTarget InsertTarget::focused() {
+    InsertTarget target;
+    target.foreground = GetForegroundWindow();
+    target.focus = focus_of(target.foreground);
+    target.program = program_file_name(target.foreground);
+    return target;
+}
+
+std::string InsertTarget::name() const {
+    return program.empty() ? std::string("this program") : to_utf8(program);
+}
+
+Inserter::Inserter(Typist typist, Report report, std::function<void()> on_click,
+                   const std::atomic<bool>& stopping)
+    : typist_(std::move(typist)),
+      report_(std::move(report)),
+      on_click_(std::move(on_click)),
+      stopping_(stopping) {}
+
+void Inserter::restart() {
+    quitting_ = false;
+    told_clipboard_ = false;
+}
+
+Inserter::Outcome Inserter::insert(const Job& job, const InsertTarget& target) {
+    // Keys the hook held since the ending key are kept: they come out after the text.
+    escape_ = clicked_ = typed_on_ = false;
+    hold_user_keys(true);
+    const Outcome outcome = job.paste ? paste(job, target) : type(job, target);
+    release();
+    return outcome;
+}
+
+void Inserter::release() {
+    // The held keys go out while the hook still holds newer ones, so that none overtakes them; it
+    // lets go once nothing more is held, and a key it held meanwhile is sent the same way.
+    for (;;) {
+        pump(std::chrono::milliseconds(0));
+        if (held_.empty()) {
+            hold_user_keys(false);
+            pump(std::chrono::milliseconds(0));
+            if (held_.empty()) return;
+            hold_user_keys(true);
+        }
+        replay_held();
+    }
+}
+
+Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {
+    const std::u32string_view text = job.text;
+    std::size_t position = 0;
+    do {
+        if (position > 0) {
+            pump(std::chrono::milliseconds(0));
+            if (should_stop(job, target)) return Outcome::kStopped;
+        }
+        std::size_t length = std::min(kTypedPiece, text.size() - position);
+        // "\r\n" is one line break and stays in one piece.
+        if (length > 0 && position + length < text.size() && text[position + length - 1] == U'\r' &&
+            text[position + length] == U'\n') {
+            ++length;
+        }
+        if (!typist_(position == 0 ? job.erase : 0, text.substr(position, length), job.held_modifiers)) {
+            report_(kBlockedMessage);
+            return Outcome::kFailed;
+        }
+        position += length;
+    } while (position < text.size());
+    return Outcome::kDone;
+}
+
+Inserter::Outcome Inserter::paste(const Job& job, const InsertTarget& target) {
+    const Result<> lent = loan_ ? loan_->lend(job.text) : fail("Brevix has no window to own the clipboard.");
+    if (!lent) {
+        if (!told_clipboard_) {
+            told_clipboard_ = true;
+            report_("Brevix could not use the clipboard to paste: " + lent.error() +
+                    " Brevix types expansions instead of pasting them until it can.");
+        }
+        return type(job, target);
+    }
+    loan_->expect_read();
+    bool read = false;
+    const bool sent = send_all(build_paste_batch(job.erase, job.paste_key, job.held_modifiers));
+    if (sent) {
+        PasteWaitSignals signals;
+        signals.read = [this] { return loan_->was_read(); };
+        signals.user_moved_on = [this, &target] { return user_moved_on(target); };
+        signals.wait = [this](std::chrono::milliseconds wait) { pump(wait); };
+        read = wait_for_read(signals);
+    }
+    if (const Result<> back = loan_->give_back(); !back) report_(back.error());
+    if (!sent) {
+        report_(kBlockedMessage);
+        return Outcome::kFailed;
+    }
+    if (!read) {
+        report_("Brevix could not paste into " + target.name() + ".");
+        return Outcome::kFailed;
+    }
+    return Outcome::kDone;
+}
+
+void Inserter::pump(std::chrono::milliseconds wait) {
+    if (wait.count() > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait.count()), QS_ALLINPUT);
+    }
+    MSG msg;
+    // Any look at the queue also delivers the messages other threads send, WM_RENDERFORMAT among them.
+    while (PeekMessageW(&msg, nullptr, kClickMessage, kHeldKeyMessage, PM_REMOVE)) {
+        if (msg.message == kClickMessage) {
+            clicked_ = true;
+            if (on_click_) on_click_();
+        } else {
+            take_held(unpack_key(msg.wParam, msg.lParam));
+        }
+    }
+    if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) quitting_ = true;
+}
+
+void Inserter::pass_on(const KeyEvent& event) {
+    take_held(event);
+    replay_held();
+}
+
+void Inserter::take_held(const KeyEvent& event) {
+    // Escape stops what is still to go in; it is not passed on.
+    if (event.vk == VK_ESCAPE) {
+        if (!event.is_up()) escape_ = true;
+        return;
+    }
+    if (!event.is_up()) typed_on_ = true;
+    held_.push_back(event);
+}
+
+void Inserter::replay_held() {
+    if (held_.empty()) return;
+    send_all(build_replay_batch(held_, kReplayTag));
+    held_.clear();
+}
+
+bool Inserter::should_stop(const Job& job, const InsertTarget& target) const {
+    if (stopping_ || quitting_ || escape_ || clicked_ || (job.still_wanted && !job.still_wanted()))
+        return true;
+    // Nothing goes into a window the user has turned to.
+    const HWND foreground = GetForegroundWindow();
+    return foreground != target.foreground || focus_of(foreground) != target.focus;
+}
+
+bool Inserter::user_moved_on(const InsertTarget& target) const {
+    return stopping_ || quitting_ || escape_ || clicked_ || typed_on_ || !IsWindow(target.foreground);
+}
+
+}  // namespace brevix::win32

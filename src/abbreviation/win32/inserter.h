@@ -1,0 +1,95 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "insert_choice.h"
+#include "key_event.h"
+
+namespace brevix::win32 {
+
+class ClipboardLoan;
+
+// The keyboard focus of the thread that owns `foreground`.
+HWND focus_of(HWND foreground);
+
+// The window that was typed into when a shortcut ended.
+struct InsertTarget {
+    HWND foreground = nullptr;
+    HWND focus = nullptr;
+    // Its executable's file name, as program_file_name gives it.
+    std::wstring program;
+
+    static InsertTarget focused();
+    // For messages: the file name, or "this program".
+    std::string name() const;
+};
+
+// Puts one replacement into the focused program, on the service's reader thread: typed in pieces
+// that can be stopped, or pasted through the lent clipboard. Meanwhile the hook holds the user's
+// keys; they are sent after the text, in order.
+class Inserter final {
+public:
+    // Types (part of) a replacement; false when Windows inserted fewer events than asked.
+    using Typist = std::function<bool(std::size_t erase, std::u32string_view text,
+                                      const std::vector<WORD>& held_modifiers)>;
+    using Report = std::function<void(const std::string& description)>;
+    enum class Outcome { kDone, kStopped, kFailed };
+
+    struct Job {
+        std::size_t erase = 0;
+        std::u32string_view text;
+        bool paste = false;
+        PasteKey paste_key = PasteKey::kCtrlV;
+        std::vector<WORD> held_modifiers;
+        // False once the registrations it came from were removed: the rest is not typed.
+        std::function<bool()> still_wanted;
+    };
+
+    // `on_click` runs for each click seen while a text goes in; `stopping` is set by whoever
+    // switches the service off.
+    Inserter(Typist typist, Report report, std::function<void()> on_click, const std::atomic<bool>& stopping);
+
+    // The clipboard of the calling thread, or none: then every text is typed.
+    void set_loan(ClipboardLoan* loan) { loan_ = loan; }
+    // A new reader thread: nothing quit yet, nothing told yet.
+    void restart();
+    Outcome insert(const Job& job, const InsertTarget& target);
+
+    // Reads the messages that matter while a text goes in, waiting up to `wait` for one.
+    void pump(std::chrono::milliseconds wait);
+    // A key the hook held just as an insertion ended: sent on at once.
+    void pass_on(const KeyEvent& event);
+    // Lets the hook pass the user's keys again and sends those it held, in order.
+    void release();
+    // WM_QUIT was seen while a text went in; it is left in the queue.
+    bool quitting() const { return quitting_; }
+
+private:
+    Outcome type(const Job& job, const InsertTarget& target);
+    Outcome paste(const Job& job, const InsertTarget& target);
+    void take_held(const KeyEvent& event);
+    void replay_held();
+    bool should_stop(const Job& job, const InsertTarget& target) const;
+    bool user_moved_on(const InsertTarget& target) const;
+
+    Typist typist_;
+    Report report_;
+    std::function<void()> on_click_;
+    const std::atomic<bool>& stopping_;
+    ClipboardLoan* loan_ = nullptr;
+    bool told_clipboard_ = false;
+    std::vector<KeyEvent> held_;
+    bool escape_ = false;
+    bool clicked_ = false;
+    bool typed_on_ = false;
+    bool quitting_ = false;
+};
+
+}  // namespace brevix::win32
