@@ -32,6 +32,8 @@ public:
     // A plain file of per-program rules that the user may keep; read at each start. Backends without
     // such rules ignore it.
     virtual void set_app_rules_file(const std::string& path) { (void)path; }
+    // True for a backend that types into native Wayland programs (not only those on XWayland).
+    virtual bool reaches_wayland_programs() const { return false; }
 };
 
 // The backend that fits this machine, picked at run time where there is a choice.
