@@ -38,5 +38,8 @@ public:
 
 // The backend that fits this machine, picked at run time where there is a choice.
 std::unique_ptr<AbbreviationService> make_abbreviation_service();
+// The backend that types into native Wayland programs, where the platform has one and WAYLAND_DISPLAY
+// is set; else nothing. Its start says what the compositor lacks, if anything.
+std::unique_ptr<AbbreviationService> make_wayland_abbreviation_service();
 
 }  // namespace brevix

@@ -63,9 +63,14 @@ bool compositor_offers_input_method() {
     return globals && globals->complete();
 }
 
+}  // namespace brevix::wayland
+
+namespace brevix {
+
 std::unique_ptr<AbbreviationService> make_wayland_abbreviation_service() {
-    if (!compositor_offers_input_method()) return nullptr;
-    return std::make_unique<WaylandAbbreviationService>();
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return nullptr;
+    return std::make_unique<wayland::WaylandAbbreviationService>();
 }
 
-}  // namespace brevix::wayland
+}  // namespace brevix

@@ -36,7 +36,4 @@ private:
 // True when WAYLAND_DISPLAY names a compositor that offers both protocols (and a seat).
 bool compositor_offers_input_method();
 
-// The Wayland service when the compositor offers what it needs, else nothing.
-std::unique_ptr<AbbreviationService> make_wayland_abbreviation_service();
-
 }  // namespace brevix::wayland

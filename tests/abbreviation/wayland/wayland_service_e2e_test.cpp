@@ -59,8 +59,10 @@ protected:
         if (!skip_reason_->empty()) GTEST_SKIP() << *skip_reason_;
         ASSERT_NE(session_, nullptr) << *error_;
         ASSERT_NE(target_, nullptr) << *error_;
-        service_ = wayland::make_wayland_abbreviation_service();
-        ASSERT_NE(service_, nullptr) << "sway does not offer the input-method and virtual-keyboard protocols";
+        service_ = make_wayland_abbreviation_service();
+        ASSERT_TRUE(wayland::compositor_offers_input_method())
+            << "sway does not offer the input-method and virtual-keyboard protocols";
+        ASSERT_NE(service_, nullptr);
         service_->set_problem_report([this](const std::string& problem) {
             std::lock_guard lock(problem_mutex_);
             problems_ += problem + "\n";
@@ -213,7 +215,7 @@ TEST_F(WaylandServiceEndToEnd, SwitchingOffLeavesTypingWorkingAndExpandsNoMore) 
 }
 
 TEST_F(WaylandServiceEndToEnd, ASecondInputMethodIsRefusedWithTheReason) {
-    auto second = wayland::make_wayland_abbreviation_service();
+    auto second = make_wayland_abbreviation_service();
     ASSERT_NE(second, nullptr);
     const Result<> started = second->start();
     ASSERT_FALSE(started.ok());
