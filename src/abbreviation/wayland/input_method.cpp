@@ -85,6 +85,7 @@ Result<std::unique_ptr<InputMethodSession>> InputMethodSession::open(Matcher& ma
     if (wl_display_roundtrip(display) < 0)
         return fail("The Wayland compositor refused Brevix as its input method.");
     if (session->unavailable_) return fail(unavailable_text());
+    session->opened_ = true;
     return session;
 }
 
@@ -181,7 +182,7 @@ void InputMethodSession::on_done(void* data, zwp_input_method_v2*) {
 
 void InputMethodSession::on_unavailable(void* data, zwp_input_method_v2*) {
     auto* self = static_cast<InputMethodSession*>(data);
-    const bool was_running = !self->unavailable_ && self->layout_;
+    const bool was_running = self->opened_ && !self->unavailable_;
     self->unavailable_ = true;
     self->release();
     if (was_running) self->lost(unavailable_text());

@@ -83,6 +83,8 @@ private:
     std::unique_ptr<KeyTranslator> backspace_layout_;
     std::uint32_t modifiers_[4] = {};
 
+    // Set once open() has succeeded: from then on a lost input method is a problem to report.
+    bool opened_ = false;
     bool unavailable_ = false;
     Pending pending_;
     bool active_ = false;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -212,6 +214,34 @@ TEST_F(WaylandServiceEndToEnd, SwitchingOffLeavesTypingWorkingAndExpandsNoMore) 
     add(U"sig", U"Ada");
     ASSERT_TRUE(typing_arrives());
     EXPECT_EQ(typed_line({"on sig ", "-k", "Return"}, 8), "on Ada \n");
+}
+
+TEST_F(WaylandServiceEndToEnd, ACrashOfTheServiceLeavesTypingWorking) {
+    service_.reset();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A process of its own holds the input method, as Brevix would, and is killed with it held.
+        close(ready[0]);
+        auto service = make_wayland_abbreviation_service();
+        service->register_abbreviation(U"sig", [] { return U"Ada"; }, {});
+        const char started = service->start().ok() ? 'y' : 'n';
+        [[maybe_unused]] const ssize_t written = write(ready[1], &started, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    close(ready[0]);
+    EXPECT_EQ(started, 'y');
+    EXPECT_EQ(typed_line({"held sig ", "-k", "Return"}, 10), "held Ada \n");
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(typed_line({"after the crash sig", "-k", "Return"}, 20, true), "after the crash sig\n");
 }
 
 TEST_F(WaylandServiceEndToEnd, ASecondInputMethodIsRefusedWithTheReason) {
