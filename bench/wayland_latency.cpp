@@ -76,8 +76,15 @@ int main() {
         return 1;
     }
     // Without the service, sway drops each new virtual keyboard's first key: a Shift is there to drop.
-    const std::vector<std::string> plain = {"-k", "Shift_L", "passing keys", "-k", "Return"};
-    const double without = median_line(*session, *foot, plain, "passing keys\n");
+    // Two lengths of line, so that what each key adds is told apart from what each run costs once
+    // (wtype's start, its new keymap).
+    const std::string short_keys = "passing keys";
+    const std::string long_keys = "passing keys, forty more of them to time!!!!!!!!!!!!";
+    auto plain = [](const std::string& keys) {
+        return std::vector<std::string>{"-k", "Shift_L", keys, "-k", "Return"};
+    };
+    const double without_short = median_line(*session, *foot, plain(short_keys), short_keys + "\n");
+    const double without_long = median_line(*session, *foot, plain(long_keys), long_keys + "\n");
 
     auto service = make_wayland_abbreviation_service();
     if (!service || !service->start().ok()) {
@@ -89,7 +96,10 @@ int main() {
     while (thousand.size() < 1000) thousand += (thousand.size() + 1) % 50 == 0 ? U'\n' : U'x';
     service->register_abbreviation(U"tw", [twenty] { return twenty; }, {});
     service->register_abbreviation(U"th", [thousand] { return thousand; }, {});
-    const double with = median_line(*session, *foot, plain, "passing keys\n");
+    const double with_short = median_line(*session, *foot, plain(short_keys), short_keys + "\n");
+    const double with_long = median_line(*session, *foot, plain(long_keys), long_keys + "\n");
+    const double extra_keys = static_cast<double>(long_keys.size() - short_keys.size());
+    const double per_key = ((with_long - with_short) - (without_long - without_short)) / extra_keys;
     const double short_line = median_line(*session, *foot, {"-k", "Shift_L", "tx ", "-k", "Return"}, "tx \n");
     const double expand20 = median_line(*session, *foot, {"-k", "Shift_L", "tw ", "-k", "Return"},
                                         std::string(twenty.begin(), twenty.end()) + " \n");
@@ -98,9 +108,13 @@ int main() {
         median_line(*session, *foot, {"-k", "Shift_L", "th ", "-k", "Return"}, thousand_utf8 + " \n");
 
     std::printf("median of %d runs, milliseconds from wtype's start to the line in foot\n", kRuns);
-    std::printf("%-46s %8.1f\n", "13 keys, no service", without);
-    std::printf("%-46s %8.1f\n", "13 keys through the service", with);
-    std::printf("%-46s %8.2f\n", "  added per key (difference / 13)", (with - without) / 13);
+    std::printf("%-46s %8.1f\n", "13 keys, no service", without_short);
+    std::printf("%-46s %8.1f\n", "53 keys, no service", without_long);
+    std::printf("%-46s %8.1f\n", "13 keys through the service", with_short);
+    std::printf("%-46s %8.1f\n", "53 keys through the service", with_long);
+    std::printf("%-46s %8.2f\n", "  added per passing key", per_key);
+    std::printf("%-46s %8.1f\n", "  added once per new keymap (a roundtrip)",
+                with_short - without_short - 13 * per_key);
     std::printf("%-46s %8.1f\n", "3 keys + Enter, no shortcut, through the service", short_line);
     std::printf("%-46s %8.1f\n", "shortcut -> 20 characters", expand20);
     std::printf("%-46s %8.1f\n", "  of which the expansion", expand20 - short_line);

@@ -20,13 +20,12 @@ using Clock = std::chrono::steady_clock;
 
 // A Wayland message holds at most 4096 bytes, so a long text is committed in pieces.
 constexpr std::size_t kMostBytesPerCommit = 2000;
-// A program drops a committed text when it has sent an update of its own (its cursor moved, say)
-// that the compositor had not yet passed on: foot does, and its cursor moves with every key it
-// shows. So the text waits until the program has shown the Backspaces (an update came after them)
-// and its updates have been quiet this long...
-constexpr auto kQuietBeforeCommit = std::chrono::milliseconds(50);
+// A program drops a committed text when it has sent an update of its own (it enabled its input
+// method again, moved its cursor) that the compositor had not yet passed on: foot does. So the text
+// waits until the program's updates have been quiet this long...
+constexpr auto kQuietBeforeCommit = std::chrono::milliseconds(40);
 // ...but never longer than this.
-constexpr auto kLongestWaitBeforeCommit = std::chrono::milliseconds(500);
+constexpr auto kLongestWaitBeforeCommit = std::chrono::milliseconds(300);
 // How often the wait looks again when nothing else happens.
 constexpr int kGateSliceMs = 5;
 
@@ -285,7 +284,7 @@ void InputMethodSession::perform(const Fire& fire, std::uint32_t time, std::uint
     } else {
         erased = erase_with_backspaces(shortcut_length, time);
     }
-    if (erased) commit(utf8_of(replacement), delete_bytes, !surrounding_ && shortcut_length > 0);
+    if (erased) commit(utf8_of(replacement), delete_bytes);
     keyboard_->key(time, key, true);
     if (erased && fire.report) fire.report();
 }
@@ -322,15 +321,14 @@ bool InputMethodSession::erase_with_backspaces(std::size_t count, std::uint32_t 
     return true;
 }
 
-void InputMethodSession::commit(std::string text, std::size_t delete_bytes, bool after_backspaces) {
+void InputMethodSession::commit(std::string text, std::size_t delete_bytes) {
     // The wait starts when what goes before (the Backspaces, a keymap) has been sent.
     auto reached = std::make_shared<std::optional<Clock::time_point>>();
-    keyboard_->gate([this, reached, after_backspaces] {
+    keyboard_->gate([this, reached] {
         const Clock::time_point now = Clock::now();
         if (!*reached) *reached = now;
         const Clock::time_point since = **reached;
         if (now - since >= kLongestWaitBeforeCommit) return true;
-        if (after_backspaces && last_done_ <= since) return false;
         return now - since >= kQuietBeforeCommit && now - last_done_ >= kQuietBeforeCommit;
     });
     keyboard_->then([this, text = std::move(text), delete_bytes] {

@@ -66,7 +66,7 @@ private:
     void handle_press(std::uint32_t time, std::uint32_t key);
     void perform(const Fire& fire, std::uint32_t time, std::uint32_t key);
     bool erase_with_backspaces(std::size_t count, std::uint32_t time);
-    void commit(std::string text, std::size_t delete_bytes, bool after_backspaces);
+    void commit(std::string text, std::size_t delete_bytes);
     // Lets the keyboard go: keys reach programs directly again.
     void release();
     void lost(const std::string& why);
