@@ -142,6 +142,27 @@ bool SwaySession::run(const std::vector<std::string>& argv, std::chrono::millise
     return result && result->status == 0;
 }
 
+std::string SwaySession::focused_app() {
+    std::string socket;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_, ignored)) {
+        if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
+    }
+    if (socket.empty()) return "";
+    const auto result =
+        e2e::run_program(as_session_user({"swaymsg", "-s", socket, "-t", "get_tree"}), {}, 10s);
+    if (!result || result->status != 0) return "";
+    // The focused window is the first node marked focused; its app_id follows within it.
+    const std::string& tree = result->output;
+    const std::size_t focused = tree.find("\"focused\": true");
+    if (focused == std::string::npos) return "";
+    const std::string key = "\"app_id\": \"";
+    const std::size_t app = tree.find(key, focused);
+    if (app == std::string::npos) return "";
+    const std::size_t start = app + key.size();
+    return tree.substr(start, tree.find('"', start) - start);
+}
+
 std::unique_ptr<FootTarget> FootTarget::open(SwaySession& session, std::string& error) {
     std::unique_ptr<FootTarget> target(new FootTarget);
     target->path_ = session.runtime_dir() + "/typed.txt";

@@ -27,6 +27,8 @@ public:
     // Starts a program as a client of the session, run by the session's user.
     std::unique_ptr<e2e::ChildProcess> launch(const std::vector<std::string>& argv,
                                               const std::string& log_name);
+    // The app_id of the window that has the focus, as swaymsg tells it; empty when none.
+    std::string focused_app();
     // Runs a program as the session's user to its end; false when it failed or took too long.
     bool run(const std::vector<std::string>& argv,
              std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +37,13 @@ std::u32string thousand_characters() {
         text.push_back((text.size() + 1) % 50 == 0 ? U'\n' : pattern[i % pattern.size()]);
     }
     return text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 class WaylandServiceEndToEnd : public ::testing::Test {
@@ -242,6 +252,35 @@ TEST_F(WaylandServiceEndToEnd, ACrashOfTheServiceLeavesTypingWorking) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_EQ(typed_line({"after the crash sig", "-k", "Return"}, 20, true), "after the crash sig\n");
+}
+
+// GTK reports the text around the caret, so the shortcut is deleted through the input method, by
+// its length in bytes, rather than with Backspaces.
+TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
+    if (!e2e::program_on_path("mousepad")) GTEST_SKIP() << "mousepad is not installed";
+    add(U"sig", U"Best regards, Ada");
+    add(U"café", U"☕ coffee");
+    const std::string file = session_->runtime_dir() + "/gtk.txt";
+    std::ofstream(file).close();
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    auto editor = session_->launch(
+        {"env", "GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "mousepad", "--disable-server", file}, "mousepad");
+    ASSERT_NE(editor, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (session_->focused_app().find("mousepad") == std::string::npos) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "mousepad did not get the focus";
+        std::this_thread::sleep_for(100ms);
+    }
+    // The text view takes the input method a moment after the window has the focus.
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(type({"hello sig café x", "-k", "Return", "Sig ", "-M", "ctrl", "s", "-m", "ctrl"}));
+    const std::string expected = "hello Best regards, Ada ☕ coffee x\nBest regards, Ada ";
+    std::string saved;
+    const auto saved_by = std::chrono::steady_clock::now() + 10s;
+    while ((saved = read_file(file)) != expected && std::chrono::steady_clock::now() < saved_by)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(saved, expected);
+    EXPECT_TRUE(reports_reach(3));
 }
 
 TEST_F(WaylandServiceEndToEnd, ASecondInputMethodIsRefusedWithTheReason) {
