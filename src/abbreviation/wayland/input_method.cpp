@@ -227,14 +227,34 @@ void InputMethodSession::on_modifiers(void* data, zwp_input_method_keyboard_grab
     if (self->keyboard_->has_keymap()) self->keyboard_->modifiers(depressed, latched, locked, group);
 }
 
+void InputMethodSession::on_repeat_info(void* data, zwp_input_method_keyboard_grab_v2*, std::int32_t rate,
+                                        std::int32_t delay) {
+    static_cast<InputMethodSession*>(data)->repeat_delay_ =
+        std::chrono::milliseconds(rate > 0 && delay > 0 ? delay : 0);
+}
+
+void InputMethodSession::forget_word_if_repeated() {
+    if (repeat_delay_.count() == 0) return;
+    const Clock::time_point now = Clock::now();
+    for (const auto& [key, pressed] : held_) {
+        if (now - pressed >= repeat_delay_) {
+            matcher_.reset();
+            return;
+        }
+    }
+}
+
 void InputMethodSession::on_key(void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t,
                                 std::uint32_t time, std::uint32_t key, std::uint32_t state) {
     auto* self = static_cast<InputMethodSession*>(data);
     // Keys come only after a keymap; without one there is nothing to pass them on with.
     if (!self->layout_ || !self->keyboard_->has_keymap()) return;
+    self->forget_word_if_repeated();
     if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
+        self->held_[key] = Clock::now();
         self->handle_press(time, key);
     } else {
+        self->held_.erase(key);
         self->keyboard_->key(time, key, false);
     }
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "abbreviation/matcher.h"
 #include "base/result.h"
@@ -60,10 +61,14 @@ private:
     static void on_modifiers(void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t serial,
                              std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                              std::uint32_t group);
-    static void on_repeat_info(void*, zwp_input_method_keyboard_grab_v2*, std::int32_t, std::int32_t) {}
+    static void on_repeat_info(void* data, zwp_input_method_keyboard_grab_v2*, std::int32_t rate,
+                               std::int32_t delay);
 
     void take_keymap(std::uint32_t format, UniqueFd fd, std::uint32_t size);
     void handle_press(std::uint32_t time, std::uint32_t key);
+    // Programs repeat a held key themselves, unseen here: once a key was held that long, what stands
+    // before the caret is not known.
+    void forget_word_if_repeated();
     void perform(const Fire& fire, std::uint32_t time, std::uint32_t key);
     bool erase_with_backspaces(std::size_t count, std::uint32_t time);
     void commit(std::string text, std::size_t delete_bytes);
@@ -82,6 +87,10 @@ private:
     std::unique_ptr<KeyTranslator> layout_;
     std::unique_ptr<KeyTranslator> backspace_layout_;
     std::uint32_t modifiers_[4] = {};
+    // Keys held down, with when their press came (the events' own times are the sending keyboard's,
+    // which a virtual keyboard may not advance); and after how long a held key repeats (0: never).
+    std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> held_;
+    std::chrono::milliseconds repeat_delay_{0};
 
     // Set once open() has succeeded: from then on a lost input method is a problem to report.
     bool opened_ = false;

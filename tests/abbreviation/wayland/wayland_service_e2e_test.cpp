@@ -215,6 +215,15 @@ TEST_F(WaylandServiceEndToEnd, BackspaceEditsTheWordAndEditedShortcutsExpand) {
     EXPECT_TRUE(reports_reach(1));
 }
 
+TEST_F(WaylandServiceEndToEnd, AKeyHeldUntilItRepeatsStartsANewWord) {
+    add(U"sig", U"Ada");
+    // foot repeats the held g itself; the input method sees one press, so "sig" is not what stands.
+    const std::string got = typed_line({"si", "-P", "g", "-s", "1200", "-p", "g", " ", "-k", "Return"}, 6);
+    EXPECT_EQ(got.find("Ada"), std::string::npos) << got;
+    EXPECT_EQ(got.rfind("sigg", 0), 0u) << got;
+    EXPECT_EQ(got.substr(got.size() - 3), "g \n") << got;
+}
+
 TEST_F(WaylandServiceEndToEnd, SwitchingOffLeavesTypingWorkingAndExpandsNoMore) {
     add(U"sig", U"Ada");
     service_->stop();
