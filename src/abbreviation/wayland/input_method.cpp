@@ -92,6 +92,7 @@ Result<std::unique_ptr<InputMethodSession>> InputMethodSession::open(Matcher& ma
 }
 
 InputMethodSession::~InputMethodSession() {
+    if (keyboard_ && opened_) keyboard_->finish();
     release();
     keyboard_.reset();
     globals_ = Globals{};

@@ -66,6 +66,15 @@ void VirtualKeyboard::resume() {
     drain();
 }
 
+void VirtualKeyboard::finish() {
+    finishing_ = true;
+    // A keymap still has to be taken before the keys after it; a few rounds are plenty.
+    for (int round = 0; round < 8 && (sync_ || !queued_.empty()); ++round) {
+        drain();
+        if (sync_ && wl_display_roundtrip(display_) < 0) break;
+    }
+}
+
 void VirtualKeyboard::send(std::function<void()> request) {
     if (!sync_ && queued_.empty()) {
         request();
@@ -82,7 +91,7 @@ void VirtualKeyboard::on_synced(void* data, wl_callback*, std::uint32_t) {
 
 void VirtualKeyboard::drain() {
     while (!sync_ && !queued_.empty()) {
-        if (queued_.front().open && !queued_.front().open()) return;
+        if (!finishing_ && queued_.front().open && !queued_.front().open()) return;
         Step step = std::move(queued_.front());
         queued_.pop_front();
         if (step.request) step.request();

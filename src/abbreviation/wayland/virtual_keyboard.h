@@ -34,6 +34,9 @@ public:
     // Nothing asked for after this goes out before `open` says so; `resume` looks again.
     void gate(std::function<bool()> open);
     void resume();
+    // Sends everything still waiting, through open gates, before the keyboard goes away: keys typed
+    // while a text waited are not lost by switching off.
+    void finish();
 
     // True while requests wait behind a gate (as opposed to the compositor, which says when).
     bool gated() const { return !sync_ && !queued_.empty(); }
@@ -54,6 +57,7 @@ private:
     std::string keymap_;
     CallbackHandle sync_;
     std::deque<Step> queued_;
+    bool finishing_ = false;
 };
 
 }  // namespace brevix::wayland
