@@ -86,7 +86,8 @@ std::unique_ptr<SwaySession> SwaySession::start(std::string& error) {
     const std::string config = session->runtime_dir_ + "/config";
     {
         std::ofstream out(config);
-        out << "output HEADLESS-1 resolution 1280x900\n";
+        // No X server: the tests are about Wayland programs, and sway must not take an X display.
+        out << "output HEADLESS-1 resolution 1280x900\nxwayland disable\n";
     }
     auto find_socket = [&session] {
         std::error_code ignored;
