@@ -152,6 +152,8 @@ std::optional<Fire> Matcher::type(char32_t ch) {
         return std::nullopt;
     }
     const std::size_t erase = word.size() + 1;
+    std::size_t erase_utf8_bytes = 1;
+    for (const char32_t c : word) erase_utf8_bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     std::u32string text = found->entry.text ? found->entry.text() : std::u32string();
     if (found->form == Form::kCapitalized) text = capitalize_first(std::move(text));
     if (found->form == Form::kUpper) text = to_upper_text(std::move(text));
@@ -164,7 +166,7 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     for (std::size_t i = from; i < text.size(); ++i) push(text[i]);
     if (from > 0) start_is_boundary_ = false;
     word_start_ = history_.size();
-    return Fire{erase, std::move(text), std::move(found->entry.report), found->generation};
+    return Fire{erase, erase_utf8_bytes, std::move(text), std::move(found->entry.report), found->generation};
 }
 
 void Matcher::backspace() {

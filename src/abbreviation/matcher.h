@@ -16,6 +16,8 @@ namespace brevix {
 // then call `report` once.
 struct Fire {
     std::size_t erase = 0;
+    // The same characters in UTF-8 bytes, for protocols that delete text by bytes.
+    std::size_t erase_utf8_bytes = 0;
     std::u32string text;
     AbbreviationService::Report report;
     // The registrations this came from; see Matcher::is_current.

@@ -32,9 +32,14 @@ public:
     // A plain file of per-program rules that the user may keep; read at each start. Backends without
     // such rules ignore it.
     virtual void set_app_rules_file(const std::string& path) { (void)path; }
+    // True for a backend that types into native Wayland programs (not only those on XWayland).
+    virtual bool reaches_wayland_programs() const { return false; }
 };
 
 // The backend that fits this machine, picked at run time where there is a choice.
 std::unique_ptr<AbbreviationService> make_abbreviation_service();
+// The backend that types into native Wayland programs, where the platform has one and WAYLAND_DISPLAY
+// is set; else nothing. Its start says what the compositor lacks, if anything.
+std::unique_ptr<AbbreviationService> make_wayland_abbreviation_service();
 
 }  // namespace brevix

@@ -80,8 +80,8 @@ int main(int argc, char* argv[]) {
     platform_service->set_app_rules_file(
         QFile::encodeName(QFileInfo(data_file).absolutePath() + QStringLiteral("/.brevix_rules"))
             .toStdString());
-    auto service =
-        std::make_unique<WaylandAwareService>(std::move(platform_service), current_display_session());
+    auto service = std::make_unique<WaylandAwareService>(
+        std::move(platform_service), current_display_session(), make_wayland_abbreviation_service());
     WaylandAwareService& session_service = *service;
     BrevixAppDeps deps;
     deps.service = std::move(service);

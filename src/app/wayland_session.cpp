@@ -18,51 +18,85 @@ DisplaySession current_display_session() {
 }
 
 std::string wayland_unreachable_text() {
-    return "This is a Wayland session without an X server (XWayland). Wayland lets no program watch the "
-           "keys typed into other programs or type into them, so Brevix cannot expand shortcuts here. "
-           "In an X11 session (for example \"GNOME on Xorg\" or \"Plasma (X11)\" at login) it expands "
-           "them everywhere.";
+    return "This is a Wayland session without an X server (XWayland), and this compositor offers no "
+           "input-method protocol that Brevix can use (GNOME and KDE Plasma do not; sway and the other "
+           "wlroots compositors do), so Brevix cannot expand shortcuts here. In an X11 session (for "
+           "example \"GNOME on Xorg\" or \"Plasma (X11)\" at login) it expands them everywhere.";
 }
 
 std::string wayland_partial_text() {
     return "This is a Wayland session: Brevix expands shortcuts only in programs that run through "
            "XWayland (X11 programs such as xterm, or programs started with GDK_BACKEND=x11 or "
            "QT_QPA_PLATFORM=xcb). Wayland programs, which are most of the desktop's own, are not "
-           "reached: Wayland lets no program watch or type into them. In an X11 session Brevix expands "
+           "reached: this compositor offers no input-method protocol that Brevix can use (GNOME and KDE "
+           "Plasma do not; sway and the other wlroots compositors do). In an X11 session Brevix expands "
            "shortcuts everywhere.";
 }
 
-WaylandAwareService::WaylandAwareService(std::unique_ptr<AbbreviationService> inner, DisplaySession session)
-    : inner_(std::move(inner)), session_(session) {}
+std::string wayland_native_text(bool with_x11) {
+    return std::string(
+               "This is a Wayland session: Brevix expands shortcuts in Wayland programs whose text "
+               "fields take input methods (GTK programs, foot, Firefox)") +
+           (with_x11 ? ", and in X11 programs through XWayland" : "") +
+           ". Programs that take no input method, such as Qt programs running on Wayland, get the keys "
+           "unchanged and no expansions.";
+}
+
+WaylandAwareService::WaylandAwareService(std::unique_ptr<AbbreviationService> inner, DisplaySession session,
+                                         std::unique_ptr<AbbreviationService> native)
+    : inner_(std::move(inner)),
+      native_(session == DisplaySession::kX11 ? nullptr : std::move(native)),
+      session_(session) {}
+
+void WaylandAwareService::tell_once(const std::string& text) {
+    if (noted_ || !note_) return;
+    noted_ = true;
+    note_(text);
+}
 
 Result<> WaylandAwareService::start() {
-    if (session_ == DisplaySession::kWaylandOnly) return fail(wayland_unreachable_text());
+    if (!native_) return start_inner_only("");
+    if (native_running_) return {};
+    Result<> native = native_->start();
+    if (!native) return start_inner_only(native.error());
+    native_running_ = true;
+    // X11 programs are reached too where XWayland runs; without it the native service is enough.
+    const bool with_x11 = session_ == DisplaySession::kWaylandWithXWayland && inner_->start().ok();
+    tell_once(wayland_native_text(with_x11));
+    return {};
+}
+
+Result<> WaylandAwareService::start_inner_only(const std::string& native_failure) {
+    const std::string why_not_native = native_failure.empty() ? "" : native_failure + "\n\n";
+    if (session_ == DisplaySession::kWaylandOnly) return fail(why_not_native + wayland_unreachable_text());
     if (Result<> started = inner_->start(); !started) {
         if (session_ == DisplaySession::kWaylandWithXWayland)
-            return fail(started.error() + "\n\n" + wayland_partial_text());
+            return fail(started.error() + "\n\n" + why_not_native + wayland_partial_text());
         return started;
     }
-    if (session_ == DisplaySession::kWaylandWithXWayland && !noted_ && note_) {
-        noted_ = true;
-        note_(wayland_partial_text());
-    }
+    if (session_ == DisplaySession::kWaylandWithXWayland) tell_once(why_not_native + wayland_partial_text());
     return {};
 }
 
 void WaylandAwareService::register_abbreviation(std::u32string shortcut, Replacement text,
                                                 Report on_expanded) {
+    if (native_) native_->register_abbreviation(shortcut, text, on_expanded);
     inner_->register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
 
 void WaylandAwareService::remove_all() {
+    if (native_) native_->remove_all();
     inner_->remove_all();
 }
 
 void WaylandAwareService::stop() {
+    if (native_) native_->stop();
+    native_running_ = false;
     inner_->stop();
 }
 
 void WaylandAwareService::set_problem_report(Problem report) {
+    if (native_) native_->set_problem_report(report);
     inner_->set_problem_report(std::move(report));
 }
 

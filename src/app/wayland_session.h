@@ -21,16 +21,22 @@ DisplaySession current_display_session();
 // What the user is told in each Wayland case; empty for X11.
 std::string wayland_unreachable_text();
 std::string wayland_partial_text();
+// Wayland programs are reached natively; `with_x11`: X11 programs through XWayland too.
+std::string wayland_native_text(bool with_x11);
 
-// On a Wayland session, says honestly what expansion can reach: with no X server switching on fails
-// with the reason and the inner service is never started; with XWayland the first successful start
-// of a run hands `note` the one-time explanation that only X11 programs are reached. Everything else
-// goes to `inner` unchanged.
+// On a Wayland session, says honestly what expansion can reach. A `native` service (one that types
+// into Wayland programs through the compositor's input-method protocol) is tried first; where it
+// starts, the X11 service `inner` runs beside it for the programs on XWayland (the native one sees
+// their keys but expands nothing there). Where it cannot start (the compositor lacks the protocol,
+// or another input method holds it), `inner` serves alone as before: with no X server switching on
+// fails with the reasons, with XWayland the first successful start of a run hands `note` the
+// one-time explanation of what is reached. Everything else goes to both services.
 class WaylandAwareService final : public AbbreviationService {
 public:
     using Note = std::function<void(const std::string& text)>;
 
-    WaylandAwareService(std::unique_ptr<AbbreviationService> inner, DisplaySession session);
+    WaylandAwareService(std::unique_ptr<AbbreviationService> inner, DisplaySession session,
+                        std::unique_ptr<AbbreviationService> native = nullptr);
 
     // Called on the thread that calls `start` (the UI thread).
     void set_note(Note note) { note_ = std::move(note); }
@@ -40,12 +46,18 @@ public:
     void remove_all() override;
     void stop() override;
     void set_problem_report(Problem report) override;
+    bool reaches_wayland_programs() const override { return native_running_; }
 
 private:
+    Result<> start_inner_only(const std::string& native_failure);
+    void tell_once(const std::string& text);
+
     std::unique_ptr<AbbreviationService> inner_;
+    std::unique_ptr<AbbreviationService> native_;
     DisplaySession session_;
     Note note_;
     bool noted_ = false;
+    bool native_running_ = false;
 };
 
 }  // namespace brevix

@@ -134,6 +134,27 @@ TEST(Matcher, TypedSequencesEraseAndTypeAsTheRulesSay) {
     }
 }
 
+TEST(Matcher, CountsWhatItErasesInUtf8BytesToo) {
+    // Protocols that delete text before the caret (Wayland's input method) count bytes.
+    struct Case {
+        std::u32string shortcut;
+        std::u32string typed;
+        std::size_t bytes;
+    };
+    const Case cases[] = {
+        {U"addr", U"addr ", 5}, {U"café", U"Café\t", 6}, {U"€", U"€\n", 4},
+        {U"омг", U"ОМГ ", 7},   {U"𝄞x", U"𝄞x ", 6},
+    };
+    for (const Case& c : cases) {
+        Matcher matcher;
+        matcher.add(c.shortcut, fixed(U"text"), {});
+        std::optional<Fire> fire;
+        for (char32_t ch : c.typed) fire = matcher.type(ch);
+        ASSERT_TRUE(fire.has_value()) << "shortcut of " << c.bytes << " bytes";
+        EXPECT_EQ(fire->erase_utf8_bytes, c.bytes);
+    }
+}
+
 TEST(Matcher, EvaluatesTheReplacementAtEachFiringAndHandsTheFirstReport) {
     Matcher matcher;
     int evaluations = 0;

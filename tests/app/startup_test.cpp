@@ -239,10 +239,17 @@ TEST(DisplaySessionTest, WaylandIsToldApartByItsVariables) {
 // The real window with the fake service behind the Wayland guard, switched on by the user.
 class WaylandSwitch : public ::testing::Test {
 protected:
-    void make(DisplaySession session) {
+    // `with_native`: a service for native Wayland programs is offered too (it starts unless told not to).
+    void make(DisplaySession session, bool with_native = false) {
         auto fake_service = std::make_unique<FakeAbbreviationService>();
         fake = fake_service.get();
-        auto guard = std::make_unique<WaylandAwareService>(std::move(fake_service), session);
+        std::unique_ptr<FakeAbbreviationService> native_service;
+        if (with_native) {
+            native_service = std::make_unique<FakeAbbreviationService>();
+            native = native_service.get();
+        }
+        auto guard = std::make_unique<WaylandAwareService>(std::move(fake_service), session,
+                                                           std::move(native_service));
         guard->set_note([this](const std::string& text) { notes.push_back(text); });
         BrevixAppDeps deps;
         deps.service = std::move(guard);
@@ -256,6 +263,7 @@ protected:
 
     QTemporaryDir dir;
     FakeAbbreviationService* fake = nullptr;
+    FakeAbbreviationService* native = nullptr;
     testing::ScriptedDialogs* dialogs = nullptr;
     std::vector<std::string> notes;
     std::unique_ptr<BrevixApp> app;
@@ -296,6 +304,47 @@ TEST_F(WaylandSwitch, WhenXWaylandRefusesTheFailureSaysWhatWaylandAllows) {
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("RECORD")));
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("XWayland")));
     EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(WaylandSwitch, WhereTheCompositorOffersAnInputMethodBothRunAndTheNoteSaysWhatIsReached) {
+    for (const DisplaySession session :
+         {DisplaySession::kWaylandWithXWayland, DisplaySession::kWaylandOnly}) {
+        const bool x11 = session == DisplaySession::kWaylandWithXWayland;
+        SCOPED_TRACE(x11 ? "with XWayland" : "without XWayland");
+        notes.clear();
+        make(session, true);
+        app->toggle_active();
+        EXPECT_TRUE(app->active);
+        EXPECT_TRUE(native->watching());
+        EXPECT_EQ(fake->watching(), x11) << "the X11 service runs beside it only where XWayland runs";
+        EXPECT_EQ(native->registrations().size(), 1u);
+        ASSERT_TRUE(native->simulate_expansion(U"sig").has_value());
+        app->toggle_active();
+        EXPECT_FALSE(native->watching());
+        EXPECT_FALSE(fake->watching());
+        EXPECT_TRUE(dialogs->shown.empty());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("Wayland programs whose text fields take input methods"), std::string::npos);
+        EXPECT_EQ(notes[0].find("X11 programs through XWayland") != std::string::npos, x11);
+    }
+}
+
+TEST_F(WaylandSwitch, WhenTheInputMethodIsTakenOnlyXWaylandIsServedAndTheReasonIsGiven) {
+    make(DisplaySession::kWaylandWithXWayland, true);
+    native->fail_start_with("Another input method (such as fcitx5 or IBus) is running.");
+    app->toggle_active();
+    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(fake->watching());
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("Another input method"), std::string::npos);
+    EXPECT_NE(notes[0].find("only in programs that run through XWayland"), std::string::npos);
+
+    make(DisplaySession::kWaylandOnly, true);
+    native->fail_start_with("Another input method (such as fcitx5 or IBus) is running.");
+    app->toggle_active();
+    EXPECT_FALSE(app->active);
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Another input method")));
 }
 
 TEST_F(WaylandSwitch, OnX11NothingIsAddedToWhatTheServiceSays) {

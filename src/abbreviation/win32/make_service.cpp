@@ -9,4 +9,8 @@ std::unique_ptr<AbbreviationService> make_abbreviation_service() {
     return std::make_unique<win32::Win32AbbreviationService>();
 }
 
+std::unique_ptr<AbbreviationService> make_wayland_abbreviation_service() {
+    return nullptr;
+}
+
 }  // namespace brevix
