@@ -314,7 +314,7 @@ TEST_F(WaylandSwitch, WhereTheCompositorOffersAnInputMethodBothRunAndTheNoteSays
         notes.clear();
         make(session, true);
         app->toggle_active();
-        EXPECT_TRUE(app->active);
+        EXPECT_TRUE(app->active());
         EXPECT_TRUE(native->watching());
         EXPECT_EQ(fake->watching(), x11) << "the X11 service runs beside it only where XWayland runs";
         EXPECT_EQ(native->registrations().size(), 1u);
@@ -333,7 +333,7 @@ TEST_F(WaylandSwitch, WhenTheInputMethodIsTakenOnlyXWaylandIsServedAndTheReasonI
     make(DisplaySession::kWaylandWithXWayland, true);
     native->fail_start_with("Another input method (such as fcitx5 or IBus) is running.");
     app->toggle_active();
-    EXPECT_TRUE(app->active);
+    EXPECT_TRUE(app->active());
     EXPECT_TRUE(fake->watching());
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("Another input method"), std::string::npos);
@@ -342,7 +342,7 @@ TEST_F(WaylandSwitch, WhenTheInputMethodIsTakenOnlyXWaylandIsServedAndTheReasonI
     make(DisplaySession::kWaylandOnly, true);
     native->fail_start_with("Another input method (such as fcitx5 or IBus) is running.");
     app->toggle_active();
-    EXPECT_FALSE(app->active);
+    EXPECT_FALSE(app->active());
     ASSERT_EQ(dialogs->shown.size(), 1u);
     EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("Another input method")));
 }
