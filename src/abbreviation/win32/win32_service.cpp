@@ -6,6 +6,7 @@
 #include "hook_procs.h"
 #include "hook_thread.h"
 #include "ime_state.h"
+#include "program_rules.h"
 #include "typist.h"
 #include "win32_clipboard.h"
 #include "win_handles.h"
@@ -29,10 +30,17 @@ Win32AbbreviationService::Win32AbbreviationService(Typist typist)
     : inserter_(
           typist ? std::move(typist) : Typist(type_replacement),
           [this](const std::string& description) { report_problem(description); }, [this] { forget_word(); },
-          stopping_) {}
+          stopping_) {
+    choose_ = choose_by_rules(x11::built_in_app_rules());
+}
 
 Win32AbbreviationService::~Win32AbbreviationService() {
     end_threads();
+}
+
+void Win32AbbreviationService::set_app_rules_file(const std::string& path) {
+    std::lock_guard lock(choose_mutex_);
+    rules_file_ = path;
 }
 
 void Win32AbbreviationService::set_insert_choice(ChooseInsert choose) {
@@ -64,6 +72,16 @@ void Win32AbbreviationService::end_threads() {
 
 Result<> Win32AbbreviationService::start() {
     if (hooks_) return {};
+    std::string rules_file;
+    {
+        std::lock_guard lock(choose_mutex_);
+        rules_file = rules_file_;
+    }
+    if (!rules_file.empty()) {
+        x11::LoadedAppRules rules = x11::load_app_rules(rules_file);
+        if (!rules.user_file) report_problem(rules.user_file.error());
+        set_insert_choice(choose_by_rules(std::move(rules.rules)));
+    }
     if (!reader_.joinable()) {
         const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!ready) {

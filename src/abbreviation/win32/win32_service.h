@@ -37,8 +37,10 @@ public:
     Result<> start() override;
     // Removes both hooks and ends the service's threads: while stopped, no key reaches Brevix.
     void stop() override;
-    // How to insert into each program; without one, every program gets the defaults.
+    // How to insert into each program; by default the built-in per-program rules decide.
     void set_insert_choice(ChooseInsert choose);
+    // The user's rules file, laid over the built-in rules at each start.
+    void set_app_rules_file(const std::string& path) override;
 
 private:
     void run_reader(HANDLE ready);
@@ -54,6 +56,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex choose_mutex_;
     ChooseInsert choose_;
+    std::string rules_file_;
 
     // Used on the reader thread only.
     KeyReader keys_;

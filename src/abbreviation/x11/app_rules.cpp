@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 
 #include "abbreviation/small_file.h"
 #include "app_rules_data.h"
@@ -102,6 +103,23 @@ std::vector<std::string_view> words_of(std::string_view values) {
     return words;
 }
 
+// `text` in double quotes. Messages are built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict) about a string literal joined to a std::string with `+`.
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (std::string_view part : parts) out += part;
+    return out;
+}
+
 // Reads the values of one rule; a failure says what is wrong with them.
 Result<AppRule> read_values(std::string_view values) {
     AppRule rule;
@@ -111,17 +129,18 @@ Result<AppRule> read_values(std::string_view values) {
         const std::string_view word = words[i];
         if (read_word(word, rule)) continue;
         std::optional<milliseconds>* field = timed_field(word, rule);
-        if (!field) return fail("unknown value \"" + std::string(word) + "\"");
-        const std::string name = lower_ascii(word);
-        if (i + 1 == words.size())
-            return fail("\"" + name + "\" needs a time, such as \"" + name + " 250ms\"");
+        if (!field) return fail(joined({"unknown value ", quoted(word)}));
+        const std::string name = quoted(lower_ascii(word));
+        if (i + 1 == words.size()) {
+            return fail(
+                joined({name, " needs a time, such as ", quoted(joined({lower_ascii(word), " 250ms"}))}));
+        }
         const std::string_view time_word = words[++i];
         const std::optional<milliseconds> time = read_time(time_word);
-        if (!time) {
-            return fail("\"" + std::string(time_word) + "\" is not a time for \"" + name +
-                        "\" (write it as 250ms or 2s)");
-        }
-        if (*time > kLongestRuleTime) return fail("\"" + name + "\" is longer than 10s");
+        if (!time)
+            return fail(
+                joined({quoted(time_word), " is not a time for ", name, " (write it as 250ms or 2s)"}));
+        if (*time > kLongestRuleTime) return fail(joined({name, " is longer than 10s"}));
         *field = *time;
     }
     return rule;
