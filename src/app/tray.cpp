@@ -16,6 +16,7 @@ namespace {
 constexpr int kImageSide = 64;
 const QRect kDiscBounds(QPoint(8, 8), QPoint(56, 56));
 const QPoint kLetterTopLeft(22, 18);
+constexpr int kLetterPx = 30;
 
 }  // namespace
 
@@ -32,7 +33,12 @@ QImage tray_image() {
     painter.drawEllipse(QRectF(kDiscBounds.topLeft(), kDiscBounds.bottomRight() + QPointF(1, 1))
                             .adjusted(-kHair, -kHair, kHair, kHair));
     painter.setPen(QColor(0x00, 0x00, 0x00));
-    painter.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // The system font at its own size left a "B" of a few pixels that vanished when the tray shrank the
+    // picture to 16 px (under wine it was not there at all): a bold letter that fills the disc's middle.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(kLetterPx);
+    font.setBold(true);
+    painter.setFont(font);
     painter.drawText(QRect(kLetterTopLeft, QSize(kImageSide, kImageSide)), Qt::AlignLeft | Qt::AlignTop,
                      QStringLiteral("B"));
     return image;

@@ -200,5 +200,24 @@ TEST(TrayImage, IsAWhiteDiscOnBlackWithABlackLetterFromItsTopLeft) {
     EXPECT_GT(ink, 10);
 }
 
+// The tray shows the picture at 16 or 32 px: the letter must still be there, on a light taskbar and a
+// dark one alike (the black around the disc keeps it apart from either).
+TEST(TrayImage, TheLetterStillReadsAtSixteenAndThirtyTwoPixels) {
+    for (const int side : {16, 32}) {
+        const QImage small = tray_image().scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int dark_inside = 0;
+        int inside = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const double dx = (x + 0.5) - side / 2.0, dy = (y + 0.5) - side / 2.0;
+                if (dx * dx + dy * dy > (side * 0.3) * (side * 0.3)) continue;
+                ++inside;
+                if (qGray(small.pixel(x, y)) < 128) ++dark_inside;
+            }
+        }
+        EXPECT_GE(dark_inside * 5, inside) << side << " px: the letter is all but gone";
+    }
+}
+
 }  // namespace
 }  // namespace brevix
