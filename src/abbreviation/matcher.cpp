@@ -124,8 +124,9 @@ void Matcher::forget_history() {
     word_start_ = 0;
 }
 
-std::optional<Fire> Matcher::type(char32_t ch) {
+std::optional<Fire> Matcher::type(char32_t ch, EndingKeySet ends) {
     std::lock_guard lock(buffer_mutex_);
+    ends = ends.narrowed(ending_keys_);
     const std::size_t longest_shortcut = longest();
     if (longest_shortcut == 0) {
         // Nothing can fire, so nothing of what the user types is kept, not even for a moment; but a
@@ -136,7 +137,7 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     }
     // The longest shortcut, the white space before it, and room for corrections.
     const std::size_t keep = longest_shortcut + 1 + kBackspaceSlack;
-    if (!is_ending_key(ch)) {
+    if (!ends.ends(ch)) {
         push(ch);
         if (is_white_space(ch)) word_start_ = history_.size();
         trim_history(keep);
@@ -152,6 +153,8 @@ std::optional<Fire> Matcher::type(char32_t ch) {
         return std::nullopt;
     }
     const std::size_t erase = word.size() + 1;
+    std::u32string typed(word);
+    typed.push_back(ch);
     std::u32string text = found->entry.text ? found->entry.text() : std::u32string();
     if (found->form == Form::kCapitalized) text = capitalize_first(std::move(text));
     if (found->form == Form::kUpper) text = to_upper_text(std::move(text));
@@ -164,7 +167,7 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     for (std::size_t i = from; i < text.size(); ++i) push(text[i]);
     if (from > 0) start_is_boundary_ = false;
     word_start_ = history_.size();
-    return Fire{erase, std::move(text), std::move(found->entry.report), found->generation};
+    return Fire{erase, std::move(text), std::move(typed), std::move(found->entry.report), found->generation};
 }
 
 void Matcher::backspace() {
@@ -191,6 +194,17 @@ void Matcher::reset() {
     std::lock_guard lock(buffer_mutex_);
     forget_history();
     start_is_boundary_ = true;
+}
+
+void Matcher::lose_track() {
+    std::lock_guard lock(buffer_mutex_);
+    forget_history();
+    start_is_boundary_ = false;
+}
+
+void Matcher::set_ending_keys(EndingKeySet ends) {
+    std::lock_guard lock(buffer_mutex_);
+    ending_keys_ = ends;
 }
 
 }  // namespace brevix
