@@ -906,6 +906,81 @@ TEST_F(ExpansionEndToEnd, WhereARuleSaysSpaceOnlyEnterTakenByACompletionPopupDoe
     EXPECT_EQ(reports_, 1);
 }
 
+// A text field that throws away the keys already queued when it handles a Backspace, as AbiWord does.
+// It reads its keys as they come, on a thread of its own.
+class BackspaceFlushingField {
+public:
+    BackspaceFlushingField(const std::string& display_name, const std::string& window_class)
+        : display_(XOpenDisplay(display_name.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        set_window_class(display_, window_, window_class);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        reader_ = std::thread([this] { read(); });
+    }
+    ~BackspaceFlushingField() {
+        stop_ = true;
+        reader_.join();
+        XCloseDisplay(display_);
+    }
+    ::testing::AssertionResult holds(const std::string& expected) {
+        if (wait_until([&] { return text() == expected; }, 10s)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the field holds \"" << text() << "\", not \"" << expected << "\"";
+    }
+
+private:
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void read() {
+        while (!stop_) {
+            if (!XPending(display_)) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress) continue;
+            KeySym keysym = NoSymbol;
+            char bytes[16] = {};
+            const int length = XLookupString(&event.xkey, bytes, sizeof bytes, &keysym, nullptr);
+            std::lock_guard lock(mutex_);
+            if (keysym == XK_BackSpace) {
+                if (!text_.empty()) text_.pop_back();
+                std::this_thread::sleep_for(1ms);
+                XEvent queued;
+                while (XCheckMaskEvent(display_, KeyPressMask | KeyReleaseMask, &queued)) {
+                }
+            } else if (length > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20) {
+                text_.append(bytes, static_cast<std::size_t>(length));
+            }
+        }
+    }
+
+    Display* display_;
+    Window window_ = None;
+    std::thread reader_;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string text_;
+};
+
+TEST_F(ExpansionEndToEnd, AProgramThatFlushesKeysBehindABackspaceGetsThemApartWhereARuleSaysSo) {
+    restart_with_rules("eraser = backspace-gap 20ms\n");
+    add(U"addr", U"123 Main St");
+    BackspaceFlushingField field(session().display(), "eraser");
+    ASSERT_TRUE(session().type("A addr "));
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(field.holds("A 123 Main St "));
+}
+
 TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
     // A line break sends the text through the clipboard.
     add(U"sig", U"Dear Sam,\nBest, Kim");

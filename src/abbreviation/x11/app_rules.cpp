@@ -63,6 +63,7 @@ std::optional<milliseconds>* timed_field(std::string_view word, AppRule& rule) {
     if (name == "quiet") return &rule.quiet_after_fetch;
     if (name == "paste-gap") return &rule.gap_before_paste;
     if (name == "repeat-delay") return &rule.repeat_delay;
+    if (name == "backspace-gap") return &rule.backspace_gap;
     if (name == "formats-lifetime") return &rule.formats_lifetime;
     return nullptr;
 }
@@ -162,6 +163,7 @@ void AppRule::overlay(const AppRule& other) {
     if (other.quiet_after_fetch) quiet_after_fetch = other.quiet_after_fetch;
     if (other.gap_before_paste) gap_before_paste = other.gap_before_paste;
     if (other.repeat_delay) repeat_delay = other.repeat_delay;
+    if (other.backspace_gap) backspace_gap = other.backspace_gap;
     if (other.formats_lifetime) formats_lifetime = other.formats_lifetime;
 }
 
@@ -169,6 +171,7 @@ Deadlines AppRule::deadlines(Deadlines defaults) const {
     if (quiet_after_fetch) defaults.quiet_after_fetch = *quiet_after_fetch;
     if (gap_before_paste) defaults.gap_before_paste = *gap_before_paste;
     if (repeat_delay) defaults.repeat_delay = *repeat_delay;
+    if (backspace_gap) defaults.backspace_gap = *backspace_gap;
     if (formats_lifetime) defaults.formats_lifetime = *formats_lifetime;
     return defaults;
 }

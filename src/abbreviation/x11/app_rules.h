@@ -28,6 +28,7 @@ struct AppRule {
     std::optional<std::chrono::milliseconds> quiet_after_fetch;
     std::optional<std::chrono::milliseconds> gap_before_paste;
     std::optional<std::chrono::milliseconds> repeat_delay;
+    std::optional<std::chrono::milliseconds> backspace_gap;
     std::optional<std::chrono::milliseconds> formats_lifetime;
 
     // Sets the parts `other` sets.

@@ -394,7 +394,7 @@ void X11AbbreviationService::perform(Fire fire) {
                     words.find_first_of(U"\t\n") == std::u32string_view::npos &&
                     injector_->on_keymap(fire.text);
         }
-        outcome = typed ? type(fire, target, true, grab) : paste(fire, rule, target, grab);
+        outcome = typed ? type(fire, rule, target, true, grab) : paste(fire, rule, target, grab);
     }
     // What stands before the caret after a stopped or failed insertion is not the text; a failed paste
     // that typed the shortcut back leaves it as typed, ending in white space.
@@ -412,7 +412,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         control_.get(), *selections_, *injector_,
         [&](const std::function<void()>& keys) { return send_ungrabbed(grab, keys, &target); },
         [&] { return user_moved_on(target); }, fire.text, fire.erase,
-        rule.paste_key.value_or(PasteKey::kCtrlV));
+        rule.paste_key.value_or(PasteKey::kCtrlV), rule.deadlines(deadlines_).backspace_gap);
     PasteSession session(rule.deadlines(deadlines_));
     switch (session.run(actions)) {
         case PasteSession::State::kNotLent:
@@ -421,7 +421,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
                 report_problem(session.reason() +
                                " Brevix types expansions instead of pasting them until it can.");
             }
-            return type(fire, target, false, grab);
+            return type(fire, rule, target, false, grab);
         case PasteSession::State::kStopped:
             return Outcome::kStopped;
         case PasteSession::State::kDone:
@@ -472,9 +472,26 @@ bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
     return !XGetWindowAttributes(control, target.window, &attributes) || trap.failed();
 }
 
-X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,
+X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const AppRule& rule,
+                                                             const FocusedWindow& target,
                                                              bool focus_just_read, KeyboardGrab& grab) {
     std::size_t failed = 0;
+    // Where Backspaces must go apart, the erase goes before the text rather than in its first piece.
+    std::size_t erase_with_text = fire.erase;
+    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && fire.erase > 0) {
+        const Result<Delivery> erased = erase_through(
+            [&](const std::function<void()>& keys) {
+                return send_ungrabbed(grab, keys, focus_just_read ? nullptr : &target);
+            },
+            control_.get(), *injector_, fire.erase, gap);
+        if (erased && *erased == Delivery::kFocusMoved) return Outcome::kStopped;
+        if (!erased) {
+            report_problem("Brevix could not type into " + target.program() + ": the X server refused (" +
+                           erased.error() + ").");
+            return Outcome::kFailed;
+        }
+        erase_with_text = 0;
+    }
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
         if (position > 0 && should_stop(fire)) return Outcome::kStopped;
@@ -483,7 +500,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
             grab,
             [&] {
                 injector_->begin();
-                if (position == 0) injector_->erase(fire.erase);
+                if (position == 0) injector_->erase(erase_with_text);
                 typed = injector_->type(text.substr(position, kTypedChunk));
                 injector_->end();
             },

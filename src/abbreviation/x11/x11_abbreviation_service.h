@@ -67,7 +67,8 @@ private:
     // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
     bool user_moved_on(const FocusedWindow& target);
     // `focus_just_read`: the focus was read right before, so the first piece need not look again.
-    Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read, KeyboardGrab& grab);
+    Outcome type(const Fire& fire, const AppRule& rule, const FocusedWindow& target, bool focus_just_read,
+                 KeyboardGrab& grab);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
     // then takes the keyboard again; other clients wait meanwhile. Fails when the server refused a
     // request; with `target`, nothing is sent when the focus is no longer there.

@@ -212,6 +212,11 @@ TEST(AppRules, BuiltInRulesGiveEditorsTheirPasteKeyAndSpaceOnlyWhereCompletionTa
                                                  {"gnome-builder", "Gnome-builder"}}) {
         EXPECT_EQ(rules.lookup(instance, window_class).ending_keys, space_only) << window_class;
     }
+    // AbiWord throws away the keys queued behind a Backspace; others get them at once.
+    EXPECT_EQ(rules.lookup("abiword", "AbiWord").deadlines().backspace_gap, milliseconds(50));
+    EXPECT_EQ(rules.lookup("gedit", "Gedit").deadlines().backspace_gap, milliseconds(0));
+    EXPECT_EQ(parse_app_rules("a = backspace-gap 5ms").rules.lookup("", "a").deadlines().backspace_gap,
+              milliseconds(5));
     // VS Code keeps its quiet time beside its ending keys; other programs end on every key.
     EXPECT_EQ(rules.lookup("code", "Code").quiet_after_fetch, milliseconds(250));
     EXPECT_FALSE(rules.lookup("mousepad", "Mousepad").ending_keys);
