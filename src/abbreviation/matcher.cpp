@@ -124,8 +124,9 @@ void Matcher::forget_history() {
     word_start_ = 0;
 }
 
-std::optional<Fire> Matcher::type(char32_t ch) {
+std::optional<Fire> Matcher::type(char32_t ch, EndingKeySet ends) {
     std::lock_guard lock(buffer_mutex_);
+    ends = ends.narrowed(ending_keys_);
     const std::size_t longest_shortcut = longest();
     if (longest_shortcut == 0) {
         // Nothing can fire, so nothing of what the user types is kept, not even for a moment; but a
@@ -136,7 +137,7 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     }
     // The longest shortcut, the white space before it, and room for corrections.
     const std::size_t keep = longest_shortcut + 1 + kBackspaceSlack;
-    if (!is_ending_key(ch)) {
+    if (!ends.ends(ch)) {
         push(ch);
         if (is_white_space(ch)) word_start_ = history_.size();
         trim_history(keep);
@@ -154,6 +155,8 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     const std::size_t erase = word.size() + 1;
     std::size_t erase_utf8_bytes = 1;
     for (const char32_t c : word) erase_utf8_bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    std::u32string typed(word);
+    typed.push_back(ch);
     std::u32string text = found->entry.text ? found->entry.text() : std::u32string();
     if (found->form == Form::kCapitalized) text = capitalize_first(std::move(text));
     if (found->form == Form::kUpper) text = to_upper_text(std::move(text));
@@ -166,7 +169,12 @@ std::optional<Fire> Matcher::type(char32_t ch) {
     for (std::size_t i = from; i < text.size(); ++i) push(text[i]);
     if (from > 0) start_is_boundary_ = false;
     word_start_ = history_.size();
-    return Fire{erase, erase_utf8_bytes, std::move(text), std::move(found->entry.report), found->generation};
+    return Fire{erase,
+                erase_utf8_bytes,
+                std::move(text),
+                std::move(typed),
+                std::move(found->entry.report),
+                found->generation};
 }
 
 void Matcher::backspace() {
@@ -193,6 +201,17 @@ void Matcher::reset() {
     std::lock_guard lock(buffer_mutex_);
     forget_history();
     start_is_boundary_ = true;
+}
+
+void Matcher::lose_track() {
+    std::lock_guard lock(buffer_mutex_);
+    forget_history();
+    start_is_boundary_ = false;
+}
+
+void Matcher::set_ending_keys(EndingKeySet ends) {
+    std::lock_guard lock(buffer_mutex_);
+    ending_keys_ = ends;
 }
 
 }  // namespace brevix

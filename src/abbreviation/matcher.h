@@ -19,6 +19,9 @@ struct Fire {
     // The same characters in UTF-8 bytes, for protocols that delete text by bytes.
     std::size_t erase_utf8_bytes = 0;
     std::u32string text;
+    // The shortcut as it was typed, with its ending key: what `erase` takes away, to be typed back
+    // should the text not arrive.
+    std::u32string typed;
     AbbreviationService::Report report;
     // The registrations this came from; see Matcher::is_current.
     std::uint64_t generation = 0;
@@ -44,12 +47,19 @@ public:
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending
-    // key is a registered shortcut, the result says what to erase and type. The replacement is evaluated
-    // here, without holding the registrations' lock.
-    std::optional<Fire> type(char32_t ch);
+    // key is a registered shortcut and `ends` (narrowed by set_ending_keys) lets that key end it, the
+    // result says what to erase and type. The replacement is evaluated here, without holding the
+    // registrations' lock.
+    std::optional<Fire> type(char32_t ch, EndingKeySet ends = {});
     void backspace();
     // A mouse click, a change of focus, a navigation key, a chord with Ctrl, Alt or Super.
     void reset();
+    // What stands before the caret is not known (keys went to another program's grab, or were typed
+    // before the matcher saw them): the word being typed does not expand, the one after white space or
+    // a break does.
+    void lose_track();
+    // The keys that end a shortcut everywhere; `type` narrows them per call.
+    void set_ending_keys(EndingKeySet ends);
 
     // False once `clear` has run after `fire` was made: a backend that performs a fire later (on the
     // ending key's release) drops it, so nothing expands after the registrations were removed.
@@ -87,6 +97,7 @@ private:
     std::uint64_t generation_ = 0;
 
     std::mutex buffer_mutex_;
+    EndingKeySet ending_keys_;
     // What is believed to stand before the caret since the last break, newest last: at most the longest
     // shortcut, one character before it and the Backspace slack. Never reallocated without overwriting
     // the old buffer.

@@ -7,6 +7,24 @@
 
 namespace brevix {
 
+// Which of Space, Tab and Enter end a shortcut and make it expand. One that does not still ends the
+// word, as white space does.
+struct EndingKeySet {
+    bool space = true;
+    bool tab = true;
+    bool enter = true;
+
+    // Whether `ch` (' ', '\t' or '\n' for Enter) ends a shortcut; false for every other character.
+    bool ends(char32_t ch) const {
+        return (ch == U' ' && space) || (ch == U'\t' && tab) || (ch == U'\n' && enter);
+    }
+    // The keys both sets let end a shortcut.
+    EndingKeySet narrowed(const EndingKeySet& other) const {
+        return {space && other.space, tab && other.tab, enter && other.enter};
+    }
+    friend bool operator==(const EndingKeySet&, const EndingKeySet&) = default;
+};
+
 // A system-wide keyboard watcher that replaces registered words as they are typed.
 // Implementations call `on_expanded` on their own thread and never see their own output as typing.
 class AbbreviationService {
@@ -34,6 +52,9 @@ public:
     virtual void set_app_rules_file(const std::string& path) { (void)path; }
     // True for a backend that types into native Wayland programs (not only those on XWayland).
     virtual bool reaches_wayland_programs() const { return false; }
+    // The keys that end a shortcut in every program (all three unless set); a program's own rule may
+    // narrow them further.
+    virtual void set_ending_keys(EndingKeySet keys) { (void)keys; }
 };
 
 // The backend that fits this machine, picked at run time where there is a choice.

@@ -15,6 +15,7 @@ public:
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void remove_all() override;
     void set_problem_report(Problem report) override;
+    void set_ending_keys(EndingKeySet keys) override { matcher_.set_ending_keys(keys); }
 
 protected:
     void report_problem(const std::string& description);

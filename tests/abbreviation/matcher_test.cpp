@@ -11,9 +11,11 @@
 namespace brevix {
 namespace {
 
-// In typed sequences, '\b' stands for Backspace and '\x01' for a break (click, focus change, arrow...).
+// In typed sequences, '\b' stands for Backspace, '\x01' for a break (click, focus change, arrow...) and
+// '\x02' for keys that went elsewhere (another program's grab, Brevix just started).
 constexpr char32_t kBackspace = U'\b';
 constexpr char32_t kBreak = U'\x01';
+constexpr char32_t kLostTrack = U'\x02';
 
 using Fired = std::vector<std::pair<std::size_t, std::u32string>>;
 
@@ -24,6 +26,8 @@ Fired feed(Matcher& matcher, const std::u32string& typed) {
             matcher.backspace();
         } else if (ch == kBreak) {
             matcher.reset();
+        } else if (ch == kLostTrack) {
+            matcher.lose_track();
         } else if (auto fire = matcher.type(ch)) {
             fired.emplace_back(fire->erase, fire->text);
         }
@@ -96,6 +100,17 @@ TEST(Matcher, TypedSequencesEraseAndTypeAsTheRulesSay) {
          U"dr ",
          {}},
         {U"addr\x01 ", {}},
+        // Keys that went elsewhere: the word typed on does not expand, the next one does.
+        {U"\x02"
+         U"addr ",
+         {}},
+        {U"keep \x02"
+         U"dr addr ",
+         {{5, U"123 Main St "}}},
+        {U"\x02\x01"
+         U"addr ",
+         {{5, U"123 Main St "}}},
+        {U"\x02\baddr ", {}},
         // Case forms of lower-case shortcuts; an exact registration is matched exactly.
         {U"Btw ", {{4, U"By the way "}}},
         {U"BTW ", {{4, U"BY THE WAY "}}},
@@ -153,6 +168,50 @@ TEST(Matcher, CountsWhatItErasesInUtf8BytesToo) {
         ASSERT_TRUE(fire.has_value()) << "shortcut of " << c.bytes << " bytes";
         EXPECT_EQ(fire->erase_utf8_bytes, c.bytes);
     }
+}
+
+TEST(Matcher, OnlyTheAllowedEndingKeysExpandAndTheOthersStillEndTheWord) {
+    struct Case {
+        EndingKeySet app_wide;
+        EndingKeySet here;
+        std::u32string typed;
+        Fired fired;
+    };
+    const EndingKeySet all;
+    const EndingKeySet space_only{true, false, false};
+    const Case cases[] = {
+        {all, all, U"addr\n", {{5, U"123 Main St\n"}}},
+        {all, space_only, U"addr\n", {}},
+        {all, space_only, U"addr\t", {}},
+        {all, space_only, U"addr ", {{5, U"123 Main St "}}},
+        // Enter still ends the word: what follows it is a word of its own.
+        {all, space_only, U"x\naddr ", {{5, U"123 Main St "}}},
+        {all, space_only, U"addr\n ", {}},
+        {space_only, all, U"addr\t", {}},
+        {EndingKeySet{false, true, true}, space_only, U"addr addr\t", {}},
+        {EndingKeySet{false, true, true}, all, U"addr addr\t", {{5, U"123 Main St\t"}}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        Matcher matcher;
+        add_table_registrations(matcher);
+        matcher.set_ending_keys(cases[i].app_wide);
+        Fired fired;
+        for (char32_t ch : cases[i].typed) {
+            if (auto fire = matcher.type(ch, cases[i].here)) fired.emplace_back(fire->erase, fire->text);
+        }
+        EXPECT_EQ(fired, cases[i].fired);
+    }
+}
+
+TEST(Matcher, AFireCarriesTheShortcutAsTypedWithItsEndingKey) {
+    Matcher matcher;
+    add_table_registrations(matcher);
+    for (char32_t ch : std::u32string(U"so BTW")) EXPECT_FALSE(matcher.type(ch));
+    const auto fire = matcher.type(U'\t');
+    ASSERT_TRUE(fire);
+    EXPECT_EQ(fire->typed, U"BTW\t");
+    EXPECT_EQ(fire->erase, fire->typed.size());
 }
 
 TEST(Matcher, EvaluatesTheReplacementAtEachFiringAndHandsTheFirstReport) {

@@ -86,6 +86,8 @@ protected:
         service_->set_app_rules_file(path);
         const Result<> started = service_->start();
         ASSERT_TRUE(started.ok()) << started.error();
+        // What stands before the caret is unknown to a service just started; a click starts a word.
+        ASSERT_TRUE(session().click(target_->window(), 30, 30));
     }
 
     // Puts `bytes` into `selection` as `type` the way a program that copies does (xclip keeps serving).
@@ -596,25 +598,43 @@ TEST_F(ExpansionEndToEnd, ALongTypedTextStopsWhenTheFocusMovesAndNothingLandsInT
     EXPECT_EQ(reports_, 0);
 }
 
-TEST_F(ExpansionEndToEnd, NothingExpandsWhileAnotherProgramHoldsTheKeyboard) {
+TEST_F(ExpansionEndToEnd, NothingExpandsWhileAnotherProgramHoldsTheKeyboardNorDoItsKeysJoinAWord) {
     std::atomic<int> private_reports = 0;
     add(U"pw", U"secret words", private_reports);
-    add(U"zz", U"fine");
+    add(U"addr", U"ADDRESS1");
+    ASSERT_TRUE(session().type("keep "));
     Display* locker = XOpenDisplay(session().display().c_str());
     ASSERT_NE(locker, nullptr);
     ASSERT_EQ(
         XGrabKeyboard(locker, DefaultRootWindow(locker), False, GrabModeAsync, GrabModeAsync, CurrentTime),
         GrabSuccess);
     XSync(locker, False);
-    ASSERT_TRUE(session().type("pw "));
+    // These keys go to the program holding the keyboard, not to the terminal.
+    ASSERT_TRUE(session().type("pw ad"));
     XUngrabKeyboard(locker, CurrentTime);
     XSync(locker, False);
     XCloseDisplay(locker);
-    ASSERT_TRUE(session().type("zz "));
+    // The terminal holds "keep dr ": taking "ad" for part of the word would erase "p " with it.
+    ASSERT_TRUE(session().type("dr addr "));
     ASSERT_TRUE(reports_reach(1));
     ASSERT_TRUE(session().key({"Return"}));
-    EXPECT_EQ(target_->finish(), "fine \n");
+    EXPECT_EQ(target_->finish(), "keep dr ADDRESS1 \n");
     EXPECT_EQ(private_reports, 0);
+    EXPECT_EQ(reports_, 1);
+}
+
+TEST_F(ExpansionEndToEnd, TheFirstWordAfterAStartIsNotKnownToBeAWholeWord) {
+    service_->stop();
+    // Typed before Brevix watches: the shortcut typed on after the start is the end of "xaddr".
+    ASSERT_TRUE(session().type("x"));
+    const Result<> started = service_->start();
+    ASSERT_TRUE(started.ok()) << started.error();
+    add(U"addr", U"123 Main St");
+    ASSERT_TRUE(session().type("addr addr "));
+    ASSERT_TRUE(reports_reach(1));
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target_->finish(), "xaddr 123 Main St \n");
+    EXPECT_EQ(reports_, 1);
 }
 
 std::size_t open_sockets() {
@@ -653,10 +673,11 @@ TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
     const Result<> started = service_->start();
     ASSERT_TRUE(started.ok()) << started.error();
     add(U"addr", U"123 Main St");
-    ASSERT_TRUE(session().type("addr "));
+    // The first word after a start is not known to be whole; the next one expands.
+    ASSERT_TRUE(session().type("addr addr "));
     ASSERT_TRUE(reports_reach(2));
     ASSERT_TRUE(session().key({"Return"}));
-    EXPECT_EQ(target_->finish(), "123 Main St addr 123 Main St \n");
+    EXPECT_EQ(target_->finish(), "123 Main St addr addr 123 Main St \n");
 }
 
 TEST_F(ExpansionEndToEnd, SleepsWhileIdleOnAndOff) {
@@ -768,6 +789,197 @@ private:
     Window window_ = None;
     std::optional<std::string> pasted_;
 };
+
+// A text field of the test's own: the keys it gets make its text, Backspace takes one back. Ctrl+V does
+// something other than paste (Emacs scrolls), so it never fetches the clipboard; with `takes_enter`,
+// Enter goes to a completion popup instead of into the text (KWrite's, while it is open).
+class TextFieldWindow {
+public:
+    TextFieldWindow(const std::string& display_name, const std::string& window_class,
+                    bool takes_enter = false)
+        : display_(XOpenDisplay(display_name.c_str())), takes_enter_(takes_enter) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        set_window_class(display_, window_, window_class);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask | FocusChangeMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+    }
+    ~TextFieldWindow() { XCloseDisplay(display_); }
+
+    // What the field holds once the keys that arrived are handled.
+    const std::string& text() {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress) continue;
+            KeySym keysym = NoSymbol;
+            char bytes[16] = {};
+            const int length = XLookupString(&event.xkey, bytes, sizeof bytes, &keysym, nullptr);
+            if (event.xkey.state & ControlMask) continue;
+            if (keysym == XK_BackSpace) {
+                // UTF-8: a character's continuation bytes go with it.
+                while (!text_.empty() && (static_cast<unsigned char>(text_.back()) & 0xC0) == 0x80)
+                    text_.pop_back();
+                if (!text_.empty()) text_.pop_back();
+            } else if (keysym == XK_Return) {
+                if (!takes_enter_) text_ += '\n';
+            } else if (length > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20) {
+                text_.append(bytes, static_cast<std::size_t>(length));
+            }
+        }
+        return text_;
+    }
+    ::testing::AssertionResult holds(const std::string& expected) {
+        if (wait_until([&] { return text() == expected; }, 20s)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the field holds \"" << text_ << "\", not \"" << expected << "\"";
+    }
+
+private:
+    Display* display_;
+    bool takes_enter_;
+    Window window_ = None;
+    std::string text_;
+};
+
+TEST_F(ExpansionEndToEnd, APasteThatIsNeverFetchedLeavesTheShortcutAndItsEndingKeyAsTyped) {
+    // A line break sends the text through the clipboard.
+    add(U"tnl", U"Dear Sam,\nBest, Kim");
+    TextFieldWindow field(session().display(), "scroller");
+    ASSERT_TRUE(session().type("A tnl "));
+    // The user waits: Brevix gives up after its longest wait.
+    ASSERT_TRUE(wait_until([&] { return problems_ >= 1; }, 25s));
+    ASSERT_TRUE(field.holds("A tnl "));
+    ASSERT_TRUE(session().type("bcd"));
+    EXPECT_TRUE(field.holds("A tnl bcd"));
+    EXPECT_EQ(reports_, 0);
+}
+
+TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndExpandOnlyWhereTheyStand) {
+    struct Case {
+        bool enter_after;
+        const char* field;
+        int reports;
+    };
+    const Case cases[] = {
+        // The shortcut typed during the wait is the last of the keys: it stands before the caret and
+        // expands there.
+        {false, "B sig 221B Baker Street ", 1},
+        // Keys after it went out with it, so it cannot be erased where it stands and stays as typed.
+        {true, "B sig addr \n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::atomic<int> reports = 0;
+        add(U"sig", U"Dear Sam,\nBest, Kim", reports);
+        add(U"addr", U"221B Baker Street", reports);
+        TextFieldWindow field(session().display(), "scroller");
+        ASSERT_TRUE(session().type("B sig "));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(session().type("addr "));
+        if (c.enter_after) {
+            ASSERT_TRUE(session().key({"Return"}));
+        }
+        ASSERT_TRUE(field.holds(c.field));
+        // What stands before the caret is known again: a shortcut typed now expands.
+        ASSERT_TRUE(session().type("addr "));
+        EXPECT_TRUE(field.holds(std::string(c.field) + "221B Baker Street "));
+        EXPECT_EQ(reports, c.reports + 1);
+        service_->remove_all();
+    }
+}
+
+TEST_F(ExpansionEndToEnd, WhereARuleSaysSpaceOnlyEnterTakenByACompletionPopupDoesNotExpand) {
+    restart_with_rules("completing = ends space\n");
+    add(U"addr", U"221B Baker Street");
+    TextFieldWindow field(session().display(), "completing", true);
+    // Erasing the shortcut and the Enter the popup took would take "x " with it.
+    ASSERT_TRUE(session().type("x addr"));
+    ASSERT_TRUE(session().key({"Return"}));
+    ASSERT_TRUE(session().type(" addr "));
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(field.holds("x addr 221B Baker Street "));
+    EXPECT_EQ(reports_, 1);
+}
+
+// A text field that throws away the keys already queued when it handles a Backspace, as AbiWord does.
+// It reads its keys as they come, on a thread of its own.
+class BackspaceFlushingField {
+public:
+    BackspaceFlushingField(const std::string& display_name, const std::string& window_class)
+        : display_(XOpenDisplay(display_name.c_str())) {
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        set_window_class(display_, window_, window_class);
+        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XEvent event;
+        do XNextEvent(display_, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        reader_ = std::thread([this] { read(); });
+    }
+    ~BackspaceFlushingField() {
+        stop_ = true;
+        reader_.join();
+        XCloseDisplay(display_);
+    }
+    ::testing::AssertionResult holds(const std::string& expected) {
+        if (wait_until([&] { return text() == expected; }, 10s)) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the field holds \"" << text() << "\", not \"" << expected << "\"";
+    }
+
+private:
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    void read() {
+        while (!stop_) {
+            if (!XPending(display_)) {
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type != KeyPress) continue;
+            KeySym keysym = NoSymbol;
+            char bytes[16] = {};
+            const int length = XLookupString(&event.xkey, bytes, sizeof bytes, &keysym, nullptr);
+            std::lock_guard lock(mutex_);
+            if (keysym == XK_BackSpace) {
+                if (!text_.empty()) text_.pop_back();
+                std::this_thread::sleep_for(1ms);
+                XEvent queued;
+                while (XCheckMaskEvent(display_, KeyPressMask | KeyReleaseMask, &queued)) {
+                }
+            } else if (length > 0 && static_cast<unsigned char>(bytes[0]) >= 0x20) {
+                text_.append(bytes, static_cast<std::size_t>(length));
+            }
+        }
+    }
+
+    Display* display_;
+    Window window_ = None;
+    std::thread reader_;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string text_;
+};
+
+TEST_F(ExpansionEndToEnd, AProgramThatFlushesKeysBehindABackspaceGetsThemApartWhereARuleSaysSo) {
+    restart_with_rules("eraser = backspace-gap 20ms\n");
+    add(U"addr", U"123 Main St");
+    BackspaceFlushingField field(session().display(), "eraser");
+    ASSERT_TRUE(session().type("A addr "));
+    ASSERT_TRUE(reports_reach(1));
+    EXPECT_TRUE(field.holds("A 123 Main St "));
+}
 
 TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
     // A line break sends the text through the clipboard.

@@ -64,6 +64,7 @@ std::optional<milliseconds>* timed_field(std::string_view word, AppRule& rule) {
     if (name == "quiet") return &rule.quiet_after_fetch;
     if (name == "paste-gap") return &rule.gap_before_paste;
     if (name == "repeat-delay") return &rule.repeat_delay;
+    if (name == "backspace-gap") return &rule.backspace_gap;
     if (name == "formats-lifetime") return &rule.formats_lifetime;
     return nullptr;
 }
@@ -120,6 +121,21 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
+// Space, Tab or Enter, as the key set after "ends" names them.
+bool read_ending_key(std::string_view word, EndingKeySet& keys) {
+    const std::string name = lower_ascii(word);
+    if (name == "space") {
+        keys.space = true;
+    } else if (name == "tab") {
+        keys.tab = true;
+    } else if (name == "enter") {
+        keys.enter = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Reads the values of one rule; a failure says what is wrong with them.
 Result<AppRule> read_values(std::string_view values) {
     AppRule rule;
@@ -128,6 +144,17 @@ Result<AppRule> read_values(std::string_view values) {
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string_view word = words[i];
         if (read_word(word, rule)) continue;
+        if (lower_ascii(word) == "ends") {
+            EndingKeySet keys{false, false, false};
+            std::size_t named = 0;
+            while (i + 1 < words.size() && read_ending_key(words[i + 1], keys)) {
+                ++i;
+                ++named;
+            }
+            if (named == 0) return fail("\"ends\" needs keys, such as \"ends space\" or \"ends space tab\"");
+            rule.ending_keys = keys;
+            continue;
+        }
         std::optional<milliseconds>* field = timed_field(word, rule);
         if (!field) return fail(joined({"unknown value ", quoted(word)}));
         const std::string name = quoted(lower_ascii(word));
@@ -151,9 +178,11 @@ Result<AppRule> read_values(std::string_view values) {
 void AppRule::overlay(const AppRule& other) {
     if (other.method) method = other.method;
     if (other.paste_key) paste_key = other.paste_key;
+    if (other.ending_keys) ending_keys = other.ending_keys;
     if (other.quiet_after_fetch) quiet_after_fetch = other.quiet_after_fetch;
     if (other.gap_before_paste) gap_before_paste = other.gap_before_paste;
     if (other.repeat_delay) repeat_delay = other.repeat_delay;
+    if (other.backspace_gap) backspace_gap = other.backspace_gap;
     if (other.formats_lifetime) formats_lifetime = other.formats_lifetime;
 }
 
@@ -161,15 +190,26 @@ Deadlines AppRule::deadlines(Deadlines defaults) const {
     if (quiet_after_fetch) defaults.quiet_after_fetch = *quiet_after_fetch;
     if (gap_before_paste) defaults.gap_before_paste = *gap_before_paste;
     if (repeat_delay) defaults.repeat_delay = *repeat_delay;
+    if (backspace_gap) defaults.backspace_gap = *backspace_gap;
     if (formats_lifetime) defaults.formats_lifetime = *formats_lifetime;
     return defaults;
 }
 
 void AppRules::merge(const std::string& window_class, const AppRule& rule) {
-    by_class_[lower_ascii(window_class)].overlay(rule);
+    std::string name = lower_ascii(window_class);
+    if (!name.ends_with('*')) {
+        by_class_[name].overlay(rule);
+        return;
+    }
+    name.pop_back();
+    auto it = std::find_if(by_prefix_.begin(), by_prefix_.end(),
+                           [&](const auto& entry) { return entry.first == name; });
+    if (it == by_prefix_.end()) it = by_prefix_.insert(by_prefix_.end(), {name, AppRule{}});
+    it->second.overlay(rule);
 }
 
 void AppRules::merge(const AppRules& other) {
+    for (const auto& [prefix, rule] : other.by_prefix_) merge(prefix + "*", rule);
     for (const auto& [window_class, rule] : other.by_class_) merge(window_class, rule);
 }
 
@@ -177,7 +217,11 @@ AppRule AppRules::lookup(std::string_view instance, std::string_view window_clas
     AppRule result;
     for (std::string_view name : {instance, window_class}) {
         if (name.empty()) continue;
-        auto it = by_class_.find(lower_ascii(name));
+        const std::string lower = lower_ascii(name);
+        for (const auto& [prefix, rule] : by_prefix_) {
+            if (lower.starts_with(prefix)) result.overlay(rule);
+        }
+        auto it = by_class_.find(lower);
         if (it != by_class_.end()) result.overlay(it->second);
     }
     return result;

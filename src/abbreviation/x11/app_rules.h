@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "abbreviation/service.h"
 #include "base/result.h"
 #include "deadlines.h"
 
@@ -20,10 +21,14 @@ enum class PasteKey { kCtrlV, kCtrlShiftV, kShiftInsert };
 struct AppRule {
     std::optional<InsertMethod> method;
     std::optional<PasteKey> paste_key;
+    // Which keys end a shortcut there (narrowing the keys chosen for every program): Space only where a
+    // completion popup takes Enter and Tab.
+    std::optional<EndingKeySet> ending_keys;
     // The fields of Deadlines that a rule may change for its program.
     std::optional<std::chrono::milliseconds> quiet_after_fetch;
     std::optional<std::chrono::milliseconds> gap_before_paste;
     std::optional<std::chrono::milliseconds> repeat_delay;
+    std::optional<std::chrono::milliseconds> backspace_gap;
     std::optional<std::chrono::milliseconds> formats_lifetime;
 
     // Sets the parts `other` sets.
@@ -32,7 +37,8 @@ struct AppRule {
     Deadlines deadlines(Deadlines defaults = {}) const;
 };
 
-// Rules by window class, matched without regard to case.
+// Rules by window class, matched without regard to case. A class ending in '*' names every class that
+// begins with what comes before it ("jetbrains-*"); a rule for the exact class is laid over it.
 class AppRules final {
 public:
     // A later rule for the same class overrides the parts it sets.
@@ -41,10 +47,12 @@ public:
     // The rule for a window whose WM_CLASS is (`instance`, `window_class`); the class wins over the
     // instance.
     AppRule lookup(std::string_view instance, std::string_view window_class) const;
-    bool empty() const { return by_class_.empty(); }
+    bool empty() const { return by_class_.empty() && by_prefix_.empty(); }
 
 private:
     std::unordered_map<std::string, AppRule> by_class_;
+    // Prefix rules, in the order first given.
+    std::vector<std::pair<std::string, AppRule>> by_prefix_;
 };
 
 struct ParsedAppRules {

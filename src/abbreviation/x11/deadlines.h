@@ -35,6 +35,10 @@ struct Deadlines {
     // A release and a press of one key in the same millisecond is the server's own key repeat, which
     // some programs (LibreOffice) drop when they lag; 0 sends repeated keys at once. (rule: repeat-delay)
     ms repeat_delay{0};
+    // A program that throws away the keys queued behind a Backspace it handles (AbiWord: of "addr "
+    // erased by five Backspaces and the text after them only the first Backspace came through) gets
+    // each Backspace alone, with the X server free this long after it. (rule: backspace-gap)
+    ms backspace_gap{0};
     // Clients translate keys they have not read yet with the newest mapping, so a lent key stays bound
     // this long after its last use (a browser lagged 0.4 ms a character) ...
     ms lent_key_settle{1000};

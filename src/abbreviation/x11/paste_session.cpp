@@ -120,6 +120,7 @@ void PasteSession::on(const Event& event, Clock::time_point now) {
             }
             break;
         case State::kErasing:
+            erased_ = event.kind == Kind::kSent;
             on_sent(event, State::kGap, now);
             break;
         case State::kGap:

@@ -111,6 +111,8 @@ public:
     void on(const Event& event, Clock::time_point now);
 
     Failure failure() const { return failure_; }
+    // Whether the shortcut was erased: a paste that then fails must type it back.
+    bool erased() const { return erased_; }
     const std::string& reason() const { return reason_; }
     // Every state entered so far, in order.
     const std::vector<State>& history() const { return history_; }
@@ -130,6 +132,7 @@ private:
     Failure failure_ = Failure::kNone;
     std::string reason_;
     bool pasted_twice_ = false;
+    bool erased_ = false;
     Clock::time_point entered_{};
     Clock::time_point fetch_wait_start_{};
     Clock::time_point fetched_at_{};

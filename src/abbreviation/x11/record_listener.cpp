@@ -86,10 +86,20 @@ void RecordListener::on_intercept(XPointer self, XRecordInterceptData* data) {
                 const int detail = event->u.u.detail;
                 // A grab (Brevix's own during an insertion, a menu's) moves no caret. The ancestors
                 // the focus passes on its way are told too (virtual details); only where it lands counts.
-                wanted = (event->u.focus.mode == NotifyNormal || event->u.focus.mode == NotifyWhileGrabbed) &&
+                const int mode = event->u.focus.mode;
+                wanted = (mode == NotifyNormal || mode == NotifyWhileGrabbed) &&
                          !(in && (detail == NotifyVirtual || detail == NotifyNonlinearVirtual));
                 queued.kind = in ? InputEvent::Kind::kFocusIn : InputEvent::Kind::kFocusOut;
+                // While a grab lasts the keys go to the client that holds it, not to the focus.
+                if (!in && mode == NotifyGrab) {
+                    wanted = true;
+                    queued.kind = InputEvent::Kind::kGrabStart;
+                } else if (in && mode == NotifyUngrab) {
+                    wanted = true;
+                    queued.kind = InputEvent::Kind::kGrabEnd;
+                }
                 queued.window = static_cast<std::uint32_t>(event->u.focus.window);
+                queued.while_grabbed = mode == NotifyWhileGrabbed;
                 break;
             }
             default:

@@ -119,6 +119,11 @@ Result<> X11AbbreviationService::open(const std::string& display_name) {
     stopping_ = false;
     ignore_until_.reset();
     pressed_.reset();
+    // Whatever was typed before Brevix watched is unknown: the word under way must not complete.
+    matcher_.lose_track();
+    replayed_presses_ = 0;
+    grabbed_elsewhere_ = false;
+    program_ends_.reset();
     Window focus = None;
     int revert = 0;
     XGetInputFocus(control, &focus, &revert);
@@ -184,10 +189,28 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             start_new_word();
             break;
         case InputEvent::Kind::kFocusOut:
+            if (!event.while_grabbed) grabbed_elsewhere_ = false;
             focus_left_ = true;
+            program_ends_.reset();
             break;
         case InputEvent::Kind::kFocusIn:
+            if (!event.while_grabbed) grabbed_elsewhere_ = false;
             handle_focus_in(event);
+            break;
+        case InputEvent::Kind::kGrabStart:
+            // Brevix's own grabs start and end while their events are ignored (but for the last
+            // ungrab, which comes after the sentinel and finds no grab started).
+            grabbed_elsewhere_ = true;
+            matcher_.lose_track();
+            layout_->reset_compose();
+            break;
+        case InputEvent::Kind::kGrabEnd:
+            if (grabbed_elsewhere_) {
+                grabbed_elsewhere_ = false;
+                // The holder (a menu, a prompt) may have moved the caret or put text before it.
+                matcher_.lose_track();
+                layout_->reset_compose();
+            }
             break;
         case InputEvent::Kind::kKeyRelease: {
             const bool was_pressed = pressed_.test(event.keycode);
@@ -207,19 +230,33 @@ void X11AbbreviationService::start_new_word() {
     layout_->reset_compose();
 }
 
+EndingKeySet X11AbbreviationService::program_ending_keys() {
+    if (!program_ends_) {
+        const FocusedWindow focused = focused_window(control_.get());
+        program_ends_ =
+            rules_.lookup(focused.instance, focused.window_class).ending_keys.value_or(EndingKeySet{});
+    }
+    return *program_ends_;
+}
+
 void X11AbbreviationService::handle_focus_in(const InputEvent& event) {
     // A program may move the focus between its own windows without the caret moving: Firefox, when
     // the window manager activates its window again, takes the focus from its top-level window to
     // an inner one. Only a focus that lands in another top-level window starts a new word. (Within
     // one window the toolkits move the focus between fields without telling the X server at all.)
     const Window top = top_level_of(control_.get(), event.window);
-    if (top == None || top != focus_top_) start_new_word();
+    if (top == None || top != focus_top_) {
+        start_new_word();
+        program_ends_.reset();
+    }
     focus_top_ = top;
     focus_left_ = false;
 }
 
 void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
+    const bool more_replayed = replayed_presses_ > 0 && --replayed_presses_ > 0;
+    if (grabbed_elsewhere_) return;
     // The focus left and RECORD did not see where it landed: this key may be in another window.
     if (focus_left_) {
         start_new_word();
@@ -231,7 +268,16 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
             for (char32_t ch : meaning.text) {
-                if (auto fire = matcher_.type(ch)) perform(std::move(*fire));
+                const EndingKeySet ends = EndingKeySet{}.ends(ch) ? program_ending_keys() : EndingKeySet{};
+                auto fire = matcher_.type(ch, ends);
+                if (!fire) continue;
+                // Keys after it are already in: an erase now would take them instead. The ending key
+                // is white space, so a word starts after it.
+                if (more_replayed) {
+                    matcher_.reset();
+                    continue;
+                }
+                perform(std::move(*fire));
             }
             break;
         case KeyMeaning::Kind::kBackspace:
@@ -292,7 +338,9 @@ void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
             if (down.test(keycode)) pressed_.set(keycode);
         }
         std::uint8_t last_release = 0;
+        replayed_presses_ = 0;
         auto send = [&](std::uint8_t keycode, bool press) {
+            if (press) ++replayed_presses_;
             XTestFakeKeyEvent(control, keycode, press,
                               press ? press_delay(last_release, keycode, repeat_delay) : 0);
             last_release = press ? 0 : keycode;
@@ -346,8 +394,12 @@ void X11AbbreviationService::perform(Fire fire) {
                     words.find_first_of(U"\t\n") == std::u32string_view::npos &&
                     injector_->on_keymap(fire.text);
         }
-        outcome = typed ? type(fire, target, true, grab) : paste(fire, rule, target, grab);
+        outcome = typed ? type(fire, rule, target, true, grab) : paste(fire, rule, target, grab);
     }
+    // What stands before the caret after a stopped or failed insertion is not the text; a failed paste
+    // that typed the shortcut back leaves it as typed, ending in white space.
+    if (outcome == Outcome::kStopped || outcome == Outcome::kFailed) matcher_.lose_track();
+    if (outcome == Outcome::kRestored) matcher_.reset();
     release_keyboard_and_replay(grab, repeat_delay);
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (outcome == Outcome::kDone && fire.report) fire.report();
@@ -360,7 +412,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
         control_.get(), *selections_, *injector_,
         [&](const std::function<void()>& keys) { return send_ungrabbed(grab, keys, &target); },
         [&] { return user_moved_on(target); }, fire.text, fire.erase,
-        rule.paste_key.value_or(PasteKey::kCtrlV));
+        rule.paste_key.value_or(PasteKey::kCtrlV), rule.deadlines(deadlines_).backspace_gap);
     PasteSession session(rule.deadlines(deadlines_));
     switch (session.run(actions)) {
         case PasteSession::State::kNotLent:
@@ -369,7 +421,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
                 report_problem(session.reason() +
                                " Brevix types expansions instead of pasting them until it can.");
             }
-            return type(fire, target, false, grab);
+            return type(fire, rule, target, false, grab);
         case PasteSession::State::kStopped:
             return Outcome::kStopped;
         case PasteSession::State::kDone:
@@ -389,7 +441,23 @@ X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, 
             report_problem("Brevix could not paste into " + target.program() + ".");
             break;
     }
+    // A click may have moved the caret: what was erased is then not typed back somewhere else.
+    if (session.erased() && !queue_.holds(InputEvent::Kind::kButtonPress) && type_back(fire, target, grab))
+        return Outcome::kRestored;
     return Outcome::kFailed;
+}
+
+bool X11AbbreviationService::type_back(const Fire& fire, const FocusedWindow& target, KeyboardGrab& grab) {
+    Result<std::size_t> typed = std::size_t{0};
+    const Result<Delivery> sent = send_ungrabbed(
+        grab,
+        [&] {
+            injector_->begin();
+            typed = injector_->type(fire.typed);
+            injector_->end();
+        },
+        &target);
+    return sent && *sent == Delivery::kSent && typed && *typed == 0;
 }
 
 bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
@@ -404,9 +472,26 @@ bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
     return !XGetWindowAttributes(control, target.window, &attributes) || trap.failed();
 }
 
-X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const FocusedWindow& target,
+X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const AppRule& rule,
+                                                             const FocusedWindow& target,
                                                              bool focus_just_read, KeyboardGrab& grab) {
     std::size_t failed = 0;
+    // Where Backspaces must go apart, the erase goes before the text rather than in its first piece.
+    std::size_t erase_with_text = fire.erase;
+    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && fire.erase > 0) {
+        const Result<Delivery> erased = erase_through(
+            [&](const std::function<void()>& keys) {
+                return send_ungrabbed(grab, keys, focus_just_read ? nullptr : &target);
+            },
+            control_.get(), *injector_, fire.erase, gap);
+        if (erased && *erased == Delivery::kFocusMoved) return Outcome::kStopped;
+        if (!erased) {
+            report_problem("Brevix could not type into " + target.program() + ": the X server refused (" +
+                           erased.error() + ").");
+            return Outcome::kFailed;
+        }
+        erase_with_text = 0;
+    }
     const std::u32string_view text(fire.text);
     for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
         if (position > 0 && should_stop(fire)) return Outcome::kStopped;
@@ -415,7 +500,7 @@ X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, c
             grab,
             [&] {
                 injector_->begin();
-                if (position == 0) injector_->erase(fire.erase);
+                if (position == 0) injector_->erase(erase_with_text);
                 typed = injector_->type(text.substr(position, kTypedChunk));
                 injector_->end();
             },

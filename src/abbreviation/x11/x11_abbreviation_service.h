@@ -47,7 +47,8 @@ private:
         bool press = false;
         std::uint8_t keycode = 0;
     };
-    enum class Outcome { kDone, kStopped, kFailed };
+    // kRestored: the text did not arrive and the shortcut was typed back as it was.
+    enum class Outcome { kDone, kStopped, kFailed, kRestored };
 
     Result<> open(const std::string& display_name);
     void close();
@@ -57,12 +58,17 @@ private:
     void handle_focus_in(const InputEvent& event);
     // Forgets the half-typed word.
     void start_new_word();
+    // The keys that end a shortcut in the focused program, by its rule.
+    EndingKeySet program_ending_keys();
+    // Types the shortcut and its ending key back where a failed paste erased them.
+    bool type_back(const Fire& fire, const FocusedWindow& target, KeyboardGrab& grab);
     void perform(Fire fire);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab);
     // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
     bool user_moved_on(const FocusedWindow& target);
     // `focus_just_read`: the focus was read right before, so the first piece need not look again.
-    Outcome type(const Fire& fire, const FocusedWindow& target, bool focus_just_read, KeyboardGrab& grab);
+    Outcome type(const Fire& fire, const AppRule& rule, const FocusedWindow& target, bool focus_just_read,
+                 KeyboardGrab& grab);
     // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
     // then takes the keyboard again; other clients wait meanwhile. Fails when the server refused a
     // request; with `target`, nothing is sent when the focus is no longer there.
@@ -106,6 +112,13 @@ private:
     Window focus_top_ = None;
     bool focus_left_ = false;
     std::vector<HeldBackKey> held_back_;
+    // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
+    // so a shortcut among them that is followed by more of them cannot be erased where it stands.
+    std::size_t replayed_presses_ = 0;
+    // Another client holds the keyboard: what is typed goes there, not into the focused program.
+    bool grabbed_elsewhere_ = false;
+    // The focused program's ending keys, looked up once a focus.
+    std::optional<EndingKeySet> program_ends_;
     bool escape_pressed_ = false;
     bool told_clipboard_ = false;
 };

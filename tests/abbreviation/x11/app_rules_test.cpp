@@ -162,6 +162,67 @@ TEST(AppRules, BuiltInRulesCoverTerminalsOfficeAndPasswordManagers) {
     EXPECT_EQ(xterm.formats_lifetime, milliseconds(0));
 }
 
+TEST(AppRules, EndingKeysNameTheKeysThatEndAShortcutAndPrefixClassesReachEveryClassTheyBegin) {
+    const EndingKeySet space_only{true, false, false};
+    struct Case {
+        const char* text;
+        const char* window_class;
+        std::optional<EndingKeySet> ends;
+        std::optional<InsertMethod> method;
+        std::size_t problems;
+    };
+    const Case cases[] = {
+        {"kate = ends space", "kate", space_only, std::nullopt, 0},
+        {"a = ends SPACE tab, paste", "a", EndingKeySet{true, true, false}, InsertMethod::kPaste, 0},
+        {"a = paste ends enter space", "a", EndingKeySet{true, false, true}, InsertMethod::kPaste, 0},
+        {"a = ends", "a", std::nullopt, std::nullopt, 1},
+        {"a = ends paste", "a", std::nullopt, std::nullopt, 1},
+        {"a = ends comma", "a", std::nullopt, std::nullopt, 1},
+        {"jetbrains-* = ends space", "jetbrains-idea-ce", space_only, std::nullopt, 0},
+        {"jetbrains-* = ends space", "jetbrains", std::nullopt, std::nullopt, 0},
+        {"jetbrains-* = ends space, paste\njetbrains-rider = ends tab", "Jetbrains-Rider",
+         EndingKeySet{false, true, false}, InsertMethod::kPaste, 0},
+    };
+    for (const auto& c : cases) {
+        const ParsedAppRules parsed = parse_app_rules(c.text);
+        const AppRule rule = parsed.rules.lookup("", c.window_class);
+        EXPECT_EQ(rule.ending_keys, c.ends) << c.text;
+        EXPECT_EQ(rule.method, c.method) << c.text;
+        EXPECT_EQ(parsed.problems.size(), c.problems) << c.text;
+    }
+    // A user's prefix rule reaches the built-in classes it begins, and theirs stay laid over it.
+    AppRules rules = built_in_app_rules();
+    rules.merge(parse_app_rules("kat* = type").rules);
+    EXPECT_EQ(rules.lookup("kate", "kate").method, InsertMethod::kType);
+    EXPECT_EQ(rules.lookup("kate", "kate").ending_keys, space_only);
+}
+
+TEST(AppRules, BuiltInRulesGiveEditorsTheirPasteKeyAndSpaceOnlyWhereCompletionTakesEnter) {
+    const AppRules& rules = built_in_app_rules();
+    const EndingKeySet space_only{true, false, false};
+    EXPECT_EQ(rules.lookup("emacs", "Emacs").paste_key, PasteKey::kShiftInsert);
+    EXPECT_EQ(rules.lookup("gvim", "Gvim").paste_key, PasteKey::kShiftInsert);
+    for (const auto& [instance, window_class] : {std::pair{"kate", "kate"},
+                                                 {"kwrite", "kwrite"},
+                                                 {"jetbrains-idea-ce", "jetbrains-idea-ce"},
+                                                 {"jetbrains-pycharm", "jetbrains-pycharm"},
+                                                 {"code", "Code"},
+                                                 {"vscodium", "VSCodium"},
+                                                 {"geany", "Geany"},
+                                                 {"gnome-builder", "Gnome-builder"}}) {
+        EXPECT_EQ(rules.lookup(instance, window_class).ending_keys, space_only) << window_class;
+    }
+    // AbiWord throws away the keys queued behind a Backspace; others get them at once.
+    EXPECT_EQ(rules.lookup("abiword", "AbiWord").deadlines().backspace_gap, milliseconds(50));
+    EXPECT_EQ(rules.lookup("gedit", "Gedit").deadlines().backspace_gap, milliseconds(0));
+    EXPECT_EQ(parse_app_rules("a = backspace-gap 5ms").rules.lookup("", "a").deadlines().backspace_gap,
+              milliseconds(5));
+    // VS Code keeps its quiet time beside its ending keys; other programs end on every key.
+    EXPECT_EQ(rules.lookup("code", "Code").quiet_after_fetch, milliseconds(250));
+    EXPECT_FALSE(rules.lookup("mousepad", "Mousepad").ending_keys);
+    EXPECT_FALSE(rules.lookup("gedit", "Gedit").paste_key);
+}
+
 TEST(AppRules, UserFileOverridesDefaultsAndABrokenOrMissingOneKeepsThem) {
     const auto folder = std::filesystem::temp_directory_path() / ("brevix-rules-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

@@ -271,10 +271,12 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
         Failure failure;
         std::size_t given_back;
         std::string reason;
+        // Whether the shortcut is gone, so that a failure must type it back.
+        bool shortcut_gone;
     };
     const Case cases[] = {
         {"the clipboard cannot be lent: nothing is sent", fail("stuck owner"), Delivery::kSent,
-         Delivery::kSent, State::kNotLent, Failure::kNotLent, 0, "stuck owner"},
+         Delivery::kSent, State::kNotLent, Failure::kNotLent, 0, "stuck owner", false},
         {"the focus moved before the erase",
          {},
          Delivery::kFocusMoved,
@@ -282,7 +284,8 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
          State::kStopped,
          Failure::kNone,
          1,
-         ""},
+         "",
+         false},
         {"the server refused the erase",
          {},
          fail("BadValue"),
@@ -290,7 +293,8 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
          State::kFailed,
          Failure::kRefused,
          1,
-         "BadValue"},
+         "BadValue",
+         false},
         {"the focus moved before the paste key",
          {},
          Delivery::kSent,
@@ -298,7 +302,8 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
          State::kStopped,
          Failure::kNone,
          1,
-         ""},
+         "",
+         true},
         {"no key pastes there",
          {},
          Delivery::kSent,
@@ -306,7 +311,8 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
          State::kFailed,
          Failure::kNoPasteKey,
          1,
-         ""},
+         "",
+         true},
         {"the server refused the paste key",
          {},
          Delivery::kSent,
@@ -314,7 +320,8 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
          State::kFailed,
          Failure::kRefused,
          1,
-         "BadAccess"},
+         "BadAccess",
+         true},
     };
     for (const auto& c : cases) {
         ScriptedPaste paste;
@@ -326,6 +333,7 @@ TEST(PasteSession, WhatCannotBeSentEndsThePasteWithTheClipboardGivenBack) {
         EXPECT_EQ(session.failure(), c.failure) << c.what;
         EXPECT_EQ(paste.given_back_at.size(), c.given_back) << c.what;
         EXPECT_EQ(session.reason(), c.reason) << c.what;
+        EXPECT_EQ(session.erased(), c.shortcut_gone) << c.what;
         if (!c.lent) {
             EXPECT_FALSE(paste.erased_at) << c.what;
         }

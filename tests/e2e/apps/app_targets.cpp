@@ -359,8 +359,8 @@ user_pref("network.connectivity-service.enabled", false);
 }  // namespace
 
 const std::vector<std::string>& matrix_programs() {
-    static const std::vector<std::string> programs{"xterm",       "lxterminal", "mousepad",   "featherpad",
-                                                   "firefox-esr", "chromium",   "libreoffice"};
+    static const std::vector<std::string> programs{"xterm",   "lxterminal",  "mousepad", "featherpad",
+                                                   "abiword", "firefox-esr", "chromium", "libreoffice"};
     return programs;
 }
 
@@ -372,7 +372,7 @@ std::unique_ptr<AppTarget> make_app_target(const std::string& program, const Des
                                            std::string& error, TerminalInput input) {
     if (program == "xterm" || program == "lxterminal")
         return std::make_unique<TerminalTarget>(desktop, program, input);
-    if (program == "mousepad" || program == "featherpad")
+    if (program == "mousepad" || program == "featherpad" || program == "abiword")
         return std::make_unique<EditorTarget>(desktop, program);
     if (program == "libreoffice") return std::make_unique<WriterTarget>(desktop);
     if (program == "firefox-esr" || program == "chromium") {
