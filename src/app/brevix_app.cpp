@@ -34,6 +34,7 @@
 #include "ui/theme.h"
 #include "ui/toolbar.h"
 #include "ui/widget_makers.h"
+#include "ui/window_fit.h"
 
 namespace brevix {
 
@@ -221,6 +222,13 @@ void BrevixApp::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     on_closing();
+}
+
+void BrevixApp::showEvent(QShowEvent* event) {
+    // Only the first time: after that the size is the user's. The content band's lists take what a
+    // small screen lacks, so the form stays whole on it.
+    if (!std::exchange(fitted_to_screen_, true)) fit_to_screen(*this, theme::kWindowSize);
+    QWidget::showEvent(event);
 }
 
 const QString& BrevixApp::current_category() const {

@@ -130,6 +130,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Tells the user that a change could not be saved and so was not made; false then.
@@ -168,6 +169,7 @@ private:
     ShortcutRegistrar* registrar_ = nullptr;
     bool unreadable_told_ = false;
     bool quitting_ = false;
+    bool fitted_to_screen_ = false;
     bool count_save_failure_shown_ = false;
 };
 

@@ -12,6 +12,14 @@ ShortcutFlaw shortcut_flaw(const QString& shortcut) {
     return ShortcutFlaw::kNone;
 }
 
+QString winning_category(const CategoryMap& map, const QString& category, const QString& shortcut) {
+    for (const auto& [name, shortcuts] : map) {
+        if (name == category) return {};
+        if (shortcuts.contains(shortcut)) return name;
+    }
+    return {};
+}
+
 QString normalized_shortcut(const QString& typed) {
     return typed.trimmed().toLower();
 }

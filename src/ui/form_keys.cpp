@@ -1,6 +1,7 @@
 #include "ui/form_keys.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPlainTextEdit>
 
 namespace brevix {
@@ -25,12 +26,18 @@ bool FormKeys::eventFilter(QObject* watched, QEvent* event) {
         clear_();
         return true;
     }
+    auto* box = qobject_cast<QPlainTextEdit*>(watched);
     // Tab moves on from the text box, so a tab character is typed with Ctrl+Tab.
-    if (key->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
-        if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) {
-            box->insertPlainText(QStringLiteral("\t"));
-            return true;
-        }
+    if (box && key->key() == Qt::Key_Tab && mods == Qt::ControlModifier) {
+        box->insertPlainText(QStringLiteral("\t"));
+        return true;
+    }
+    // The text box would put U+2028 (a line separator) there, which the data file keeps and most
+    // programs do not show as a line break: every line break typed is a line feed.
+    if (box && key->matches(QKeySequence::InsertLineSeparator)) {
+        box->insertPlainText(QStringLiteral("\n"));
+        box->ensureCursorVisible();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,7 +5,7 @@
 namespace brevix {
 
 // Keyboard for the editor's fields: Ctrl+Enter submits the form, Escape clears it, Ctrl+Tab types a
-// tab into a text box (where Tab moves on).
+// tab into a text box (where Tab moves on), and Shift+Enter breaks a line there as Enter does.
 class FormKeys final : public QObject {
     Q_OBJECT
 public:

@@ -113,4 +113,12 @@ QString typing_problem(const QString& shortcut) {
     return {};
 }
 
+QString shortcut_problem(const QString& shortcut, const QString& winner) {
+    if (QString typing = typing_problem(shortcut); !typing.isEmpty() || winner.isEmpty()) return typing;
+    return QStringLiteral(
+               "The category \"%1\" holds this shortcut too and comes first, so typing it expands "
+               "the text from \"%1\", never this one. Change the shortcut here or there.")
+        .arg(winner);
+}
+
 }  // namespace brevix

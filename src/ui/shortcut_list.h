@@ -24,5 +24,8 @@ QString empty_message(const QString& query);
 // The tooltip for a stored shortcut that cannot be typed as it stands (shortcut_flaw), or an empty
 // text when it can.
 QString typing_problem(const QString& shortcut);
+// Why a listed shortcut never expands, for its warning mark's tooltip: it cannot be typed as it stands,
+// or `winner` (winning_category) holds it too and is the one that expands; an empty text when it does.
+QString shortcut_problem(const QString& shortcut, const QString& winner);
 
 }  // namespace brevix

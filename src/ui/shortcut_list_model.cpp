@@ -60,7 +60,9 @@ bool ShortcutListModel::update_rows(std::vector<ShortcutRow> rows) {
 void ShortcutListModel::change_rows_in_place(std::vector<ShortcutRow>& rows) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         ShortcutRow& row = rows_[i];
-        if (row.expansion == rows[i].expansion && row.selected == rows[i].selected) continue;
+        if (row.expansion == rows[i].expansion && row.selected == rows[i].selected &&
+            row.shadowed_by == rows[i].shadowed_by)
+            continue;
         row = std::move(rows[i]);
         const QModelIndex changed = index(static_cast<int>(i));
         emit dataChanged(changed, changed);
@@ -97,11 +99,11 @@ QVariant ShortcutListModel::data(const QModelIndex& index, int role) const {
         // Asked only for rows that are painted, pointed at or read out.
         case ProblemRole:
         case Qt::ToolTipRole:
-            return typing_problem(row.shortcut);
+            return shortcut_problem(row.shortcut, row.shadowed_by);
         case Qt::AccessibleDescriptionRole: {
             QString description = QStringLiteral("Expands to: %1").arg(preview_text(row.expansion));
             if (row.selected) description += QStringLiteral(". Loaded in the form");
-            if (const QString problem = typing_problem(row.shortcut); !problem.isEmpty())
+            if (const QString problem = shortcut_problem(row.shortcut, row.shadowed_by); !problem.isEmpty())
                 description += QStringLiteral(". Warning: ") + problem;
             return description;
         }

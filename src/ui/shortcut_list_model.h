@@ -9,6 +9,8 @@ struct ShortcutRow {
     QString shortcut;
     QString expansion;
     bool selected = false;
+    // The category whose copy of this shortcut expands in its place (winning_category), or empty.
+    QString shadowed_by = {};
 };
 
 // The rows the list shows. Rows hold their own (shared) copies of the texts, so a map changed behind

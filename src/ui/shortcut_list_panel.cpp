@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "store/shortcut_rules.h"
 #include "store/snippet_store.h"
 #include "ui/observable_text.h"
 #include "ui/placement.h"
@@ -81,7 +82,8 @@ void ShortcutListPanel::refresh() {
     rows.reserve(listed.size());
     for (const std::size_t i : listed) {
         const auto& [shortcut, text] = category->at_position(i);
-        rows.push_back({shortcut, text, selection_.is_selected(shortcut)});
+        rows.push_back({shortcut, text, selection_.is_selected(shortcut),
+                        winning_category(map, selection_.current_category(), shortcut)});
     }
     count_label_->setText(count_line(rows.size(), total_shortcuts(map)));
     list_->show_rows(std::move(rows));

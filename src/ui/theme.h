@@ -7,6 +7,9 @@
 namespace brevix::theme {
 
 inline constexpr QSize kWindowSize{680, 740};
+// What a window manager's frame usually takes around a window (title bar on top), for fitting the
+// window to a small screen before it has a frame of its own.
+inline constexpr QMargins kTypicalFrame{4, 38, 4, 4};
 // The toolkit's own accent where no colour is set on a widget.
 inline constexpr const char* kAccentDarkBlue = "#1f538d";
 

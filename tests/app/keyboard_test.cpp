@@ -21,6 +21,24 @@ namespace brevix {
 namespace {
 
 using testing::map_of;
+using testing::read_all;
+
+// For each row of `list`, how many light pixels its warning mark's place holds.
+std::vector<int> mark_ink(ShortcutListView& list) {
+    list.doItemsLayout();
+    const QImage image = list.viewport()->grab().toImage();
+    std::vector<int> ink;
+    for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QRect mark =
+            ShortcutRowDelegate::warning_mark_rect(list.visualRect(list.model()->index(row, 0)));
+        int light = 0;
+        for (int y = mark.top(); y <= mark.bottom(); ++y) {
+            for (int x = mark.left(); x <= mark.right(); ++x) light += qGray(image.pixel(x, y)) > 0x60;
+        }
+        ink.push_back(light);
+    }
+    return ink;
+}
 
 // A shown, active window: key events go where the focus is, as they do for a user.
 class Keyboard : public ::testing::Test {
@@ -87,6 +105,36 @@ TEST_F(Keyboard, TabLeavesTheTextBoxAndCtrlTabTypesATab) {
     press(Qt::Key_Tab);
     EXPECT_EQ(focused(), app->add_btn());
     EXPECT_EQ(app->val_entry()->toPlainText(), QStringLiteral("a\tb"));
+}
+
+TEST_F(Keyboard, ShiftEnterStoresALineFeedAndAStoredLineSeparatorStays) {
+    app->key_entry()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->key_entry(), "two");
+    press(Qt::Key_Tab);
+    QTest::keyClicks(app->val_entry(), "Ann");
+    press(Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(app->val_entry(), "Lee");
+    press(Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+    QTest::keyClicks(app->val_entry(), "Ltd");
+    press(Qt::Key_Return, Qt::ControlModifier);
+    const QString path = dir.filePath(".brevix_data.json");
+    const CategoryMap saved = load_data(path).snippets;
+    const Category* general = saved.find("General");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(general->find("two"), nullptr);
+    EXPECT_EQ(*general->find("two"), QStringLiteral("Ann\nLee\nLtd"));
+    EXPECT_FALSE(read_all(path).contains("\\u2028"));
+
+    // A text that came with a line separator (from a file or a backup) keeps it through an Update.
+    const QString kept = QString::fromUtf8("Ann\u2028Lee");
+    start(map_of({{"General", {{"sep", kept}}}}));
+    app->_select_row("sep", kept);
+    app->val_entry()->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    const CategoryMap resaved = load_data(path).snippets;
+    const Category* reloaded = resaved.find("General");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(*reloaded->find("sep"), kept);
 }
 
 TEST_F(Keyboard, SpaceTypesIntoTheTextAfterAClickOnAVariableButtonAndPressesOnlyAButtonReachedByTab) {
@@ -224,20 +272,56 @@ TEST(UntypableShortcuts, AreMarkedWithWhyInTheirTooltip) {
                     .toString()
                     .contains(QStringLiteral("Warning")));
 
-    app.list_frame()->doItemsLayout();
-    const QImage image = app.list_frame()->viewport()->grab().toImage();
-    const auto mark_ink = [&](int row) {
-        const QRect mark = ShortcutRowDelegate::warning_mark_rect(
-            app.list_frame()->visualRect(app.list_frame()->model()->index(row, 0)));
-        int ink = 0;
-        for (int y = mark.top(); y <= mark.bottom(); ++y) {
-            for (int x = mark.left(); x <= mark.right(); ++x) ink += qGray(image.pixel(x, y)) > 0x60;
-        }
-        return ink;
+    const std::vector<int> ink = mark_ink(*app.list_frame());
+    EXPECT_EQ(ink[0], 0);
+    EXPECT_GT(ink[1], 10);
+    EXPECT_GT(ink[2], 10);
+}
+
+TEST(ShadowedShortcuts, TheCopyThatCannotFireIsMarkedAndNamesTheCategoryThatWins) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(".brevix_data.json");
+    ASSERT_TRUE(save_data(map_of({{"General", {{"addr", "Main St"}}},
+                                  {"Work", {{"addr", "Office"}, {"fax", "555"}}},
+                                  {"Home", {{"fax", "777"}}}}),
+                          0, path)
+                    .ok());
+    testing::AppParts parts = testing::make_app(path);
+    BrevixApp& app = *parts.app;
+    app.show();
+    QApplication::processEvents();
+    const auto tip = [&](int row) {
+        return app.list_frame()->model()->index(row, 0).data(Qt::ToolTipRole).toString();
     };
-    EXPECT_EQ(mark_ink(0), 0);
-    EXPECT_GT(mark_ink(1), 10);
-    EXPECT_GT(mark_ink(2), 10);
+    EXPECT_TRUE(tip(0).isEmpty()) << "the first copy expands";
+    EXPECT_EQ(mark_ink(*app.list_frame()), std::vector<int>{0});
+
+    app._select_category("Work");
+    QApplication::processEvents();
+    ASSERT_EQ(app.list_frame()->model()->rowCount(), 2);
+    EXPECT_TRUE(tip(0).contains(QStringLiteral("\"General\""))) << tip(0).toStdString();
+    EXPECT_TRUE(tip(1).isEmpty()) << "Work's fax is the first fax";
+    const std::vector<int> ink = mark_ink(*app.list_frame());
+    EXPECT_GT(ink[0], 10);
+    EXPECT_EQ(ink[1], 0);
+    app._select_category("Home");
+    QApplication::processEvents();
+    EXPECT_TRUE(tip(0).contains(QStringLiteral("\"Work\""))) << tip(0).toStdString();
+
+    // What the mark says is what the keyboard does.
+    app.toggle_active();
+    EXPECT_EQ(parts.service->simulate_expansion(U"addr"), U"Main St");
+    EXPECT_EQ(parts.service->simulate_expansion(U"fax"), U"555");
+
+    // Once the winner is gone, the other copy expands and its mark goes.
+    app._select_category("General");
+    app._select_row("addr", "Main St");
+    app.delete_selected();
+    app._select_category("Work");
+    QApplication::processEvents();
+    EXPECT_TRUE(tip(0).isEmpty()) << tip(0).toStdString();
+    EXPECT_EQ(mark_ink(*app.list_frame())[0], 0);
+    EXPECT_EQ(parts.service->simulate_expansion(U"addr"), U"Office");
 }
 
 }  // namespace

@@ -46,6 +46,26 @@ TEST(ShortcutRule, WhatTheFormStoresIsTypableOrRefusedAsWhiteSpace) {
     EXPECT_EQ(normalized_shortcut(QStringLiteral("  AdDr  ")), QStringLiteral("addr"));
 }
 
+TEST(ShortcutRule, OfTheCategoriesHoldingAShortcutTheFirstWins) {
+    const CategoryMap map = testing::map_of({{"General", {{"addr", "1"}, {"sig", "2"}}},
+                                             {"Work", {{"addr", "3"}, {"fax", "4"}}},
+                                             {"Home", {{"addr", "5"}, {"fax", "6"}, {"sig", "7"}}}});
+    struct Case {
+        const char* category;
+        const char* shortcut;
+        const char* winner;
+    };
+    const Case cases[] = {
+        {"General", "addr", ""}, {"Work", "addr", "General"}, {"Home", "addr", "General"},
+        {"Work", "fax", ""},     {"Home", "fax", "Work"},     {"Home", "sig", "General"},
+        {"General", "sig", ""},  {"Missing", "fax", "Work"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(winning_category(map, c.category, c.shortcut), QString::fromUtf8(c.winner))
+            << c.category << " " << c.shortcut;
+    }
+}
+
 // Files keep what they hold: the rule marks such shortcuts, it never drops them.
 TEST(ShortcutRule, UntypableShortcutsStillLoadAndImport) {
     const CategoryMap map =

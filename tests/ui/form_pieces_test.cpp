@@ -125,5 +125,28 @@ TEST(FormKeys, CtrlEnterSubmitsEscapeClearsOtherKeysPass) {
     EXPECT_EQ(clears, 2);
 }
 
+TEST(FormKeys, EveryLineBreakTypedInTheTextBoxIsALineFeed) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Return, Qt::ShiftModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier},
+    };
+    for (const Case& c : cases) {
+        QPlainTextEdit box;
+        FormKeys keys([] {}, [] {}, nullptr);
+        keys.watch(&box);
+        QTest::keyClicks(&box, QStringLiteral("one"));
+        QTest::keyClick(&box, c.key, c.mods);
+        QTest::keyClicks(&box, QStringLiteral("two"));
+        EXPECT_EQ(box_text(box), QStringLiteral("one\ntwo")) << "key " << c.key << " mods " << c.mods;
+        EXPECT_EQ(box.blockCount(), 2);
+    }
+}
+
 }  // namespace
 }  // namespace brevix
