@@ -67,6 +67,9 @@ public:
     QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
         return {};
     }
+    std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview&) override {
+        return std::nullopt;
+    }
     QString last;
 
 private:

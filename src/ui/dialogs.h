@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "ui/import_preview.h"
 
 class QWidget;
 
@@ -28,6 +31,10 @@ public:
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& title, const QString& filter,
                               const QString& initial_name, const QString& default_suffix) = 0;
+    // The preview of an import from another expander: a choice for each of `preview.clashes`, in
+    // order, when the user accepts; nothing when cancelled.
+    virtual std::optional<std::vector<ClashChoice>> preview_import(QWidget* parent,
+                                                                   const ImportPreview& preview) = 0;
 };
 
 std::unique_ptr<Dialogs> make_qt_dialogs();

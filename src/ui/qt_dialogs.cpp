@@ -2,8 +2,10 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "ui/dialogs.h"
+#include "ui/import_preview_dialog.h"
 
 namespace brevix {
 
@@ -52,9 +54,21 @@ public:
         QFileDialog dialog(parent, title, QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(default_suffix);
+        // With more than one kind of file, a name typed without an extension gets the chosen filter's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            static const QRegularExpression kFirstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+            if (const auto match = kFirstSuffix.match(chosen); match.hasMatch())
+                dialog.setDefaultSuffix(match.captured(1));
+        });
         dialog.selectFile(initial_name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
+    }
+    std::optional<std::vector<ClashChoice>> preview_import(QWidget* parent,
+                                                           const ImportPreview& preview) override {
+        ImportPreviewDialog dialog(preview, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choices();
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+#include <QDialog>
+#include <vector>
+
+#include "ui/import_preview.h"
+
+class QComboBox;
+class QTableWidget;
+
+namespace brevix {
+
+// Shows what an import from another expander would bring, and a choice for each clash, before
+// anything changes: Import accepts, Cancel (or closing) rejects.
+class ImportPreviewDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportPreviewDialog(const ImportPreview& preview, QWidget* parent = nullptr);
+
+    // One per clash, in the preview's order.
+    std::vector<ClashChoice> choices() const;
+    // Sets every clash's choice at once.
+    void choose_all(ClashChoice choice);
+
+    QTableWidget* clash_table() const { return clashes_; }
+    QComboBox* choice_box(int clash) const { return boxes_[static_cast<std::size_t>(clash)]; }
+
+private:
+    QTableWidget* clashes_ = nullptr;
+    std::vector<QComboBox*> boxes_;
+};
+
+}  // namespace brevix
