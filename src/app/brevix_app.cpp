@@ -389,7 +389,11 @@ void BrevixApp::export_snippets() {
 }
 
 void BrevixApp::import_snippets() {
-    const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), import_file_filter());
+    const QString title = QStringLiteral("Import Shortcuts");
+    const QString folder_entry = import_folder_entry();
+    const QString path = folder_entry.isEmpty()
+                             ? dialogs_->open_file(this, title, import_file_filter())
+                             : dialogs_->open_file_or_folder(this, title, import_file_filter(), folder_entry);
     if (path.isEmpty()) return;
     // Telling another expander's file from a backup, and parsing it, may take a while.
     std::optional<Result<OtherExpanderFile>> other;

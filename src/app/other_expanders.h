@@ -28,6 +28,9 @@ std::optional<Result<OtherExpanderFile>> read_other_expander(const QString& path
 
 // The file dialogs' filters; the first entry is Brevix's own JSON.
 QString import_file_filter();
+// The entry of the import dialog's filter that picks a folder (espanso's, AutoKey's); empty where
+// Import takes files alone.
+QString import_folder_entry();
 QString export_file_filter();
 
 // The map as CSV, when `path` asks for it (ends in .csv) and CSV export is built; nothing otherwise.

@@ -10,6 +10,10 @@ QString import_file_filter() {
     return QStringLiteral("JSON files (*.json)");
 }
 
+QString import_folder_entry() {
+    return {};
+}
+
 QString export_file_filter() {
     return QStringLiteral("JSON files (*.json)");
 }

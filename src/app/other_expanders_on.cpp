@@ -69,6 +69,10 @@ QString import_file_filter() {
         "All files (*)");
 }
 
+QString import_folder_entry() {
+    return QStringLiteral("A folder of espanso match files or AutoKey phrases");
+}
+
 QString export_file_filter() {
     return QStringLiteral("JSON files (*.json);;CSV files (*.csv)");
 }

@@ -49,6 +49,20 @@ public:
     QString open_file(QWidget* parent, const QString& title, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     }
+    QString open_file_or_folder(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& folder_entry) override {
+        // The platform's own dialogs pick either files or folders, never both.
+        QFileDialog dialog(parent, title, QString(), filter + QStringLiteral(";;") + folder_entry);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, folder_entry](const QString& chosen) {
+                             dialog.setFileMode(chosen == folder_entry ? QFileDialog::Directory
+                                                                       : QFileDialog::ExistingFile);
+                         });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().constFirst();
+    }
     QString save_file(QWidget* parent, const QString& title, const QString& filter,
                       const QString& initial_name, const QString& default_suffix) override {
         QFileDialog dialog(parent, title, QString(), filter);
