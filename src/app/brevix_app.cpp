@@ -416,10 +416,7 @@ void BrevixApp::import_snippets() {
 
 void BrevixApp::_import_other_expander(const QString& path, Result<OtherExpanderFile> read) {
     if (!read) {
-        QString why = QString::fromStdString(read.error());
-        if (!why.endsWith(QStringLiteral("Nothing was imported.")))
-            why += QStringLiteral(" Nothing was imported.");
-        dialogs_->error(this, kTitle, QStringLiteral("Failed to import:\n%1").arg(why));
+        dialogs_->error(this, kTitle, other_expander_failed_text(read.error()));
         return;
     }
     ImportPreview preview = make_import_preview(snippets(), std::move(read->categories));

@@ -59,9 +59,13 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPreview& preview, QWidget* 
     layout->addWidget(caption(import_preview_summary(preview), this));
 
     if (!preview.clashes.empty()) {
-        layout->addWidget(caption(QStringLiteral("These would replace shortcuts you have. \"Keep both\" adds "
-                                                 "theirs under the shortcut followed by a number."),
-                                  this));
+        QString about = QStringLiteral(
+            "These would replace shortcuts you have. \"Keep both\" adds theirs under the shortcut followed "
+            "by a number.");
+        if (preview.clashes.size() > static_cast<std::size_t>(kRowsWithBoxes))
+            about +=
+                QStringLiteral(" Past the first %1, the buttons below choose for all.").arg(kRowsWithBoxes);
+        layout->addWidget(caption(about, this));
         clashes_ = new QTableWidget(static_cast<int>(preview.clashes.size()), 5, this);
         clashes_->setAccessibleName(QStringLiteral("Shortcuts that clash"));
         clashes_->setHorizontalHeaderLabels({QStringLiteral("Category"), QStringLiteral("Shortcut"),
@@ -70,6 +74,7 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPreview& preview, QWidget* 
         clashes_->verticalHeader()->hide();
         clashes_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         clashes_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        choices_.assign(preview.clashes.size(), ClashChoice::kKeepMine);
         for (std::size_t i = 0; i < preview.clashes.size(); ++i) {
             const ImportClash& clash = preview.clashes[i];
             const int row = static_cast<int>(i);
@@ -77,9 +82,15 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPreview& preview, QWidget* 
                                      one_line(clash.theirs)};
             for (int column = 0; column < 4; ++column)
                 clashes_->setItem(row, column, new QTableWidgetItem(cells[column]));
+            if (row >= kRowsWithBoxes) {
+                clashes_->setItem(row, 4, new QTableWidgetItem(QString::fromLatin1(kChoiceNames[0])));
+                continue;
+            }
             auto* box = new QComboBox(clashes_);
             for (const char* name : kChoiceNames) box->addItem(QString::fromLatin1(name));
             box->setAccessibleName(QStringLiteral("Choice for %1").arg(clash.shortcut));
+            connect(box, &QComboBox::currentIndexChanged, this,
+                    [this, i](int index) { choices_[i] = static_cast<ClashChoice>(index); });
             clashes_->setCellWidget(row, 4, box);
             boxes_.push_back(box);
         }
@@ -115,14 +126,20 @@ ImportPreviewDialog::ImportPreviewDialog(const ImportPreview& preview, QWidget* 
 }
 
 std::vector<ClashChoice> ImportPreviewDialog::choices() const {
-    std::vector<ClashChoice> out;
-    out.reserve(boxes_.size());
-    for (const QComboBox* box : boxes_) out.push_back(static_cast<ClashChoice>(box->currentIndex()));
-    return out;
+    return choices_;
+}
+
+QComboBox* ImportPreviewDialog::choice_box(int clash) const {
+    return clash < static_cast<int>(boxes_.size()) ? boxes_[static_cast<std::size_t>(clash)] : nullptr;
 }
 
 void ImportPreviewDialog::choose_all(ClashChoice choice) {
     for (QComboBox* box : boxes_) box->setCurrentIndex(static_cast<int>(choice));
+    const QString name = QString::fromLatin1(kChoiceNames[static_cast<int>(choice)]);
+    for (std::size_t i = 0; i < choices_.size(); ++i) {
+        choices_[i] = choice;
+        if (i >= boxes_.size()) clashes_->item(static_cast<int>(i), 4)->setText(name);
+    }
 }
 
 }  // namespace brevix

@@ -22,11 +22,16 @@ public:
     void choose_all(ClashChoice choice);
 
     QTableWidget* clash_table() const { return clashes_; }
-    QComboBox* choice_box(int clash) const { return boxes_[static_cast<std::size_t>(clash)]; }
+    // Nothing for the rows past the first kRowsWithBoxes, which "For all" alone changes.
+    QComboBox* choice_box(int clash) const;
+
+    // A box per row costs a widget each: thousands would take seconds to show.
+    static constexpr int kRowsWithBoxes = 300;
 
 private:
     QTableWidget* clashes_ = nullptr;
     std::vector<QComboBox*> boxes_;
+    std::vector<ClashChoice> choices_;
 };
 
 }  // namespace brevix

@@ -61,5 +61,21 @@ TEST(ImportPreviewDialog, StartsWithKeepMineAndReturnsWhatIsChosen) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
+TEST(ImportPreviewDialog, ManyClashesAreChosenForAllAtOnce) {
+    CategoryMap mine;
+    CategoryMap theirs;
+    const int clashes = ImportPreviewDialog::kRowsWithBoxes + 5;
+    for (int i = 0; i < clashes; ++i) {
+        mine[QStringLiteral("General")].insert_or_assign(QString::number(i), QStringLiteral("mine"));
+        theirs[QStringLiteral("General")].insert_or_assign(QString::number(i), QStringLiteral("theirs"));
+    }
+    ImportPreviewDialog dialog(make_import_preview(mine, theirs));
+    EXPECT_EQ(dialog.choice_box(clashes - 1), nullptr);
+    dialog.choose_all(ClashChoice::kKeepBoth);
+    EXPECT_EQ(dialog.choices(),
+              std::vector<ClashChoice>(static_cast<std::size_t>(clashes), ClashChoice::kKeepBoth));
+    EXPECT_EQ(dialog.clash_table()->item(clashes - 1, 4)->text(), QStringLiteral("Keep both"));
+}
+
 }  // namespace
 }  // namespace brevix
