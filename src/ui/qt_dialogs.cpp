@@ -57,8 +57,9 @@ public:
         dialog.setFileMode(QFileDialog::ExistingFile);
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                          [&dialog, folder_entry](const QString& chosen) {
-                             dialog.setFileMode(chosen == folder_entry ? QFileDialog::Directory
-                                                                       : QFileDialog::ExistingFile);
+                             const bool folder = chosen == folder_entry;
+                             dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+                             dialog.setOption(QFileDialog::ShowDirsOnly, folder);
                          });
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
