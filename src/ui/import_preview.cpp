@@ -1,5 +1,6 @@
 #include "ui/import_preview.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace brevix {
@@ -60,13 +61,6 @@ QString import_preview_summary(const ImportPreview& preview) {
                 .arg(preview.untypable.size())
                 .arg(preview.not_carried_over.size());
     return text;
-}
-
-QString kept_both_name(const CategoryMap& current, const CategoryMap& incoming, const QString& shortcut) {
-    QSet<QString> taken;
-    add_shortcuts(taken, current);
-    add_shortcuts(taken, incoming);
-    return free_name(shortcut, taken);
 }
 
 CategoryMap resolve_import(const CategoryMap& current, const ImportPreview& preview,

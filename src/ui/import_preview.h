@@ -11,8 +11,8 @@ namespace brevix {
 enum class ClashChoice {
     kKeepMine,
     kTakeTheirs,
-    // Theirs is kept too, under kept_both_name: the shortcut followed by the smallest number from 2 on
-    // that no category holds, so both stay typable and neither shadows the other.
+    // Theirs is kept too, in the same category under the shortcut followed by the smallest number from
+    // 2 on that no category holds (nor the file), so both stay typable and neither shadows the other.
     kKeepBoth,
 };
 
@@ -51,16 +51,13 @@ struct ImportPreview {
 // Counts what `incoming` would bring into `current` and finds its clashes, in file order.
 ImportPreview make_import_preview(const CategoryMap& current, CategoryMap incoming);
 
-// The counts in one sentence, e.g. "12 shortcuts in 3 categories (1 new); 2 replace shortcuts you have.".
+// The counts in one sentence: "12 shortcuts in 3 categories (1 new); 2 shortcuts would replace one of
+// yours; 0 cannot be typed as they stand; 1 could not be carried over.".
 QString import_preview_summary(const ImportPreview& preview);
 
 // The map to merge with the backup rules (existing shortcuts take the new text) so that each clash
 // goes as chosen; `choices` runs parallel to `preview.clashes`, a missing choice keeps mine.
 CategoryMap resolve_import(const CategoryMap& current, const ImportPreview& preview,
                            const std::vector<ClashChoice>& choices);
-
-// The name "keep both" stores theirs under: `shortcut` and a number from 2 on that neither map holds
-// in any category.
-QString kept_both_name(const CategoryMap& current, const CategoryMap& incoming, const QString& shortcut);
 
 }  // namespace brevix
