@@ -67,6 +67,10 @@ public:
     QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
         return {};
     }
+    // Accepts every preview as it stands.
+    std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview&) override {
+        return std::vector<ClashChoice>{};
+    }
     QString last;
 
 private:
@@ -201,6 +205,53 @@ BENCHMARK(BM_WindowImportKeepsTheLoopRunning)
     ->Arg(kManyCategories)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// 10,000 espanso matches through the Import button: recognised and parsed on a worker, previewed
+// (accepted at once), merged, saved, shown and registered with expansion on.
+void BM_WindowImportOfAnEspansoFile(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("base.yml"));
+    QByteArray yaml = "matches:\n";
+    for (int i = 0; i < 10000; ++i)
+        yaml += QStringLiteral(
+                    "  - trigger: \":s%1\"\n    replace: \"Dear customer, reply %1 on {{date}}\"\n"
+                    "    vars:\n      - name: date\n        type: date\n        params:\n"
+                    "          format: \"%m/%d/%Y\"\n")
+                    .arg(i)
+                    .toUtf8();
+    must(write_file_atomically(file, yaml));
+    qint64 longest_stall = 0;
+    QString outcome;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
+        must(save_data(default_category_map(), 0, data));
+        auto dialogs = std::make_unique<FixedDialogs>(file);
+        FixedDialogs* boxes = dialogs.get();
+        std::size_t registered = 0;
+        auto app = std::make_unique<BrevixApp>(
+            data, BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs)});
+        app->show();
+        app->toggle_active();
+        QApplication::processEvents();
+        state.ResumeTiming();
+
+        StallMeter meter;
+        meter.start();
+        app->import_snippets();
+        while (registered < 10000) QApplication::processEvents();
+        longest_stall = std::max(longest_stall, meter.stop());
+        outcome = boxes->last;
+
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    if (outcome != QStringLiteral("Shortcuts imported successfully!"))
+        state.SkipWithError(qPrintable(outcome));
+    state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
+}
+BENCHMARK(BM_WindowImportOfAnEspansoFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace brevix

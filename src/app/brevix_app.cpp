@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/import_task.h"
+#include "app/off_ui_thread.h"
 #include "app/shortcut_registrar.h"
 #include "app/user_messages.h"
 #include "store/backup_file.h"
@@ -41,7 +42,6 @@ namespace brevix {
 namespace {
 
 const QString kTitle = QStringLiteral("Brevix");
-const QString kJsonFilter = QStringLiteral("JSON files (*.json)");
 
 bool is_same_file(const QString& a, const QString& b) {
     const QString canonical_a = QFileInfo(a).canonicalFilePath();
@@ -378,7 +378,7 @@ void BrevixApp::_delete_row(const QString& shortcut, const QString& expansion) {
 }
 
 void BrevixApp::export_snippets() {
-    const QString path = dialogs_->save_file(this, QStringLiteral("Export Shortcuts"), kJsonFilter,
+    const QString path = dialogs_->save_file(this, QStringLiteral("Export Shortcuts"), export_file_filter(),
                                              QStringLiteral("brevix_backup.json"), QStringLiteral("json"));
     if (path.isEmpty()) return;
     // A backup lacks the data file's wrapper and count: written over the data file, it would read
@@ -387,7 +387,9 @@ void BrevixApp::export_snippets() {
         dialogs_->error(this, kTitle, export_over_data_file_text(path));
         return;
     }
-    if (const Result<> written = write_file_atomically(path, backup_file_bytes(snippets())); !written) {
+    const std::optional<QByteArray> csv = csv_export_bytes(path, snippets());
+    if (const Result<> written = write_file_atomically(path, csv ? *csv : backup_file_bytes(snippets()));
+        !written) {
         dialogs_->error(this, kTitle, export_failed_text(written.error()));
         return;
     }
@@ -395,8 +397,19 @@ void BrevixApp::export_snippets() {
 }
 
 void BrevixApp::import_snippets() {
-    const QString path = dialogs_->open_file(this, QStringLiteral("Import Shortcuts"), kJsonFilter);
+    const QString title = QStringLiteral("Import Shortcuts");
+    const QString folder_entry = import_folder_entry();
+    const QString path = folder_entry.isEmpty()
+                             ? dialogs_->open_file(this, title, import_file_filter())
+                             : dialogs_->open_file_or_folder(this, title, import_file_filter(), folder_entry);
     if (path.isEmpty()) return;
+    // Telling another expander's file from a backup, and parsing it, may take a while.
+    std::optional<Result<OtherExpanderFile>> other;
+    if (!run_off_ui_thread([&other, &path] { other = read_other_expander(path); })) return;
+    if (other) {
+        _import_other_expander(path, std::move(*other));
+        return;
+    }
     // Read, merged and saved on a worker thread, so a large file neither freezes the window nor blocks
     // Cancel; the progress stays until the imported shortcuts are registered too.
     const ImportOutcome outcome = import_backup_in_background(path, *store_, *make_qt_import_progress(this),
@@ -404,6 +417,26 @@ void BrevixApp::import_snippets() {
     if (outcome.kind == ImportOutcome::Kind::kCancelled) return;  // nothing changed
     if (outcome.kind != ImportOutcome::Kind::kImported) {
         dialogs_->error(this, kTitle, import_failed_text(outcome));
+        return;
+    }
+    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
+}
+
+void BrevixApp::_import_other_expander(const QString& path, Result<OtherExpanderFile> read) {
+    if (!read) {
+        dialogs_->error(this, kTitle, other_expander_failed_text(read.error()));
+        return;
+    }
+    ImportPreview preview = make_import_preview(snippets(), std::move(read->categories));
+    preview.source = path;
+    preview.kind_name = read->kind_name;
+    preview.untypable = std::move(read->untypable);
+    preview.not_carried_over = std::move(read->not_carried_over);
+    const std::optional<std::vector<ClashChoice>> choices = dialogs_->preview_import(this, preview);
+    if (!choices) return;
+    // One transaction: saved, then applied and registered, or nothing at all.
+    if (!_saved(store_->import_categories(resolve_import(snippets(), preview, *choices)),
+                QStringLiteral("The shortcuts could not be imported:"))) {
         return;
     }
     dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "abbreviation/service.h"
+#include "app/other_expanders.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
@@ -138,6 +139,8 @@ private:
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
     void _set_tab_order();
+    // Another expander's file, read: shows its preview and merges it as the user chose, or says why not.
+    void _import_other_expander(const QString& path, Result<OtherExpanderFile> read);
 
     SnippetStore* store_;
     Selection* selection_;

@@ -20,6 +20,13 @@ QString switch_on_failed_text(const std::string& error) {
     return QStringLiteral("Expansion could not be switched on:\n%1").arg(QString::fromStdString(error));
 }
 
+QString other_expander_failed_text(const std::string& error) {
+    QString why = QString::fromStdString(error);
+    if (!why.endsWith(QStringLiteral("Nothing was imported.")))
+        why += QStringLiteral(" Nothing was imported.");
+    return QStringLiteral("Failed to import:\n%1").arg(why);
+}
+
 QString import_failed_text(const ImportOutcome& outcome) {
     switch (outcome.kind) {
         case ImportOutcome::Kind::kCancelled:

@@ -17,6 +17,8 @@ QString count_not_saved_text(const std::string& error);
 QString switch_on_failed_text(const std::string& error);
 // Empty when the import went through or was cancelled.
 QString import_failed_text(const ImportOutcome& outcome);
+// Another expander's file could not be read; it always ends in saying that nothing was imported.
+QString other_expander_failed_text(const std::string& error);
 QString export_failed_text(const std::string& error);
 QString export_over_data_file_text(const QString& path);
 

@@ -3,6 +3,9 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "ui/import_preview.h"
 
 class QWidget;
 
@@ -26,8 +29,19 @@ public:
                                             const QString& initial = {}) = 0;
     // An empty path when cancelled.
     virtual QString open_file(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The open-file dialog with one more entry in its filter, `folder_entry`, which picks a folder
+    // instead; a file or a folder, or an empty path when cancelled.
+    virtual QString open_file_or_folder(QWidget* parent, const QString& title, const QString& filter,
+                                        const QString& folder_entry) {
+        (void)folder_entry;
+        return open_file(parent, title, filter);
+    }
     virtual QString save_file(QWidget* parent, const QString& title, const QString& filter,
                               const QString& initial_name, const QString& default_suffix) = 0;
+    // The preview of an import from another expander: a choice for each of `preview.clashes`, in
+    // order, when the user accepts; nothing when cancelled.
+    virtual std::optional<std::vector<ClashChoice>> preview_import(QWidget* parent,
+                                                                   const ImportPreview& preview) = 0;
 };
 
 std::unique_ptr<Dialogs> make_qt_dialogs();

@@ -2,8 +2,10 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "ui/dialogs.h"
+#include "ui/import_preview_dialog.h"
 
 namespace brevix {
 
@@ -47,14 +49,41 @@ public:
     QString open_file(QWidget* parent, const QString& title, const QString& filter) override {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     }
+    QString open_file_or_folder(QWidget* parent, const QString& title, const QString& filter,
+                                const QString& folder_entry) override {
+        // The platform's own dialogs pick either files or folders, never both.
+        QFileDialog dialog(parent, title, QString(), filter + QStringLiteral(";;") + folder_entry);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, folder_entry](const QString& chosen) {
+                             const bool folder = chosen == folder_entry;
+                             dialog.setFileMode(folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+                             dialog.setOption(QFileDialog::ShowDirsOnly, folder);
+                         });
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().constFirst();
+    }
     QString save_file(QWidget* parent, const QString& title, const QString& filter,
                       const QString& initial_name, const QString& default_suffix) override {
         QFileDialog dialog(parent, title, QString(), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(default_suffix);
+        // With more than one kind of file, a name typed without an extension gets the chosen filter's.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+            static const QRegularExpression kFirstSuffix(QStringLiteral("\\*\\.(\\w+)"));
+            if (const auto match = kFirstSuffix.match(chosen); match.hasMatch())
+                dialog.setDefaultSuffix(match.captured(1));
+        });
         dialog.selectFile(initial_name);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         return dialog.selectedFiles().constFirst();
+    }
+    std::optional<std::vector<ClashChoice>> preview_import(QWidget* parent,
+                                                           const ImportPreview& preview) override {
+        ImportPreviewDialog dialog(preview, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choices();
     }
 };
 

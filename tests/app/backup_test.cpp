@@ -71,7 +71,7 @@ TEST(Export, WritesTheMapAloneAndSaysWhere) {
     EXPECT_EQ(h.dialogs->shown,
               (std::vector<Shown>{{"save", "Export Shortcuts", {}},
                                   {"information", "Brevix", "Shortcuts exported to:\n" + path}}));
-    EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)"));
+    EXPECT_TRUE(h.dialogs->last_filter.startsWith(QStringLiteral("JSON files (*.json)")));
     EXPECT_EQ(h.dialogs->last_initial_name, QStringLiteral("brevix_backup.json"));
     EXPECT_EQ(h.dialogs->last_default_suffix, QStringLiteral("json"));
     EXPECT_EQ(read_all(h.data_path()), data_file_bytes(h.app->snippets(), 5))
@@ -181,7 +181,7 @@ TEST(Import, MergesEachKindOfFileOrChangesNothing) {
         EXPECT_TRUE(h.app->snippets() == c.after) << c.name;
         ASSERT_FALSE(h.dialogs->shown.empty()) << c.name;
         EXPECT_EQ(h.dialogs->shown.front(), (Shown{"open", "Import Shortcuts", {}})) << c.name;
-        EXPECT_EQ(h.dialogs->last_filter, QStringLiteral("JSON files (*.json)")) << c.name;
+        EXPECT_TRUE(h.dialogs->last_filter.startsWith(QStringLiteral("JSON files (*.json)"))) << c.name;
         const Shown& last = h.dialogs->shown.back();
         EXPECT_EQ(last.kind, c.last.kind) << c.name;
         EXPECT_EQ(last.title, c.last.title) << c.name;

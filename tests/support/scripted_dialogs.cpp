@@ -56,4 +56,14 @@ QString ScriptedDialogs::save_file(QWidget*, const QString& title, const QString
     return path;
 }
 
+std::optional<std::vector<ClashChoice>> ScriptedDialogs::preview_import(QWidget*,
+                                                                        const ImportPreview& preview) {
+    shown.push_back({QStringLiteral("preview"), preview.source, import_preview_summary(preview)});
+    last_preview = preview;
+    if (previews.empty()) return std::nullopt;
+    auto answer = previews.front();
+    previews.pop_front();
+    return answer;
+}
+
 }  // namespace brevix::testing

@@ -13,7 +13,8 @@ namespace brevix::testing {
 class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "warning", "information", "error", "question", "choice", "text", "open", "save"
+        QString kind;  // "warning", "information", "error", "question", "choice", "text", "open", "save",
+                       // "preview" (its text the summary)
         QString title;
         QString text;
         bool operator==(const Shown&) const = default;
@@ -31,6 +32,10 @@ public:
     QString last_filter;
     QString last_initial_name;
     QString last_default_suffix;
+    // Answers for preview_import(): the choices of one accepted preview, or nothing for Cancel. An
+    // unscripted preview is cancelled. The last preview shown is kept whole.
+    std::deque<std::optional<std::vector<ClashChoice>>> previews;
+    std::optional<ImportPreview> last_preview;
 
     void warning(QWidget*, const QString& title, const QString& text) override;
     void information(QWidget*, const QString& title, const QString& text) override;
@@ -42,6 +47,7 @@ public:
     QString open_file(QWidget*, const QString& title, const QString& filter) override;
     QString save_file(QWidget*, const QString& title, const QString& filter, const QString& initial_name,
                       const QString& default_suffix) override;
+    std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview& preview) override;
 };
 
 }  // namespace brevix::testing
