@@ -94,6 +94,9 @@ public:
     // is, or, when no copy could be kept, lets them choose between keeping it (nothing is saved) and
     // replacing it.
     void _warn_unreadable_data();
+    // Once the window shows: offers to merge the conflict copies that sync programs left beside the
+    // data file. They are never deleted.
+    void _offer_conflict_copies();
 
     SnippetStore& store() { return *store_; }
     AbbreviationService& service() { return *service_; }
@@ -137,6 +140,11 @@ private:
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
     void _set_tab_order();
+    // Keeps the current category after the store took in the data file as another program changed it;
+    // the form keeps what it holds.
+    void _follow_reload();
+    // Hooks the boxes that tell about a data file changed outside; each is shown once its event is over.
+    void _follow_data_file();
 
     SnippetStore* store_;
     Selection* selection_;
