@@ -6,8 +6,7 @@
 #include <utility>
 
 #include "store/backup_file.h"
-#include "store/data_file_watcher.h"
-#include "store/file_access.h"
+#include "store/data_file_follower.h"
 #include "store/three_way_merge.h"
 
 namespace brevix {
@@ -22,15 +21,6 @@ ExpansionCount sum(ExpansionCount a, ExpansionCount b) {
 Result<> with_reason(Result<> written, const QString& path) {
     if (written || !written.error().empty()) return written;
     return fail(QStringLiteral("Cannot write %1.").arg(path).toStdString());
-}
-
-// The data file as another program left it; an empty file counts as unreadable, since taking it for
-// "no shortcuts" would delete every shortcut from memory too.
-Result<ParsedData> read_disk_file(const QString& path) {
-    const FileBytes bytes = read_regular_file(path);
-    if (!bytes) return fail(bytes.error());
-    if (bytes->trimmed().isEmpty()) return fail("The file is empty.");
-    return parse_data_file(*bytes);
 }
 
 }  // namespace
@@ -56,22 +46,26 @@ SnippetStore::SnippetStore(QString path, LoadedData loaded, QObject* parent)
     if (load_report_.unreadable && load_report_.unreadable_copy.isEmpty()) saving_ = Saving::kHeld;
     base_ = snippets_;
     base_count_ = expansions_;
-    reread_.setSingleShot(true);
-    reread_.setInterval(kRetryMs);
-    connect(&reread_, &QTimer::timeout, this, &SnippetStore::take_disk_changes);
 }
 
 void SnippetStore::watch_data_file() {
-    if (watcher_) return;
-    watcher_ = new DataFileWatcher(path_, this);
-    connect(watcher_, &DataFileWatcher::changed, this, &SnippetStore::take_disk_changes);
+    if (follower_) return;
+    follower_ = new DataFileFollower(path_, this);
+    connect(follower_, &DataFileFollower::read, this,
+            [this](const ParsedData& contents) { apply_from_disk(contents.snippets, contents.expansions); });
+    connect(follower_, &DataFileFollower::unreadable, this, &SnippetStore::keep_unreadable_disk_file);
+    connect(follower_, &DataFileFollower::deleted, this, &SnippetStore::restore_deleted);
+}
+
+void SnippetStore::take_disk_changes() {
+    if (follower_) follower_->look();
 }
 
 Result<SnippetStore::Saved> SnippetStore::write(const CategoryMap& map, ExpansionCount count) {
     Saved saved;
     saved.count = count;
     if (saving_ == Saving::kHeld) return saved;
-    if (watcher_ && !watcher_->unchanged()) {
+    if (follower_ && !follower_->unchanged()) {
         Result<Saved> merged = merged_with_disk(map, count);
         if (!merged) return merged;
         saved = std::move(*merged);
@@ -90,7 +84,7 @@ Result<SnippetStore::Saved> SnippetStore::merged_with_disk(const CategoryMap& ma
         saved.restored = true;
         return saved;
     }
-    Result<ParsedData> theirs = read_disk_file(path_);
+    Result<ParsedData> theirs = read_changed_data_file(path_);
     if (!theirs) {
         // A save cannot wait for a sync program to finish; it goes on over a copy of what is there.
         LoadedData report;
@@ -116,7 +110,7 @@ Result<SnippetStore::Saved> SnippetStore::merged_with_disk(const CategoryMap& ma
 void SnippetStore::remember_written(const CategoryMap& map, ExpansionCount count) {
     base_ = map;
     base_count_ = count;
-    if (watcher_) watcher_->acknowledge();
+    if (follower_) follower_->acknowledge();
 }
 
 void SnippetStore::apply(Saved saved, CategoryMap* candidate, int changes) {
@@ -134,41 +128,6 @@ void SnippetStore::apply(Saved saved, CategoryMap* candidate, int changes) {
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
     if (saved.restored) emit data_file_restored(QString());
     if (saved.unreadable) emit data_file_unreadable(*saved.unreadable);
-}
-
-void SnippetStore::take_disk_changes() {
-    if (!watcher_ || watcher_->unchanged()) {
-        failed_reads_ = 0;
-        return;
-    }
-    // The background change's file replaces whatever is there; what came before it is read after.
-    if (in_background_change_) {
-        reread_.start();
-        return;
-    }
-    if (!QFileInfo::exists(path_)) {
-        failed_reads_ = 0;
-        restore_deleted();
-        return;
-    }
-    const FileStamp before = stamp_of(path_);
-    Result<ParsedData> theirs = read_disk_file(path_);
-    if (stamp_of(path_) != before) {
-        reread_.start();
-        return;
-    }
-    if (!theirs) {
-        if (++failed_reads_ < kReadTries) {
-            reread_.start();
-            return;
-        }
-        failed_reads_ = 0;
-        keep_unreadable_disk_file(QString::fromStdString(theirs.error()));
-        return;
-    }
-    failed_reads_ = 0;
-    watcher_->acknowledge();
-    apply_from_disk(std::move(theirs->snippets), theirs->expansions);
 }
 
 void SnippetStore::apply_from_disk(CategoryMap theirs, ExpansionCount their_count) {
@@ -222,7 +181,6 @@ void SnippetStore::keep_unreadable_disk_file(const QString& reason) {
     report.unreadable_copy = keep_unreadable_copy(path_);
     // Without a copy the next save would destroy what the file holds.
     if (report.unreadable_copy.isEmpty()) saving_ = Saving::kHeld;
-    watcher_->acknowledge();
     emit data_file_unreadable(report);
 }
 
@@ -335,8 +293,9 @@ StoreResult SnippetStore::refused_during_background_change() const {
 
 BackgroundChange SnippetStore::begin_background_change() {
     // The worker's file replaces the data file: what another program put there is taken in first.
-    if (watcher_ && !watcher_->unchanged()) take_disk_changes();
+    take_disk_changes();
     in_background_change_ = true;
+    if (follower_) follower_->set_held(true);
     background_count_ = sum(expansions_, unsaved_expansions_);
     return {&snippets_, background_count_, path_, saving_ == Saving::kOn};
 }
@@ -345,6 +304,7 @@ CategoryMap SnippetStore::finish_background_change(CategoryMap map) {
     const ExpansionCount counted = sum(expansions_, unsaved_expansions_);
     std::swap(snippets_, map);
     in_background_change_ = false;
+    if (follower_) follower_->set_held(false);
     take_unsaved_expansions(background_count_);
     unsaved_expansions_ = counted - background_count_;
     if (saving_ == Saving::kOn) remember_written(snippets_, background_count_);
@@ -356,6 +316,7 @@ CategoryMap SnippetStore::finish_background_change(CategoryMap map) {
 
 void SnippetStore::abandon_background_change() {
     in_background_change_ = false;
+    if (follower_) follower_->set_held(false);
     save_deferred_expansions();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <atomic>
 #include <optional>
 
@@ -11,7 +10,7 @@
 
 namespace brevix {
 
-class DataFileWatcher;
+class DataFileFollower;
 
 // What a change of the store came to when it did not fail. It fails when the data file could not be
 // written (the message says why), and then nothing was changed.
@@ -122,11 +121,6 @@ public:
     // stands. Gives how many shortcuts had another text there.
     Result<std::size_t> merge_other_copy(const CategoryMap& theirs, ExpansionCount their_count);
 
-    // How often, and how far apart, a data file that does not read whole is read again before it is
-    // taken for an unreadable one: a sync program may be writing it.
-    static constexpr int kReadTries = 5;
-    static constexpr int kRetryMs = 400;
-
 signals:
     // Emitted after a change was applied, in this order: what happened to a category by name, then
     // what kind of content changed.
@@ -187,9 +181,7 @@ private:
     // The file's contents as last read or written here: the common base of a merge.
     CategoryMap base_;
     ExpansionCount base_count_ = 0;
-    DataFileWatcher* watcher_ = nullptr;
-    QTimer reread_;
-    int failed_reads_ = 0;
+    DataFileFollower* follower_ = nullptr;
 };
 
 }  // namespace brevix

@@ -9,6 +9,7 @@
 #include "event_pump.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
+#include "store/data_file_follower.h"
 #include "store/snippet_store.h"
 #include "store/three_way_merge.h"
 
@@ -159,9 +160,9 @@ TEST_F(DataFileSyncTest, AFileThatStaysUnreadableIsKeptAsACopyAndMemoryStays) {
         SCOPED_TRACE(bytes.toStdString());
         open();
         write_all(path(), bytes);
-        ASSERT_TRUE(
-            pump_until([&] { return !unreadable.empty(); },
-                       std::chrono::milliseconds(SnippetStore::kReadTries * SnippetStore::kRetryMs + 2000)));
+        ASSERT_TRUE(pump_until(
+            [&] { return !unreadable.empty(); },
+            std::chrono::milliseconds(DataFileFollower::kReadTries * DataFileFollower::kRetryMs + 2000)));
         pump_until([] { return false; }, 500ms);
         ASSERT_EQ(unreadable.size(), 1u);
         EXPECT_EQ(store->snippets(), kStart);
