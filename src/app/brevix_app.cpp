@@ -96,8 +96,8 @@ void BrevixApp::_follow_data_file() {
     connect(store_, &SnippetStore::conflicts_merged, this, [this](std::size_t conflicts) {
         post([this, conflicts] { dialogs_->information(this, kTitle, conflicts_merged_text(conflicts)); });
     });
-    connect(store_, &SnippetStore::data_file_restored, this, [this](const QString& error) {
-        post([this, error] { dialogs_->warning(this, kTitle, data_file_restored_text(data_file(), error)); });
+    connect(store_, &SnippetStore::data_file_restored, this, [this] {
+        post([this] { dialogs_->warning(this, kTitle, data_file_restored_text(data_file())); });
     });
     connect(store_, &SnippetStore::data_file_unreadable, this, [this](const LoadedData& report) {
         post([this, report] {

@@ -36,13 +36,7 @@ QString conflicts_merged_text(std::size_t conflicts) {
            conflicts_sentence(conflicts);
 }
 
-QString data_file_restored_text(const QString& path, const QString& error) {
-    if (!error.isEmpty()) {
-        return QStringLiteral(
-                   "Your data file %1 was deleted, and it could not be written anew:\n%2\n\nYour "
-                   "shortcuts are still in the window; the next change that is saved writes them all.")
-            .arg(path, error);
-    }
+QString data_file_restored_text(const QString& path) {
     return QStringLiteral(
                "Your data file %1 was deleted while Brevix was running. It has been written anew with "
                "the shortcuts the window shows.")

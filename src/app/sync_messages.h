@@ -11,8 +11,8 @@ namespace brevix {
 
 // A save merged with a file changed elsewhere and kept `conflicts` shortcuts' other texts aside.
 QString conflicts_merged_text(std::size_t conflicts);
-// The data file was deleted while Brevix ran; `error` is empty when it was written anew.
-QString data_file_restored_text(const QString& path, const QString& error);
+// The data file was deleted while Brevix ran and has been written anew.
+QString data_file_restored_text(const QString& path);
 // A data file changed outside stayed unreadable (`report.unreadable`).
 QString changed_file_unreadable_text(const LoadedData& report, const QString& path);
 

@@ -80,10 +80,13 @@ Result<SnippetStore::Saved> SnippetStore::write(const CategoryMap& map, Expansio
 Result<SnippetStore::Saved> SnippetStore::merged_with_disk(const CategoryMap& map, ExpansionCount count) {
     Saved saved;
     saved.count = count;
-    if (!QFileInfo::exists(path_)) {
+    const QFileInfo file(path_);
+    if (!file.exists()) {
         saved.restored = true;
         return saved;
     }
+    // A folder or a device in its place: there is nothing to merge, and the save says why it fails.
+    if (!file.isFile()) return saved;
     Result<ParsedData> theirs = read_changed_data_file(path_);
     if (!theirs) {
         // A save cannot wait for a sync program to finish; it goes on over a copy of what is there.
@@ -126,7 +129,7 @@ void SnippetStore::apply(Saved saved, CategoryMap* candidate, int changes) {
     if (changes & kShortcuts) emit shortcuts_changed();
     if (merged) emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
-    if (saved.restored) emit data_file_restored(QString());
+    if (saved.restored) emit data_file_restored();
     if (saved.unreadable) emit data_file_unreadable(*saved.unreadable);
 }
 
@@ -167,11 +170,11 @@ void SnippetStore::restore_deleted() {
     saving_ = Saving::kOn;
     const ExpansionCount count = sum(expansions_, unsaved_expansions_);
     const Result<> written = with_reason(save_data(snippets_, count, path_), path_);
-    if (written) {
-        remember_written(snippets_, count);
-        take_unsaved_expansions(count);
-    }
-    emit data_file_restored(QString::fromStdString(written.error()));
+    // Not written, it is the next save that fails and says why.
+    if (!written) return;
+    remember_written(snippets_, count);
+    take_unsaved_expansions(count);
+    emit data_file_restored();
 }
 
 void SnippetStore::keep_unreadable_disk_file(const QString& reason) {

@@ -136,9 +136,8 @@ signals:
     void reloaded_from_disk();
     // A merge with the data file kept `count` shortcuts changed on both sides in kConflictsCategory.
     void conflicts_merged(std::size_t count);
-    // The data file was deleted and has been written anew from memory; `error` is empty, or says why
-    // it could not be.
-    void data_file_restored(const QString& error);
+    // The data file was deleted and has been written anew from memory.
+    void data_file_restored();
     // The data file was changed outside and stayed unreadable: memory is kept as it was. `report` says
     // why and where a copy of the file was kept (nowhere: then saving is held).
     void data_file_unreadable(const brevix::LoadedData& report);

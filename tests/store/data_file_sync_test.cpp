@@ -43,8 +43,7 @@ public:
         QObject::connect(store.get(), &SnippetStore::reloaded_from_disk, [this] { sent << "reloaded"; });
         QObject::connect(store.get(), &SnippetStore::conflicts_merged,
                          [this](std::size_t n) { sent << QStringLiteral("conflicts %1").arg(n); });
-        QObject::connect(store.get(), &SnippetStore::data_file_restored,
-                         [this](const QString& error) { sent << "restored" + error; });
+        QObject::connect(store.get(), &SnippetStore::data_file_restored, [this] { sent << "restored"; });
         QObject::connect(store.get(), &SnippetStore::data_file_unreadable,
                          [this](const LoadedData& report) { unreadable.push_back(report); });
     }
