@@ -18,8 +18,11 @@
 #include "app/import_task.h"
 #include "app/off_ui_thread.h"
 #include "app/shortcut_registrar.h"
+#include "app/sync_messages.h"
 #include "app/user_messages.h"
 #include "store/backup_file.h"
+#include "store/file_access.h"
+#include "store/sync_conflicts.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
 #include "ui/category_sidebar.h"
@@ -85,6 +88,66 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
             [this] { selection_->set_current_category(kGeneralCategory); });
     connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
     connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
+    _follow_data_file();
+}
+
+void BrevixApp::_follow_data_file() {
+    // A reload may come within a rename, whose own signals move the selection first.
+    connect(store_, &SnippetStore::reloaded_from_disk, this, [this] { post([this] { _follow_reload(); }); });
+    connect(store_, &SnippetStore::conflicts_merged, this, [this](std::size_t conflicts) {
+        post([this, conflicts] { dialogs_->information(this, kTitle, conflicts_merged_text(conflicts)); });
+    });
+    connect(store_, &SnippetStore::data_file_restored, this, [this] {
+        post([this] { dialogs_->warning(this, kTitle, data_file_restored_text(data_file())); });
+    });
+    connect(store_, &SnippetStore::data_file_unreadable, this, [this](const LoadedData& report) {
+        post([this, report] {
+            dialogs_->warning(this, kTitle, changed_file_unreadable_text(report, data_file()));
+        });
+    });
+    store_->watch_data_file();
+}
+
+void BrevixApp::_follow_reload() {
+    if (snippets().contains(current_category())) return;
+    const QString fallback = snippets().contains(kGeneralCategory) || snippets().empty()
+                                 ? kGeneralCategory
+                                 : snippets().begin()->first;
+    selection_->set_current_category(fallback);
+}
+
+void BrevixApp::_offer_conflict_copies() {
+    const QStringList copies = sync_conflict_copies(data_file());
+    if (copies.isEmpty()) return;
+    if (dialogs_->choose(this, kTitle, conflict_copies_text(copies), conflict_copies_choices()) !=
+        kMergeConflictCopies) {
+        return;
+    }
+    int merged = 0;
+    std::size_t conflicts = 0;
+    QStringList unreadable;
+    for (const QString& copy : copies) {
+        const FileBytes bytes = read_regular_file(copy);
+        const Result<ParsedData> parsed =
+            bytes ? parse_data_file(*bytes) : Result<ParsedData>(fail(bytes.error()));
+        if (!parsed) {
+            unreadable << QStringLiteral("%1: %2").arg(QFileInfo(copy).fileName(),
+                                                       QString::fromStdString(parsed.error()));
+            continue;
+        }
+        const Result<std::size_t> result = store_->merge_other_copy(parsed->snippets, parsed->expansions);
+        if (!result) {
+            dialogs_->error(
+                this, kTitle,
+                not_saved_text(
+                    QStringLiteral("The copy %1 could not be merged:").arg(QFileInfo(copy).fileName()),
+                    result.error()));
+            return;
+        }
+        ++merged;
+        conflicts += *result;
+    }
+    dialogs_->information(this, kTitle, conflict_copies_merged_text(merged, conflicts, unreadable));
 }
 
 BrevixApp::~BrevixApp() {

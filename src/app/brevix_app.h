@@ -95,6 +95,9 @@ public:
     // is, or, when no copy could be kept, lets them choose between keeping it (nothing is saved) and
     // replacing it.
     void _warn_unreadable_data();
+    // Once the window shows: offers to merge the conflict copies that sync programs left beside the
+    // data file. They are never deleted.
+    void _offer_conflict_copies();
 
     SnippetStore& store() { return *store_; }
     AbbreviationService& service() { return *service_; }
@@ -141,6 +144,11 @@ private:
     void _set_tab_order();
     // Another expander's file, read: shows its preview and merges it as the user chose, or says why not.
     void _import_other_expander(const QString& path, Result<OtherExpanderFile> read);
+    // Keeps the current category after the store took in the data file as another program changed it;
+    // the form keeps what it holds.
+    void _follow_reload();
+    // Hooks the boxes that tell about a data file changed outside; each is shown once its event is over.
+    void _follow_data_file();
 
     SnippetStore* store_;
     Selection* selection_;

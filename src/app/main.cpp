@@ -110,7 +110,10 @@ int main(int argc, char* argv[]) {
     // Quitting is the window object's own decision (force_quit), not the last window closing.
     QApplication::setQuitOnLastWindowClosed(false);
     if (!command.options.hidden || !tray->has_tray()) window->show();
-    QTimer::singleShot(0, window, [window] { window->_warn_unreadable_data(); });
+    QTimer::singleShot(0, window, [window] {
+        window->_warn_unreadable_data();
+        window->_offer_conflict_copies();
+    });
     if (command.options.enable) {
         QTimer::singleShot(0, window, [window] {
             if (!window->active()) window->toggle_active();

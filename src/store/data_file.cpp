@@ -232,6 +232,10 @@ LoadedData load_data(const QString& path, const QDateTime& now) {
     return out;
 }
 
+QString keep_unreadable_copy(const QString& path, const QDateTime& now) {
+    return keep_copy(path, QStringLiteral("unreadable"), now);
+}
+
 QString load_warning_text(const LoadedData& loaded, const QString& path) {
     if (loaded.warnings.isEmpty()) return {};
     QStringList listed = loaded.warnings.mid(0, kListedWarnings);

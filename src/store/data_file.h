@@ -46,6 +46,10 @@ QByteArray data_file_bytes(const CategoryMap& snippets, ExpansionCount expansion
 // The path is always given: main passes DATA_FILE(), tests a folder of their own.
 LoadedData load_data(const QString& path, const QDateTime& now = QDateTime::currentDateTime());
 
+// Keeps a copy of the file at `path` beside it, readable by its owner only: the copy's path, or empty
+// when none could be made.
+QString keep_unreadable_copy(const QString& path, const QDateTime& now = QDateTime::currentDateTime());
+
 // The message for `loaded.warnings`, or empty when there are none.
 QString load_warning_text(const LoadedData& loaded, const QString& path);
 

@@ -2,12 +2,15 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <optional>
 
 #include "base/result.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
 
 namespace brevix {
+
+class DataFileFollower;
 
 // What a change of the store came to when it did not fail. It fails when the data file could not be
 // written (the message says why), and then nothing was changed.
@@ -45,6 +48,11 @@ Result<bool> save_background_change(const BackgroundChange& change, const Catego
 // transaction: the whole new state is written first, and only once that has succeeded is it applied
 // and announced; when the write fails nothing changes. So the file, the window and the registrations
 // that follow these signals always agree.
+//
+// Once `watch_data_file` is called, the store follows changes that other programs (a sync program, an
+// editor) make to the data file: the file's new contents are loaded and announced as a whole reload,
+// and a save finding the file changed since it was last read or written first merges with it, so that
+// neither side's changes are lost.
 //
 // A change too large to save on the UI thread (an import) is worked out and written on a worker; until
 // it is over every other change is refused and expansions wait in memory, so nothing is written in
@@ -103,6 +111,16 @@ public:
     // meanwhile are saved then.
     void abandon_background_change();
 
+    // Follows the data file's changes from now on (needs a running event loop).
+    void watch_data_file();
+    // Loads what another program wrote to the data file now, when it changed since it was last read or
+    // written; the watch does this on its own once the file is quiet.
+    void take_disk_changes();
+    // Merges another copy of the data file (a sync program's conflict copy), whose history is unknown:
+    // nothing of either side is lost, texts that differ go to the "Conflicts" category, the larger count
+    // stands. Gives how many shortcuts had another text there.
+    Result<std::size_t> merge_other_copy(const CategoryMap& theirs, ExpansionCount their_count);
+
 signals:
     // Emitted after a change was applied, in this order: what happened to a category by name, then
     // what kind of content changed.
@@ -113,12 +131,38 @@ signals:
     // Shortcuts or their texts: what is listed and registered.
     void shortcuts_changed();
     void count_changed(ExpansionCount saved_count);
+    // Sent after categories_changed and shortcuts_changed when the contents came (in part) from the data
+    // file as another program wrote it.
+    void reloaded_from_disk();
+    // A merge with the data file kept `count` shortcuts changed on both sides in kConflictsCategory.
+    void conflicts_merged(std::size_t count);
+    // The data file was deleted and has been written anew from memory.
+    void data_file_restored();
+    // The data file was changed outside and stayed unreadable: memory is kept as it was. `report` says
+    // why and where a copy of the file was kept (nowhere: then saving is held).
+    void data_file_unreadable(const brevix::LoadedData& report);
 
 private:
     enum Change { kCategories = 1, kShortcuts = 2 };
-    StoreResult commit(CategoryMap candidate, int changes);
-    // Writes the map with every expansion counted so far.
-    Result<> write(const CategoryMap& map, ExpansionCount count) const;
+    // What a save wrote, when a merge with the data file or its deletion made it more than was asked.
+    struct Saved {
+        ExpansionCount count = 0;
+        std::optional<CategoryMap> merged;
+        std::size_t conflicts = 0;
+        bool restored = false;
+        // The file changed outside did not read whole; it was kept as this says before being replaced.
+        std::optional<LoadedData> unreadable;
+    };
+    StoreResult commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count = {});
+    // Writes `map` with `count`, first merging both with the data file when another program changed it.
+    Result<Saved> write(const CategoryMap& map, ExpansionCount count);
+    Result<Saved> merged_with_disk(const CategoryMap& map, ExpansionCount count);
+    void remember_written(const CategoryMap& map, ExpansionCount count);
+    // Takes what a save wrote and announces the change.
+    void apply(Saved saved, CategoryMap* candidate, int changes);
+    void apply_from_disk(CategoryMap theirs, ExpansionCount their_count);
+    void restore_deleted();
+    void keep_unreadable_disk_file(const QString& reason);
     void take_unsaved_expansions(ExpansionCount written);
     StoreResult refused_during_background_change() const;
     void save_deferred_expansions();
@@ -133,6 +177,10 @@ private:
     // The count the background change is written with.
     ExpansionCount background_count_ = 0;
     bool deferred_expansions_ = false;
+    // The file's contents as last read or written here: the common base of a merge.
+    CategoryMap base_;
+    ExpansionCount base_count_ = 0;
+    DataFileFollower* follower_ = nullptr;
 };
 
 }  // namespace brevix

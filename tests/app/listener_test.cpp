@@ -154,6 +154,11 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     EXPECT_EQ(app->expansion_count(), 9u);
     EXPECT_EQ(app->store().unsaved_expansions(), 0u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("9 total expansions"));
+    // The file the folder stood in for was deleted, and that save wrote it anew: the user is told.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs->shown.size(), 5u);
+    EXPECT_EQ(dialogs->shown[4].kind, QStringLiteral("warning"));
+    EXPECT_TRUE(dialogs->shown[4].text.contains(QStringLiteral("was deleted")));
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
     EXPECT_EQ(saved_count(), 10u);
@@ -163,7 +168,7 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     ASSERT_TRUE(QDir().mkdir(path()));
     service->simulate_expansion(U"sig");
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->shown.size(), 5u);
+    EXPECT_EQ(dialogs->shown.size(), 6u);
 }
 
 TEST_F(ListenerTest, AServiceThatCannotStartLeavesTheSwitchOffAndSaysWhy) {
