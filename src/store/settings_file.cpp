@@ -134,8 +134,9 @@ ParsedSettings load_settings(const QString& path) {
     const FileBytes read = read_regular_file(path, kLargestSettingsFile);
     if (!read) {
         ParsedSettings defaults;
-        defaults.warning = QStringLiteral("The settings file %1 could not be read (%2); the defaults are used.")
-                               .arg(path, QString::fromStdString(read.error()));
+        defaults.warning =
+            QStringLiteral("The settings file %1 could not be read (%2); the defaults are used.")
+                .arg(path, QString::fromStdString(read.error()));
         return defaults;
     }
     ParsedSettings parsed = parse_settings(QString::fromUtf8(*read));

@@ -1,3 +1,8 @@
+// GCC 12 with the sanitizers warns falsely (-Wmaybe-uninitialized) inside <regex>'s own code, where it is
+// inlined into this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "accessibility_bus.h"
 
 #include <sys/stat.h>
