@@ -13,6 +13,7 @@
 
 #include "app/instance_folder.h"
 #include "app/single_instance.h"
+#include "saved_data.h"
 #include "store/data_file.h"
 #include "x_requests.h"
 #include "xvfb_session.h"
@@ -96,7 +97,7 @@ protected:
     bool expand_once(const char* shortcut_and_space) const {
         for (int attempt = 0; attempt < 10; ++attempt) {
             if (!session->type(shortcut_and_space)) return false;
-            if (wait_until([&] { return load_data(data_file).expansions > 0; }, 3s)) return true;
+            if (wait_until([&] { return saved_data(data_file).expansions > 0; }, 3s)) return true;
         }
         return false;
     }

@@ -4,13 +4,14 @@
 #include <QString>
 
 #include "launched_program.h"
+#include "saved_data.h"
 #include "store/data_file.h"
 
 namespace brevix::e2e {
 namespace {
 
 ExpansionCount saved_count(const QString& path) {
-    return load_data(path).expansions;
+    return saved_data(path).expansions;
 }
 
 // Types `text` and Return into a fresh xterm and returns what reached it.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "launched_program.h"
+#include "saved_data.h"
 #include "store/data_file.h"
 
 namespace brevix::e2e {
@@ -73,12 +74,14 @@ TEST(SyncEndToEnd, TwoProgramsOnSyncedDataFilesLoseNothing) {
     edited.replace("\"addr\": \"12 Main St\"", "\"addr\": \"12 Main St\",\n      \"sig\": \"Best regards\"");
     ASSERT_TRUE(write_file(here_file, edited));
     ASSERT_TRUE(expands(*here_display, "sig ", "Best regards "));
-    ASSERT_TRUE(wait_until([&] { return loaded(here_file).expansions == 1; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(here_file)).expansions == 1; }, 10s));
 
     // Synced over there by a rename: the other program expands it too and counts on from here's count.
     ASSERT_TRUE(sync_by_rename(here_file, there_file));
     ASSERT_TRUE(expands(*there_display, "sig ", "Best regards "));
-    ASSERT_TRUE(wait_until([&] { return loaded(there_file).expansions == 2; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(there_file)).expansions == 2; }, 10s));
 
     // Synced back in place, half written first as a slow copy leaves it for a moment.
     const QByteArray whole = read_file(there_file);
@@ -86,7 +89,8 @@ TEST(SyncEndToEnd, TwoProgramsOnSyncedDataFilesLoseNothing) {
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(sync_in_place(there_file, here_file));
     ASSERT_TRUE(expands(*here_display, "addr ", "12 Main St "));
-    ASSERT_TRUE(wait_until([&] { return loaded(here_file).expansions == 3; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(here_file)).expansions == 3; }, 10s));
     EXPECT_FALSE(loaded(here_file).unreadable);
     EXPECT_TRUE(QDir(QString::fromStdString(here->home()))
                     .entryList({QStringLiteral(".brevix_data.json.unreadable-*")}, QDir::Files | QDir::Hidden)
@@ -96,14 +100,17 @@ TEST(SyncEndToEnd, TwoProgramsOnSyncedDataFilesLoseNothing) {
     // The file over there deleted: its program writes it anew from what it holds.
     ASSERT_TRUE(sync_by_rename(here_file, there_file));
     ASSERT_TRUE(expands(*there_display, "addr ", "12 Main St "));
-    ASSERT_TRUE(wait_until([&] { return loaded(there_file).expansions == 4; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(there_file)).expansions == 4; }, 10s));
     ASSERT_TRUE(QFile::remove(QString::fromStdString(there_file)));
     ASSERT_TRUE(wait_until([&] { return QFile::exists(QString::fromStdString(there_file)); }, 10s));
-    ASSERT_TRUE(wait_until([&] { return loaded(there_file).expansions == 4; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(there_file)).expansions == 4; }, 10s));
 
     ASSERT_TRUE(sync_in_place(there_file, here_file));
     ASSERT_TRUE(expands(*here_display, "sig ", "Best regards "));
-    ASSERT_TRUE(wait_until([&] { return loaded(here_file).expansions == 5; }, 10s));
+    ASSERT_TRUE(
+        wait_until([&] { return saved_data(QString::fromStdString(here_file)).expansions == 5; }, 10s));
     ASSERT_TRUE(sync_by_rename(here_file, there_file));
     std::this_thread::sleep_for(1s);
     // Both files the same, every shortcut there, every expansion of both sides counted once.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "saved_data.h"
 #include "store/data_file.h"
 #include "sway_session.h"
 #include "xvfb_session.h"
@@ -69,7 +70,7 @@ protected:
     }
 
     std::uint64_t saved_count() {
-        return load_data(QString::fromStdString(home_ + "/.brevix_data.json")).expansions;
+        return saved_data(QString::fromStdString(home_ + "/.brevix_data.json")).expansions;
     }
 
     std::unique_ptr<SwaySession> sway_;

@@ -166,10 +166,14 @@ TEST_F(InstallerTest, StartAtSignInStartsHiddenAndExpandingAndGoesWithTheProgram
         ASSERT_TRUE(notepad.ready());
         ASSERT_TRUE(notepad.focus());
         // Typed until it expands: the program may still be starting.
-        EXPECT_TRUE(wait_until([&] {
-            type_as_user("addr ");
-            return wait_until([&] { return notepad.text().find(L"Main St 1 ") != std::wstring::npos; }, 1500);
-        })) << narrow(notepad.text());
+        EXPECT_TRUE(wait_until(
+            [&] {
+                type_as_user("addr ");
+                return wait_until([&] { return notepad.text().find(L"Main St 1 ") != std::wstring::npos; },
+                                  1500ms);
+            },
+            kPatience))
+            << narrow(notepad.text());
         EXPECT_TRUE(brevix.windows(L"Brevix").empty()) << "the window opened at sign-in";
     }
     uninstall();
@@ -183,7 +187,8 @@ TEST_F(InstallerTest, UninstallingWhileBrevixRunsFailsAndKeepsWhatItCouldNotRemo
     {
         Program brevix(dir_ + L"\\brevix.exe", L"--hidden");
         ASSERT_TRUE(brevix.started());
-        ASSERT_TRUE(wait_until([&] { return brevix.output().find("Font ") != std::string::npos; }));
+        ASSERT_TRUE(
+            wait_until([&] { return brevix.output().find("Font ") != std::string::npos; }, kPatience));
         // In place (_?=), so that its own exit code comes back.
         EXPECT_NE(run(dir_ + L"\\uninstall.exe", L"/S _?=" + dir_), 0);
         EXPECT_TRUE(exists(dir_ + L"\\brevix.exe"));

@@ -250,7 +250,7 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
         ASSERT_TRUE(type_as_user(std::string(c.shortcut) + " "));
         expected += with_crlf(c.text) + L" ";
         std::wstring seen;
-        EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }))
+        EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
             << seen.size() << " characters: " << narrow(seen.substr(seen.size() > 80 ? seen.size() - 80 : 0));
         std::string change;
         EXPECT_TRUE(wait_until(
@@ -258,17 +258,18 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
                 change = before.difference(win32::testing::ClipboardSnapshot::take());
                 return change.empty();
             },
-            5000))
+            5s))
             << change;
     }
     // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
     ASSERT_TRUE(type_as_user("ptab pacc "));
     expected += with_crlf(cases[0].text) + L" " + with_crlf(cases[2].text) + L" ";
     std::wstring seen;
-    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }))
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
         << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
     const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
-    EXPECT_TRUE(wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }))
+    EXPECT_TRUE(
+        wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }, kPatience))
         << read_file(data_file_).substr(read_file(data_file_).rfind("expansions"))
         << "; Brevix shows: " << shown_texts(brevix);
 }
