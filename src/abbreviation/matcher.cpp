@@ -49,10 +49,18 @@ Matcher::~Matcher() {
 
 void Matcher::add(std::u32string shortcut, AbbreviationService::Replacement text,
                   AbbreviationService::Report report) {
+    add_entry(std::move(shortcut), Entry{std::move(text), std::move(report), {}});
+}
+
+void Matcher::add_asking(std::u32string shortcut, AbbreviationService::Ask ask) {
+    add_entry(std::move(shortcut), Entry{{}, {}, std::move(ask)});
+}
+
+void Matcher::add_entry(std::u32string shortcut, Entry entry) {
     if (shortcut.empty()) return;
     std::lock_guard lock(entries_mutex_);
     const std::size_t length = shortcut.size();
-    if (entries_.try_emplace(std::move(shortcut), Entry{std::move(text), std::move(report)}).second) {
+    if (entries_.try_emplace(std::move(shortcut), std::move(entry)).second) {
         if (length > max_length_) max_length_ = length;
     }
 }
@@ -157,6 +165,21 @@ std::optional<Fire> Matcher::type(char32_t ch, EndingKeySet ends) {
     for (const char32_t c : word) erase_utf8_bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     std::u32string typed(word);
     typed.push_back(ch);
+    if (found->entry.ask) {
+        // The word stays as typed, ending key and all, while the user is asked: what follows starts
+        // a new word either way.
+        forget_history();
+        start_is_boundary_ = true;
+        word_start_ = 0;
+        Fire fire{erase,
+                  erase_utf8_bytes,
+                  {},
+                  std::move(typed),
+                  {},
+                  std::move(found->entry.ask),
+                  found->generation};
+        return fire;
+    }
     std::u32string text = found->entry.text ? found->entry.text() : std::u32string();
     if (found->form == Form::kCapitalized) text = capitalize_first(std::move(text));
     if (found->form == Form::kUpper) text = to_upper_text(std::move(text));
@@ -169,12 +192,8 @@ std::optional<Fire> Matcher::type(char32_t ch, EndingKeySet ends) {
     for (std::size_t i = from; i < text.size(); ++i) push(text[i]);
     if (from > 0) start_is_boundary_ = false;
     word_start_ = history_.size();
-    return Fire{erase,
-                erase_utf8_bytes,
-                std::move(text),
-                std::move(typed),
-                std::move(found->entry.report),
-                found->generation};
+    return Fire{erase, erase_utf8_bytes, std::move(text), std::move(typed), std::move(found->entry.report),
+                {},    found->generation};
 }
 
 void Matcher::backspace() {

@@ -23,6 +23,9 @@ struct Fire {
     // should the text not arrive.
     std::u32string typed;
     AbbreviationService::Report report;
+    // Set for a shortcut that asks the user first: nothing is to be erased or typed now; the backend
+    // hands the typed word to it instead.
+    AbbreviationService::Ask ask;
     // The registrations this came from; see Matcher::is_current.
     std::uint64_t generation = 0;
 };
@@ -44,6 +47,8 @@ public:
     // The first registration of a shortcut wins; later ones with the same shortcut are ignored.
     void add(std::u32string shortcut, AbbreviationService::Replacement text,
              AbbreviationService::Report report);
+    // A shortcut whose fire carries `ask` and no text; the same first-wins rule holds.
+    void add_asking(std::u32string shortcut, AbbreviationService::Ask ask);
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending
@@ -69,6 +74,7 @@ private:
     struct Entry {
         AbbreviationService::Replacement text;
         AbbreviationService::Report report;
+        AbbreviationService::Ask ask;
     };
     enum class Form { kExact, kCapitalized, kUpper };
     struct Found {
@@ -87,6 +93,7 @@ private:
     std::size_t longest() const;
     std::optional<Found> find(std::u32string_view word) const;
     std::u32string_view current_word() const;
+    void add_entry(std::u32string shortcut, Entry entry);
     void push(char32_t ch);
     void trim_history(std::size_t keep);
     void forget_history();

@@ -12,6 +12,10 @@ void ServiceBase::register_abbreviation(std::u32string shortcut, Replacement tex
     matcher_.add(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
 
+void ServiceBase::register_asking(std::u32string shortcut, Ask ask) {
+    matcher_.add_asking(std::move(shortcut), std::move(ask));
+}
+
 void ServiceBase::remove_all() {
     matcher_.clear();
 }

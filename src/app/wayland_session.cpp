@@ -84,6 +84,33 @@ void WaylandAwareService::register_abbreviation(std::u32string shortcut, Replace
     inner_->register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
 }
 
+void WaylandAwareService::register_asking(std::u32string shortcut, Ask ask) {
+    if (native_) native_->register_asking(shortcut, ask);
+    inner_->register_asking(std::move(shortcut), std::move(ask));
+}
+
+Result<> WaylandAwareService::insert(Insertion insertion) {
+    if (native_running_) {
+        if (Result<> inserted = native_->insert(insertion)) return inserted;
+    }
+    return inner_->insert(std::move(insertion));
+}
+
+void WaylandAwareService::set_undo(bool on, Report on_undone) {
+    if (native_) native_->set_undo(on, on_undone);
+    inner_->set_undo(on, std::move(on_undone));
+}
+
+void WaylandAwareService::set_app_rules_file(const std::string& path) {
+    if (native_) native_->set_app_rules_file(path);
+    inner_->set_app_rules_file(path);
+}
+
+void WaylandAwareService::set_ending_keys(EndingKeySet keys) {
+    if (native_) native_->set_ending_keys(keys);
+    inner_->set_ending_keys(keys);
+}
+
 void WaylandAwareService::remove_all() {
     if (native_) native_->remove_all();
     inner_->remove_all();

@@ -43,9 +43,15 @@ public:
 
     Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
+    void register_asking(std::u32string shortcut, Ask ask) override;
     void remove_all() override;
     void stop() override;
+    // The native service first, while it runs: it refuses when no Wayland program has the focus.
+    Result<> insert(Insertion insertion) override;
+    void set_undo(bool on, Report on_undone) override;
     void set_problem_report(Problem report) override;
+    void set_app_rules_file(const std::string& path) override;
+    void set_ending_keys(EndingKeySet keys) override;
     bool reaches_wayland_programs() const override { return native_running_; }
 
 private:

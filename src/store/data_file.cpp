@@ -6,10 +6,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 #include "store/backup_file.h"
 #include "store/file_access.h"
@@ -265,7 +267,13 @@ public:
 // Pieces small enough that a cancel is noticed soon while a large file is written.
 constexpr qsizetype kWrittenAtOnce = 4 * 1024 * 1024;
 
-bool write_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
+// Why a replacement failed, once its temporary file is gone again.
+class ReplaceError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool write_once(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     // Writing beside and renaming would replace a file its rights protect from writing.
     const QFileInfo existing(path);
@@ -298,9 +306,22 @@ bool write_atomically(const QString& path, const QByteArray& bytes, const std::a
         throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, error).toStdString());
     }
     if (!file.commit()) {
-        throw SaveError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+        throw ReplaceError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
     }
     return true;
+}
+
+bool write_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
+    using Clock = std::chrono::steady_clock;
+    const auto give_up = Clock::now() + replace_patience();
+    for (;;) {
+        try {
+            return write_once(path, bytes, cancel);
+        } catch (const ReplaceError& e) {
+            if (Clock::now() >= give_up || (cancel && cancel->load())) throw SaveError(e.what());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
 }
 
 }  // namespace

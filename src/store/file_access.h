@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 #include "base/result.h"
@@ -21,6 +22,11 @@ FileBytes read_regular_file(const QString& path, qint64 limit = kLargestReadable
 // What stays the same for one file whatever path reaches it (a symbolic or a hard link): its device
 // and file number. Nothing when the file does not exist.
 std::optional<QString> file_identity(const QString& path);
+
+// How long a file that could not be replaced is tried again. On Windows a program that has it open
+// (a virus scanner, a search indexer, a sync client) keeps it from being replaced for a moment; on
+// POSIX no reader does, and a failure is final.
+std::chrono::milliseconds replace_patience();
 
 // The user's home folder: HOME when set and not empty, else the account's entry (on Windows the profile
 // folder, as Qt finds it).

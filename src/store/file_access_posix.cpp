@@ -97,6 +97,10 @@ FileBytes read_to_end(int fd, qint64 size_at_open, qint64 limit, const QString& 
     return bytes;
 }
 
+std::chrono::milliseconds replace_patience() {
+    return std::chrono::milliseconds(0);
+}
+
 QString user_home_directory() {
     const QString home = qEnvironmentVariable("HOME");
     if (!home.isEmpty()) return QDir::cleanPath(home);

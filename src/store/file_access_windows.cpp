@@ -50,4 +50,8 @@ std::optional<QString> file_identity(const QString& path) {
         .arg(info.nFileIndexLow);
 }
 
+std::chrono::milliseconds replace_patience() {
+    return std::chrono::milliseconds(1500);
+}
+
 }  // namespace brevix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -332,6 +333,25 @@ TEST(Matcher, RegistrationsChangeSafelyWhileTyping) {
     registrar.join();
     EXPECT_EQ(wrong, 0u);
     EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"123 Main St "}}));
+}
+
+// A shortcut that asks the user first fires with the typed word and nothing to type; the typed word
+// ends with its ending key, so the next word is one of its own.
+TEST(MatcherTest, AskingShortcutHandsOverTheTypedWordAndTypesNothing) {
+    Matcher matcher;
+    std::vector<TypedWord> asked;
+    matcher.add_asking(U"form", [&](TypedWord typed) { asked.push_back(std::move(typed)); });
+    matcher.add(U"form", fixed(U"not this"), [] {});
+    matcher.add(U"ok", fixed(U"fine"), [] {});
+    std::optional<Fire> fire;
+    for (char32_t ch : std::u32string(U"x form\t")) fire = matcher.type(ch);
+    ASSERT_TRUE(fire);
+    EXPECT_TRUE(fire->text.empty());
+    ASSERT_TRUE(fire->ask);
+    EXPECT_EQ(fire->erase, 5u);
+    EXPECT_EQ(fire->erase_utf8_bytes, 5u);
+    EXPECT_EQ(fire->typed, U"form\t");
+    EXPECT_EQ(feed(matcher, U"ok "), (Fired{{3, U"fine "}}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -147,7 +148,7 @@ TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
     }
 }
 
-TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
+TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountPastAReaderInTheLinuxLayout) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
     const HWND window = start(brevix);
@@ -164,6 +165,21 @@ TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountInTheLinuxLayout) {
     const std::string expected = windows_layout(data_with_count(1));
     EXPECT_TRUE(wait_until([&] { return read_file(data_file_) == expected; }, kPatience))
         << read_file(data_file_);
+
+    // A virus scanner or an indexer reads the file just as the count is saved: Windows refuses to
+    // replace a file that is open, for as long as it is; the save waits it out, and no box comes.
+    {
+        std::ifstream reader(data_file_.c_str(), std::ios::binary);
+        ASSERT_TRUE(reader.is_open());
+        ASSERT_TRUE(type_as_user("addr "));
+        EXPECT_TRUE(
+            wait_until([&] { return notepad.text() == kExpansion + L" " + kExpansion + L" "; }, kPatience));
+        Sleep(400);
+    }
+    EXPECT_TRUE(
+        wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(2)); }, kPatience))
+        << read_file(data_file_);
+    EXPECT_EQ(brevix.windows(L"Brevix").size(), 1u) << "a box came up";
 }
 
 // The texts in Brevix's windows (a message box's words), for failure messages.

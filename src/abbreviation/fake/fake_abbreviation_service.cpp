@@ -27,7 +27,30 @@ Result<> FakeAbbreviationService::start() {
 void FakeAbbreviationService::register_abbreviation(std::u32string shortcut, Replacement text,
                                                     Report on_expanded) {
     log("register " + utf8_of(shortcut));
-    registrations_.push_back({std::move(shortcut), std::move(text), std::move(on_expanded)});
+    registrations_.push_back({std::move(shortcut), std::move(text), std::move(on_expanded), {}});
+}
+
+void FakeAbbreviationService::register_asking(std::u32string shortcut, Ask ask) {
+    log("register " + utf8_of(shortcut));
+    registrations_.push_back({std::move(shortcut), {}, {}, std::move(ask)});
+}
+
+Result<> FakeAbbreviationService::insert(Insertion insertion) {
+    log("insert " + utf8_of(insertion.text));
+    insertions_.push_back(insertion);
+    if (insertion.on_done) insertion.on_done();
+    return {};
+}
+
+void FakeAbbreviationService::set_undo(bool on, Report on_undone) {
+    undo_on_ = on;
+    on_undone_ = std::move(on_undone);
+}
+
+bool FakeAbbreviationService::simulate_undo() {
+    if (!undo_on_) return false;
+    if (on_undone_) on_undone_();
+    return true;
 }
 
 void FakeAbbreviationService::remove_all() {
@@ -58,6 +81,11 @@ std::optional<std::u32string> FakeAbbreviationService::simulate_expansion(const 
                                                                           ReportThread thread) {
     for (const auto& registration : registrations_) {
         if (registration.shortcut != shortcut) continue;
+        if (registration.ask) {
+            const std::string bytes = utf8_of(shortcut);
+            registration.ask(TypedWord{shortcut.size() + 1, bytes.size() + 1, shortcut + U" "});
+            return std::u32string();
+        }
         std::u32string text = registration.text ? registration.text() : std::u32string();
         if (registration.on_expanded) {
             if (thread == ReportThread::kOwnThread) {

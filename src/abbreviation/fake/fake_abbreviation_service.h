@@ -18,6 +18,7 @@ public:
         std::u32string shortcut;
         Replacement text;
         Report on_expanded;
+        Ask ask;  // set for a registration that asks first
     };
     enum class ReportThread { kCaller, kOwnThread };
     // Every call in order: "start", "stop", "remove_all", "register <shortcut in UTF-8>".
@@ -29,7 +30,11 @@ public:
 
     Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
+    void register_asking(std::u32string shortcut, Ask ask) override;
     void remove_all() override;
+    // Keeps the insertion and reports it done at once; "insert <text in UTF-8>" in the log.
+    Result<> insert(Insertion insertion) override;
+    void set_undo(bool on, Report on_undone) override;
     void stop() override;
     void set_problem_report(Problem report) override;
 
@@ -49,10 +54,17 @@ public:
 
     // Acts as if the user had typed `shortcut` and a word ending: the first registration holding it wins;
     // its replacement is evaluated and returned, and its report called once, either here or on a new
-    // std::thread that has finished before this returns. Returns nothing (and reports nothing) when no
-    // registration holds the shortcut.
+    // std::thread that has finished before this returns. A registration that asks is handed the
+    // typed word (with a space as its ending key) and gives an empty text. Returns nothing (and reports
+    // nothing) when no registration holds the shortcut.
     std::optional<std::u32string> simulate_expansion(const std::u32string& shortcut,
                                                      ReportThread thread = ReportThread::kCaller);
+    // What `insert` was given, oldest first.
+    const std::vector<Insertion>& insertions() const { return insertions_; }
+    bool undo_on() const { return undo_on_; }
+    // Acts as if the user had pressed Backspace right after an expansion: the undo report is called
+    // when undo is on. Returns whether it was.
+    bool simulate_undo();
     // Hands `description` to the problem report, if one was set.
     void simulate_problem(const std::string& description);
 
@@ -62,6 +74,9 @@ private:
     std::shared_ptr<CallLog> log_;
     std::function<void(const std::string&)> observer_;
     std::vector<Registration> registrations_;
+    std::vector<Insertion> insertions_;
+    Report on_undone_;
+    bool undo_on_ = false;
     std::string start_failure_;
     Problem problem_report_;
     bool watching_ = false;
