@@ -156,7 +156,7 @@ std::optional<Fire> Matcher::type(char32_t ch, EndingKeySet ends) {
     if (!word.empty()) found = find(word);
     if (!found) {
         push(ch);
-        word_start_ = history_.size();
+        if (is_white_space(ch)) word_start_ = history_.size();
         trim_history(keep);
         return std::nullopt;
     }

@@ -55,7 +55,7 @@ public:
     // key is a registered shortcut and `ends` (narrowed by set_ending_keys) lets that key end it, the
     // result says what to erase and type. The replacement is evaluated here, without holding the
     // registrations' lock.
-    std::optional<Fire> type(char32_t ch, EndingKeySet ends = {});
+    std::optional<Fire> type(char32_t ch, EndingKeySet ends = EndingKeySet::any());
     void backspace();
     // A mouse click, a change of focus, a navigation key, a chord with Ctrl, Alt or Super.
     void reset();

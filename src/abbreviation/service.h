@@ -8,20 +8,29 @@
 
 namespace brevix {
 
-// Which of Space, Tab and Enter end a shortcut and make it expand. One that does not still ends the
-// word, as white space does.
+// Which keys end a shortcut and make it expand: Space, Tab and Enter unless set otherwise, and the
+// punctuation marks . , ; : ! ? when asked for. A white-space key that does not still ends the word;
+// a punctuation mark that does not end a shortcut is part of the word, as in "e.g.".
 struct EndingKeySet {
     bool space = true;
     bool tab = true;
     bool enter = true;
+    bool punctuation = false;
 
-    // Whether `ch` (' ', '\t' or '\n' for Enter) ends a shortcut; false for every other character.
+    // Every key: what narrows nothing.
+    static constexpr EndingKeySet any() { return {true, true, true, true}; }
+    static constexpr bool is_punctuation(char32_t ch) {
+        return ch == U'.' || ch == U',' || ch == U';' || ch == U':' || ch == U'!' || ch == U'?';
+    }
+    // Whether `ch` (' ', '\t', '\n' for Enter, or a punctuation mark) ends a shortcut.
     bool ends(char32_t ch) const {
-        return (ch == U' ' && space) || (ch == U'\t' && tab) || (ch == U'\n' && enter);
+        return (ch == U' ' && space) || (ch == U'\t' && tab) || (ch == U'\n' && enter) ||
+               (punctuation && is_punctuation(ch));
     }
     // The keys both sets let end a shortcut.
     EndingKeySet narrowed(const EndingKeySet& other) const {
-        return {space && other.space, tab && other.tab, enter && other.enter};
+        return {space && other.space, tab && other.tab, enter && other.enter,
+                punctuation && other.punctuation};
     }
     friend bool operator==(const EndingKeySet&, const EndingKeySet&) = default;
 };
@@ -94,8 +103,8 @@ public:
     virtual void set_app_rules_file(const std::string& path) { (void)path; }
     // True for a backend that types into native Wayland programs (not only those on XWayland).
     virtual bool reaches_wayland_programs() const { return false; }
-    // The keys that end a shortcut in every program (all three unless set); a program's own rule may
-    // narrow them further.
+    // The keys that end a shortcut in every program (Space, Tab and Enter unless set); a program's own
+    // rule may narrow them further.
     virtual void set_ending_keys(EndingKeySet keys) { (void)keys; }
 };
 

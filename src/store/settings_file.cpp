@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include "store/data_file.h"
@@ -68,6 +70,39 @@ std::optional<EndingKeys> ending_keys_of(const QString& value) {
     return keys;
 }
 
+constexpr QLatin1String kSwitchedOff("switched off");
+
+// A name in JSON's quotes, as `quoted` writes it.
+std::optional<QString> quoted_name(const QString& value) {
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QStringLiteral("[%1]").arg(value).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1) return std::nullopt;
+    const QJsonValue name = document.array().first();
+    if (!name.isString() || name.toString().isEmpty()) return std::nullopt;
+    return name.toString();
+}
+
+QString quoted(const QString& name) {
+    const QByteArray array = QJsonDocument(QJsonArray{name}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// The line without its comment; a quoted name keeps the `#` it holds.
+QString without_comment(const QString& line) {
+    bool in_quotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('\\') && in_quotes) {
+            ++i;
+        } else if (line[i] == QLatin1Char('"')) {
+            in_quotes = !in_quotes;
+        } else if (line[i] == QLatin1Char('#') && !in_quotes) {
+            return line.left(i);
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 ParsedSettings parse_settings(const QString& text) {
@@ -75,7 +110,7 @@ ParsedSettings parse_settings(const QString& text) {
     QStringList problems;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].section(QLatin1Char('#'), 0, 0).trimmed();
+        const QString line = without_comment(lines[i]).trimmed();
         if (line.isEmpty()) continue;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         const QString name = line.left(equals).trimmed().toLower();
@@ -93,6 +128,11 @@ ParsedSettings parse_settings(const QString& text) {
             const auto keys = ending_keys_of(value.toLower());
             read = keys.has_value();
             if (read) parsed.settings.ending_keys = *keys;
+        } else if (read && name == kSwitchedOff) {
+            const auto category = quoted_name(value);
+            read = category.has_value();
+            if (read && !parsed.settings.switched_off.contains(*category))
+                parsed.settings.switched_off << *category;
         } else {
             read = false;
         }
@@ -116,13 +156,17 @@ QString settings_text(const Settings& settings) {
     if (k.tab) keys << QStringLiteral("tab");
     if (k.enter) keys << QStringLiteral("enter");
     if (k.punctuation) keys << QStringLiteral("punctuation");
-    return QStringLiteral(
-               "# Brevix's settings; the Settings dialog writes this file.\n"
-               "picker = %1\n"
-               "undo = %2\n"
-               "ending keys = %3\n")
-        .arg(settings.picker_chord, settings.undo ? QStringLiteral("on") : QStringLiteral("off"),
-             keys.join(QStringLiteral(", ")));
+    QString text =
+        QStringLiteral(
+            "# Brevix's settings; the Settings dialog writes this file.\n"
+            "picker = %1\n"
+            "undo = %2\n"
+            "ending keys = %3\n")
+            .arg(settings.picker_chord, settings.undo ? QStringLiteral("on") : QStringLiteral("off"),
+                 keys.join(QStringLiteral(", ")));
+    for (const QString& category : settings.switched_off)
+        text += QStringLiteral("%1 = %2\n").arg(kSwitchedOff, quoted(category));
+    return text;
 }
 
 QString settings_path_for(const QString& data_file) {

@@ -25,6 +25,8 @@ struct Settings {
     // Backspace as the very next key after an expansion takes it back.
     bool undo = true;
     EndingKeys ending_keys;
+    // Categories whose shortcuts do not expand (the picker still finds them), in the order switched off.
+    QStringList switched_off;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -36,7 +38,8 @@ struct ParsedSettings {
     QString warning;
 };
 
-// One `name = value` a line; `#` starts a comment.
+// One `name = value` a line; `#` starts a comment. A switched-off category is one line each, its name
+// in JSON's quotes, since a name may hold anything, `#` included.
 ParsedSettings parse_settings(const QString& text);
 QString settings_text(const Settings& settings);
 

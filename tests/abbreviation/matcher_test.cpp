@@ -354,5 +354,20 @@ TEST(MatcherTest, AskingShortcutHandsOverTheTypedWordAndTypesNothing) {
     EXPECT_EQ(feed(matcher, U"ok "), (Fired{{3, U"fine "}}));
 }
 
+TEST(MatcherTest, PunctuationEndsAShortcutOnlyWhenAskedAndOtherwiseBelongsToTheWord) {
+    Matcher matcher;
+    add_table_registrations(matcher);
+    EXPECT_EQ(feed(matcher, U" btw, "), Fired{}) << "off by default";
+    matcher.set_ending_keys({true, true, true, true});
+    EXPECT_EQ(feed(matcher, U" btw,"), (Fired{{4, U"by the way,"}}));
+    // A mark that ends no shortcut stays in the word, which may end later.
+    EXPECT_EQ(feed(matcher, U" e.g. "), (Fired{{5, U"for example "}}));
+    EXPECT_EQ(feed(matcher, U" sig; "), (Fired{{5, U"Best regards "}}));
+    // A program's rule without punctuation narrows it away.
+    std::optional<Fire> fire;
+    for (char32_t ch : std::u32string(U" btw!")) fire = matcher.type(ch, {true, true, true, false});
+    EXPECT_FALSE(fire);
+}
+
 }  // namespace
 }  // namespace brevix

@@ -18,6 +18,8 @@ TEST(SettingsFile, ReadsEachSettingAndKeepsTheDefaultOfALineItCannotRead) {
     custom.picker_chord = QStringLiteral("Ctrl+Shift+F2");
     custom.undo = false;
     custom.ending_keys = {true, false, true, true};
+    Settings one_off;
+    one_off.switched_off = {QStringLiteral("Mail")};
     const Case cases[] = {
         {QString(), Settings{}, {}},
         {QStringLiteral(
@@ -31,6 +33,11 @@ TEST(SettingsFile, ReadsEachSettingAndKeepsTheDefaultOfALineItCannotRead) {
          QStringLiteral("line 1 (\"picker = shift+a\"), and its default is used; 2 more line(s)")},
         {QStringLiteral("ending keys = \nending keys = space, comma\n"), Settings{},
          QStringLiteral("line 1")},
+        // A category's name stands in quotes; the same one twice is one; an unquoted one is not read.
+        {QStringLiteral(
+             "switched off = \"Mail\"  # old mail\nswitched off = \"Mail\"\nswitched off = Mail\n"),
+         one_off, QStringLiteral("line 3")},
+        {QStringLiteral("switched off = \"\"\n"), Settings{}, QStringLiteral("line 1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -42,6 +49,8 @@ TEST(SettingsFile, ReadsEachSettingAndKeepsTheDefaultOfALineItCannotRead) {
             EXPECT_TRUE(parsed.warning.contains(c.warning_part)) << parsed.warning.toStdString();
         }
     }
+    // Names that hold a comment's sign and quotes come back whole.
+    custom.switched_off = {QStringLiteral("Work # old"), QStringLiteral("Caf\u00e9 \"quoted\"")};
     EXPECT_TRUE(parse_settings(settings_text(custom)).settings == custom) << "what is written reads back";
 }
 

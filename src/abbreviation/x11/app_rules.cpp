@@ -121,7 +121,7 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return out;
 }
 
-// Space, Tab or Enter, as the key set after "ends" names them.
+// Space, Tab, Enter or the punctuation marks, as the key set after "ends" names them.
 bool read_ending_key(std::string_view word, EndingKeySet& keys) {
     const std::string name = lower_ascii(word);
     if (name == "space") {
@@ -130,6 +130,8 @@ bool read_ending_key(std::string_view word, EndingKeySet& keys) {
         keys.tab = true;
     } else if (name == "enter") {
         keys.enter = true;
+    } else if (name == "punctuation") {
+        keys.punctuation = true;
     } else {
         return false;
     }
@@ -145,7 +147,7 @@ Result<AppRule> read_values(std::string_view values) {
         const std::string_view word = words[i];
         if (read_word(word, rule)) continue;
         if (lower_ascii(word) == "ends") {
-            EndingKeySet keys{false, false, false};
+            EndingKeySet keys{false, false, false, false};
             std::size_t named = 0;
             while (i + 1 < words.size() && read_ending_key(words[i + 1], keys)) {
                 ++i;

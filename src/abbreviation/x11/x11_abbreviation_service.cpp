@@ -234,7 +234,7 @@ EndingKeySet X11AbbreviationService::program_ending_keys() {
     if (!program_ends_) {
         const FocusedWindow focused = focused_window(control_.get());
         program_ends_ =
-            rules_.lookup(focused.instance, focused.window_class).ending_keys.value_or(EndingKeySet{});
+            rules_.lookup(focused.instance, focused.window_class).ending_keys.value_or(EndingKeySet::any());
     }
     return *program_ends_;
 }
@@ -268,7 +268,8 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
             for (char32_t ch : meaning.text) {
-                const EndingKeySet ends = EndingKeySet{}.ends(ch) ? program_ending_keys() : EndingKeySet{};
+                const EndingKeySet ends =
+                    EndingKeySet::any().ends(ch) ? program_ending_keys() : EndingKeySet::any();
                 auto fire = matcher_.type(ch, ends);
                 if (!fire) continue;
                 // Keys after it are already in: an erase now would take them instead. The ending key
