@@ -4,6 +4,8 @@
 #include <ctime>
 #include <utility>
 
+#include "abbreviation/service.h"
+
 namespace brevix {
 
 namespace {
@@ -35,7 +37,7 @@ std::u32string month_name(const Moment& m) {
 
 // In replacement order; no value holds a parenthesis, so one left-to-right pass over the text gives
 // the same result as replacing the variables one after another.
-std::array<std::pair<std::u32string_view, std::u32string>, 7> values_at(const Moment& m) {
+std::array<std::pair<std::u32string_view, std::u32string>, 9> values_at(const Moment& m) {
     const int hour12 = m.hour % 12 == 0 ? 12 : m.hour % 12;
     return {{
         {U"(date)", month_name(m) + U" " + two_digits(m.day) + U", " + four_digits(m.year)},
@@ -45,6 +47,10 @@ std::array<std::pair<std::u32string_view, std::u32string>, 7> values_at(const Mo
         {U"(day)", std::u32string(kWeekdays[static_cast<std::size_t>(((m.weekday % 7) + 7) % 7)])},
         {U"(month)", month_name(m)},
         {U"(year)", four_digits(m.year)},
+        // Marks the backend resolves as it puts the text in: the caret's place, the clipboard's text
+        // at that moment.
+        {U"(cursor)", std::u32string(1, kCaretMark)},
+        {U"(clipboard)", std::u32string(1, kClipboardMark)},
     }};
 }
 

@@ -17,7 +17,8 @@ struct Moment {
 Moment local_moment_now();
 
 // `text` with "(date)", "(date_short)", "(time)", "(time_24)", "(day)", "(month)" and "(year)" filled in
-// from one reading of the clock. Names are English whatever the user's locale.
+// from one reading of the clock. Names are English whatever the user's locale. "(cursor)" and
+// "(clipboard)" become the service's caret and clipboard marks, which the backend resolves.
 std::u32string expand_variables(std::u32string_view text);
 std::u32string expand_variables(std::u32string_view text, const Moment& moment);
 

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
@@ -95,6 +96,13 @@ SnippetEditor::SnippetEditor(const SnippetStore& store, const Selection& selecti
     // Tab leaves the text box; FormKeys makes Ctrl+Tab type a tab.
     val_entry_->setTabChangesFocus(true);
     val_entry_->setAccessibleName(QStringLiteral("Expands to"));
+    // Five variables have buttons; the menu holds them all.
+    val_entry_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(val_entry_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = text_box_menu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(val_entry_->viewport()->mapToGlobal(at));
+    });
     val_layout->addSpacing(kFieldGapY);
     val_layout->addWidget(val_entry_);
     input_layout->addWidget(val_col, 1, Qt::AlignVCenter);
@@ -179,6 +187,16 @@ void SnippetEditor::insert_variable(const QString& variable) {
     cursor.insertText(variable);
     val_entry_->setTextCursor(cursor);
     val_entry_->setFocus();
+}
+
+QMenu* SnippetEditor::text_box_menu() {
+    QMenu* menu = val_entry_->createStandardContextMenu();
+    menu->addSeparator();
+    QMenu* variables = menu->addMenu(QStringLiteral("Insert Variable"));
+    for (const QString& variable : all_variable_texts()) {
+        variables->addAction(variable, this, [this, variable] { insert_variable(variable); });
+    }
+    return menu;
 }
 
 void SnippetEditor::show_count(ExpansionCount count) {

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -30,6 +31,8 @@ public:
     SnippetInput input() const;
     // Inserts at the text box's cursor (a selection stays, nothing is replaced) and focuses the box.
     void insert_variable(const QString& variable);
+    // The text box's context menu: the usual editing entries and "Insert Variable" with every variable.
+    QMenu* text_box_menu();
     void show_count(ExpansionCount count);
 
     QLabel* form_title() const { return form_title_; }

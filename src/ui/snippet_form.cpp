@@ -26,6 +26,13 @@ QStringList variable_button_texts() {
             QStringLiteral("(month)"), QStringLiteral("(year)")};
 }
 
+QStringList all_variable_texts() {
+    return {QStringLiteral("(date)"),      QStringLiteral("(date_short)"), QStringLiteral("(time)"),
+            QStringLiteral("(time_24)"),   QStringLiteral("(day)"),        QStringLiteral("(month)"),
+            QStringLiteral("(year)"),      QStringLiteral("(cursor)"),     QStringLiteral("(clipboard)"),
+            QStringLiteral("(input:Name)")};
+}
+
 int variable_button_width(const QString& text) {
     return theme::kVariablePxPerChar * static_cast<int>(text.size()) + theme::kVariableExtraPx;
 }

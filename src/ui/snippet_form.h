@@ -26,6 +26,9 @@ Result<> check_snippet_input(const SnippetInput& input);
 
 // The variables that have buttons in the editor, in their order.
 QStringList variable_button_texts();
+// Every variable a text may hold, in the text box's "Insert Variable" menu: the buttons' ones, the
+// other clock ones, the caret, the clipboard and a field to fill in.
+QStringList all_variable_texts();
 int variable_button_width(const QString& text);
 
 }  // namespace brevix

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <memory>
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
@@ -26,6 +27,7 @@
 #include "ui/selection.h"
 #include "ui/shortcut_list_model.h"
 #include "ui/shortcut_list_view.h"
+#include "ui/snippet_editor.h"
 
 namespace brevix {
 namespace {
@@ -251,6 +253,31 @@ TEST_F(WindowTest, VariableButtonsInsertTheirOwnTextAtTheCursor) {
         QTest::mouseClick(button_named(("Insert " + std::string(variable)).c_str()), Qt::LeftButton);
         EXPECT_EQ(app->val_entry()->toPlainText(), q(variable));
     }
+}
+
+// Five variables have buttons; the text box's menu offers every one, the caret and the clipboard too.
+TEST_F(WindowTest, TheTextBoxMenuInsertsEveryVariable) {
+    start(map_of({{kGeneralCategory, {}}}));
+    show();
+    auto* editor = app->findChild<SnippetEditor*>();
+    ASSERT_NE(editor, nullptr);
+    std::unique_ptr<QMenu> menu(editor->text_box_menu());
+    QMenu* variables = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == q("Insert Variable")) variables = action->menu();
+    }
+    ASSERT_NE(variables, nullptr);
+    QStringList offered;
+    for (QAction* action : variables->actions()) offered << action->text();
+    EXPECT_EQ(offered,
+              QStringList({q("(date)"), q("(date_short)"), q("(time)"), q("(time_24)"), q("(day)"),
+                           q("(month)"), q("(year)"), q("(cursor)"), q("(clipboard)"), q("(input:Name)")}));
+    app->val_entry()->setPlainText(q("Dear ,"));
+    QTextCursor cursor = app->val_entry()->textCursor();
+    cursor.setPosition(5);
+    app->val_entry()->setTextCursor(cursor);
+    variables->actions()[7]->trigger();
+    EXPECT_EQ(app->val_entry()->toPlainText(), q("Dear (cursor),"));
 }
 
 TEST_F(WindowTest, SwitchLooksOffAndOn) {

@@ -28,6 +28,8 @@ TEST(ExpandVariables, FillsEachVariableFromOneMoment) {
         {U"", U""},
         {U"line\n(year)\n\u00e9(day)", U"line\n2025\n\u00e9Wednesday"},
         {U"(date_short(date)", U"(date_shortMarch 05, 2025"},
+        // The caret and the clipboard are the backend's to fill in, as it puts the text in.
+        {U"Dear (cursor),\n(clipboard) (Cursor)", U"Dear \uFDD0,\n\uFDD1 (Cursor)"},
     };
     for (const auto& c : cases) EXPECT_EQ(expand_variables(c.text, kMarch5), c.result);
 }
