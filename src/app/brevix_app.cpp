@@ -17,11 +17,14 @@
 
 #include "app/import_task.h"
 #include "app/off_ui_thread.h"
+#include "app/settings_keeper.h"
 #include "app/shortcut_registrar.h"
 #include "app/sync_messages.h"
 #include "app/user_messages.h"
+#include "expansion/fill_in.h"
 #include "store/backup_file.h"
 #include "store/file_access.h"
+#include "store/settings_file.h"
 #include "store/sync_conflicts.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
@@ -56,11 +59,13 @@ bool is_same_file(const QString& a, const QString& b) {
 BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
     : QWidget(nullptr),
       store_(new SnippetStore(data_file, this)),
+      settings_(new SettingsKeeper(settings_path_for(data_file), this)),
       selection_(new Selection(this)),
       search_var_(new ObservableText(this)),
       service_(std::move(deps.service)),
       dialogs_(std::move(deps.dialogs)),
-      clock_(std::move(deps.clock)) {
+      clock_(std::move(deps.clock)),
+      autostart_(std::move(deps.autostart)) {
     setWindowTitle(kTitle);
     resize(theme::kWindowSize);
     QPalette palette = this->palette();
@@ -70,16 +75,9 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
 
     _build_ui();
 
-    registrar_ = new ShortcutRegistrar(
-        [this](const QString& shortcut, const QString& text) {
-            // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday
-            // still types today's date.
-            service_->register_abbreviation(
-                shortcut.toStdU32String(),
-                [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
-                [this] { post([this] { _count_expansion(); }); });
-        },
-        this);
+    registrar_ = new ShortcutRegistrar([this](const QString& category, const QString& shortcut,
+                                              const QString& text) { _register(category, shortcut, text); },
+                                       this);
 
     // The widgets follow the store and the selection themselves; what is left is what a change of the
     // store means for the selection and the registrations.
@@ -88,7 +86,90 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
             [this] { selection_->set_current_category(kGeneralCategory); });
     connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
     connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
+    connect(store_, &SnippetStore::category_renamed, settings_, &SettingsKeeper::follow_rename);
+    connect(store_, &SnippetStore::category_removed, settings_, &SettingsKeeper::forget_category);
+    connect(settings_, &SettingsKeeper::changed, this, &BrevixApp::_apply_settings);
+    _apply_settings();
     _follow_data_file();
+}
+
+void BrevixApp::_register(const QString& category, const QString& shortcut, const QString& text) {
+    if (settings_->settings().switched_off.contains(category)) return;
+    if (!fill_in_labels(text.toStdU32String()).empty()) {
+        service_->register_asking(shortcut.toStdU32String(), [this, shortcut, text](TypedWord typed) {
+            post([this, shortcut, text, typed = std::move(typed)] { _ask_fill_in(shortcut, text, typed); });
+        });
+        return;
+    }
+    // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday still types
+    // today's date.
+    service_->register_abbreviation(
+        shortcut.toStdU32String(),
+        [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
+        [this] { post([this] { _count_expansion(); }); });
+}
+
+void BrevixApp::_apply_settings() {
+    const Settings& settings = settings_->settings();
+    service_->set_ending_keys(ending_key_set(settings.ending_keys));
+    service_->set_undo(settings.undo, [this] { post([this] { _take_back_expansion(); }); });
+    const bool registrations_change = selection_->switched_off() != settings.switched_off;
+    selection_->set_switched_off(settings.switched_off);
+    if (registrations_change) _restart_listener();
+}
+
+void BrevixApp::open_settings() {
+    SettingsChoice current{settings_->settings(), autostart_ && autostart_->enabled()};
+    const std::optional<SettingsChoice> chosen = dialogs_->edit_settings(this, current);
+    if (!chosen) return;
+    if (Result<> saved = settings_->change(chosen->settings); !saved) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("The settings could not be saved, so they are as they were:\n\n%1")
+                            .arg(QString::fromStdString(saved.error())));
+        return;
+    }
+    if (autostart_ && chosen->start_at_sign_in != current.start_at_sign_in) {
+        if (Result<> set = autostart_->set_enabled(chosen->start_at_sign_in); !set) {
+            dialogs_->error(this, kTitle, QString::fromStdString(set.error()));
+        }
+    }
+}
+
+void BrevixApp::switch_category(const QString& name, bool on) {
+    if (Result<> saved = settings_->switch_category(name, on); !saved) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("The category could not be switched %1:\n\n%2")
+                            .arg(on ? QStringLiteral("on") : QStringLiteral("off"),
+                                 QString::fromStdString(saved.error())));
+    }
+}
+
+void BrevixApp::_ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed) {
+    const std::u32string source = text.toStdU32String();
+    const std::vector<std::u32string> labels = fill_in_labels(source);
+    QStringList asked;
+    for (const std::u32string& label : labels) asked << QString::fromStdU32String(label);
+    const std::optional<QStringList> answers = dialogs_->fill_in(nullptr, asked, shortcut);
+    // Escape: the shortcut stays as it was typed.
+    if (!answers || answers->size() != asked.size()) return;
+    std::map<std::u32string, std::u32string> values;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        values[labels[i]] = (*answers)[static_cast<qsizetype>(i)].toStdU32String();
+    AbbreviationService::Insertion insertion;
+    insertion.text = expand_variables(fill_in_fields(source, values), clock_());
+    // The ending key stays after the text, as with any expansion.
+    if (!typed.typed.empty()) insertion.text.push_back(typed.typed.back());
+    insertion.replaces = typed;
+    insertion.on_done = [this] { post([this] { _count_expansion(); }); };
+    if (Result<> inserted = service_->insert(std::move(insertion)); !inserted)
+        show_passive_warning(this, kTitle, QString::fromStdString(inserted.error()));
+}
+
+void BrevixApp::_take_back_expansion() {
+    const StoreResult result = store_->take_back_expansion();
+    if (result || count_save_failure_shown_) return;
+    count_save_failure_shown_ = true;
+    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
 }
 
 void BrevixApp::_follow_data_file() {
@@ -180,6 +261,7 @@ void BrevixApp::_build_ui() {
     connect(toolbar_, &Toolbar::toggle_requested, this, &BrevixApp::toggle_active);
     connect(toolbar_, &Toolbar::import_requested, this, &BrevixApp::import_snippets);
     connect(toolbar_, &Toolbar::export_requested, this, &BrevixApp::export_snippets);
+    connect(toolbar_, &Toolbar::settings_requested, this, [this] { post([this] { open_settings(); }); });
     window->addWidget(toolbar_);
 
     auto* content = bare_frame(this);
@@ -199,6 +281,8 @@ void BrevixApp::_build_ui() {
             [this](const QString& name) { post([this, name] { rename_category(name); }); });
     connect(sidebar_, &CategorySidebar::delete_requested, this,
             [this](const QString& name) { post([this, name] { delete_category(name); }); });
+    connect(sidebar_, &CategorySidebar::switch_requested, this,
+            [this](const QString& name, bool on) { post([this, name, on] { switch_category(name, on); }); });
     content_grid->addWidget(sidebar_, 0, 0);
 
     list_panel_ = new ShortcutListPanel(*store_, *selection_, *search_var_, content);
@@ -263,6 +347,7 @@ bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
 
 void BrevixApp::_warn_unreadable_data() {
     if (std::exchange(unreadable_told_, true)) return;
+    if (!settings_->load_warning().isEmpty()) dialogs_->warning(this, kTitle, settings_->load_warning());
     const LoadedData& report = store_->load_report();
     if (const QString dropped = load_warning_text(report, data_file()); !dropped.isEmpty())
         dialogs_->warning(this, kTitle, dropped);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "abbreviation/service.h"
+#include "app/autostart.h"
 #include "app/other_expanders.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
@@ -30,6 +31,7 @@ class ShortcutListPanel;
 class ShortcutListView;
 class Selection;
 class ShortcutRegistrar;
+class SettingsKeeper;
 class SnippetEditor;
 class Toolbar;
 
@@ -40,6 +42,8 @@ struct BrevixAppDeps {
     std::unique_ptr<AbbreviationService> service;
     std::unique_ptr<Dialogs> dialogs;
     Clock clock = local_moment_now;
+    // Starting at sign-in; without it the settings dialog leaves that choice as it is.
+    std::unique_ptr<Autostart> autostart = nullptr;
 };
 
 // The one main window and the place where the user's actions start; it builds the widgets and wires
@@ -85,6 +89,11 @@ public:
     void export_snippets();
     void import_snippets();
 
+    // The settings dialog: what the user chose is saved, then applied.
+    void open_settings();
+    // Switches a category's shortcuts off (they stay listed, dimmed, and do not expand) or on again.
+    void switch_category(const QString& name, bool on);
+
     void toggle_active();
     void _start_listener();
     void _restart_listener();
@@ -102,6 +111,7 @@ public:
     SnippetStore& store() { return *store_; }
     AbbreviationService& service() { return *service_; }
     Dialogs& dialogs() { return *dialogs_; }
+    SettingsKeeper& settings() { return *settings_; }
     const QString& data_file() const { return store_->path(); }
 
     // State. The map and the count are the store's, as saved; the rest is the selection's.
@@ -149,8 +159,18 @@ private:
     void _follow_reload();
     // Hooks the boxes that tell about a data file changed outside; each is shown once its event is over.
     void _follow_data_file();
+    // Hands one shortcut to the service: nothing for a switched-off category, a question for a text
+    // with fields.
+    void _register(const QString& category, const QString& shortcut, const QString& text);
+    // Hands the settings to the service and the views.
+    void _apply_settings();
+    // The form of a text with fields, as its shortcut `typed` fired; its text replaces what was typed.
+    void _ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed);
+    // The user's Backspace took the last expansion back.
+    void _take_back_expansion();
 
     SnippetStore* store_;
+    SettingsKeeper* settings_;
     Selection* selection_;
     ObservableText* search_var_;
     bool active_ = false;
@@ -176,6 +196,7 @@ private:
     std::unique_ptr<AbbreviationService> service_;
     std::unique_ptr<Dialogs> dialogs_;
     Clock clock_;
+    std::unique_ptr<Autostart> autostart_;
     // Hands the shortcuts to the service, in slices when there are many.
     ShortcutRegistrar* registrar_ = nullptr;
     bool unreadable_told_ = false;

@@ -51,14 +51,14 @@ bool ShortcutRegistrar::register_slice() {
     slice.start();
     int until_clock_check = kBetweenClockChecks;
     for (; category_ < map_->size(); ++category_, shortcut_ = 0) {
-        const Category& category = map_->at_position(category_).second;
+        const auto& [name, category] = map_->at_position(category_);
         for (; shortcut_ < category.size(); ++shortcut_) {
             if (--until_clock_check == 0) {
                 until_clock_check = kBetweenClockChecks;
                 if (slice.elapsed() >= kSliceMs) return true;
             }
             const auto& [shortcut, text] = category.at_position(shortcut_);
-            register_one_(shortcut, text);
+            register_one_(name, shortcut, text);
         }
     }
     return false;

@@ -14,7 +14,8 @@ namespace brevix {
 class ShortcutRegistrar final : public QObject {
     Q_OBJECT
 public:
-    using Register = std::function<void(const QString& shortcut, const QString& text)>;
+    using Register =
+        std::function<void(const QString& category, const QString& shortcut, const QString& text)>;
 
     explicit ShortcutRegistrar(Register register_one, QObject* parent = nullptr);
 

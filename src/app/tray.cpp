@@ -55,6 +55,7 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app) {
     bold.setBold(true);
     show_action->setFont(bold);
     menu->setDefaultAction(show_action);
+    QAction* settings_action = menu->addAction(QStringLiteral("Settings\u2026"));
     QAction* quit_action = menu->addAction(QStringLiteral("Quit"));
     icon->setContextMenu(menu);
 
@@ -62,6 +63,8 @@ QSystemTrayIcon* make_tray_icon(BrevixApp& app) {
     // the menu that triggered it is still delivering the signal.
     QObject::connect(show_action, &QAction::triggered, icon,
                      [&app] { app.post([&app] { app.show_again(); }); });
+    QObject::connect(settings_action, &QAction::triggered, icon,
+                     [&app] { app.post([&app] { app.open_settings(); }); });
     QObject::connect(quit_action, &QAction::triggered, icon, [&app, icon] {
         icon->hide();
         app.post([&app] { app.force_quit(); });

@@ -274,7 +274,18 @@ StoreResult SnippetStore::import_categories(const CategoryMap& backup) {
 }
 
 StoreResult SnippetStore::count_expansion() {
-    const ExpansionCount count = counted_once_more(sum(expansions_, unsaved_expansions_));
+    return save_count(counted_once_more(sum(expansions_, unsaved_expansions_)));
+}
+
+StoreResult SnippetStore::take_back_expansion() {
+    const ExpansionCount counted = sum(expansions_, unsaved_expansions_);
+    if (counted == 0) return StoreChange::kUnchanged;
+    // What is saved already cannot be taken back while a background change writes the file.
+    if (in_background_change_ && unsaved_expansions_ == 0) return StoreChange::kDeferred;
+    return save_count(counted - 1);
+}
+
+StoreResult SnippetStore::save_count(ExpansionCount count) {
     if (in_background_change_) {
         // Written now, it would be replaced by the background change's file, which lacks it.
         unsaved_expansions_ = count - expansions_;
@@ -283,7 +294,8 @@ StoreResult SnippetStore::count_expansion() {
     }
     Result<Saved> saved = write(snippets_, count);
     if (!saved) {
-        unsaved_expansions_ = count - expansions_;
+        // A take-back below the saved count that fails is lost; the expansion stays counted.
+        unsaved_expansions_ = count >= expansions_ ? count - expansions_ : 0;
         return fail(saved.error());
     }
     apply(std::move(*saved), nullptr, 0);

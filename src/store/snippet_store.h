@@ -99,6 +99,8 @@ public:
     // One expansion performed. When its save fails the expansion is kept as unsaved, not lost; during a
     // background change it waits, kDeferred, until that change is over.
     StoreResult count_expansion();
+    // An expansion the user took back at once: counted no more (never below zero), saved the same way.
+    StoreResult take_back_expansion();
 
     // Starts a change made on a worker thread, which starts from what this returns.
     BackgroundChange begin_background_change();
@@ -166,6 +168,7 @@ private:
     void take_unsaved_expansions(ExpansionCount written);
     StoreResult refused_during_background_change() const;
     void save_deferred_expansions();
+    StoreResult save_count(ExpansionCount count);
 
     QString path_;
     LoadedData load_report_;

@@ -53,6 +53,8 @@ void CategoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     button.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Sunken);
     if (option.state & QStyle::State_MouseOver) button.state |= QStyle::State_MouseOver;
     painter->save();
+    // Switched off: still there and listed, but plainly not taking part.
+    if (index.data(CategoryListModel::SwitchedOffRole).toBool()) painter->setOpacity(kSwitchedOffOpacity);
     painter->setFont(look->font());
     look->style()->drawControl(QStyle::CE_PushButton, &button, painter, look);
     // The keyboard's place in the list, shown only while the list has the focus.

@@ -63,6 +63,12 @@ void CategoryListModel::set_current(const QString& current) {
     }
 }
 
+void CategoryListModel::set_switched_off(const QStringList& names) {
+    if (names == switched_off_) return;
+    switched_off_ = names;
+    if (!names_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(names_.size()) - 1));
+}
+
 int CategoryListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(names_.size());
 }
@@ -77,9 +83,16 @@ QVariant CategoryListModel::data(const QModelIndex& index, int role) const {
             return name;
         case CurrentRole:
             return name == current_;
-        case Qt::AccessibleDescriptionRole:
-            return name == current_ ? QStringLiteral("Current category; its shortcuts are listed")
-                                    : QStringLiteral("Category; press Enter to list its shortcuts");
+        case SwitchedOffRole:
+            return switched_off_.contains(name);
+        case Qt::AccessibleDescriptionRole: {
+            QString description = name == current_
+                                      ? QStringLiteral("Current category; its shortcuts are listed")
+                                      : QStringLiteral("Category; press Enter to list its shortcuts");
+            if (switched_off_.contains(name))
+                description += QStringLiteral("; switched off, nothing in it expands");
+            return description;
+        }
         default:
             return {};
     }

@@ -9,7 +9,7 @@ namespace brevix {
 class CategoryListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { NameRole = Qt::UserRole + 1, CurrentRole };
+    enum Role { NameRole = Qt::UserRole + 1, CurrentRole, SwitchedOffRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -18,6 +18,7 @@ public:
     // told as such; anything else resets.
     void update_names(const QStringList& names);
     void set_current(const QString& current);
+    void set_switched_off(const QStringList& names);
     const QStringList& names() const { return names_; }
     const QString& current() const { return current_; }
 
@@ -27,6 +28,7 @@ public:
 private:
     QStringList names_;
     QString current_;
+    QStringList switched_off_;
 };
 
 }  // namespace brevix

@@ -47,6 +47,11 @@ void CategoryListView::show_current(const QString& current) {
     viewport()->update();
 }
 
+void CategoryListView::show_switched_off(const QStringList& names) {
+    model_->set_switched_off(names);
+    viewport()->update();
+}
+
 QRect CategoryListView::row_rect(const QString& name) const {
     const qsizetype row = model_->names().indexOf(name);
     if (row < 0) return {};

@@ -16,6 +16,7 @@ public:
 
     void show_names(const QStringList& names, const QString& current);
     void show_current(const QString& current);
+    void show_switched_off(const QStringList& names);
     CategoryListModel& names_model() { return *model_; }
     // Where the row of `name` lies in the viewport; empty when there is none.
     QRect row_rect(const QString& name) const;

@@ -46,6 +46,8 @@ CategorySidebar::CategorySidebar(const SnippetStore& store, const Selection& sel
 
     connect(&store_, &SnippetStore::categories_changed, this, &CategorySidebar::refresh);
     connect(&selection_, &Selection::current_category_changed, list_, &CategoryListView::show_current);
+    connect(&selection_, &Selection::switched_off_changed, this,
+            [this] { list_->show_switched_off(selection_.switched_off()); });
     refresh();
 }
 
@@ -61,6 +63,9 @@ QMenu* CategorySidebar::make_menu(const QString& name, QWidget* parent) {
     style_menu(menu, kCategoryPx);
     menu->addAction(QStringLiteral("Rename Category"), this, [this, name] { emit rename_requested(name); });
     menu->addAction(QStringLiteral("Delete Category"), this, [this, name] { emit delete_requested(name); });
+    const bool off = selection_.is_switched_off(name);
+    menu->addAction(off ? QStringLiteral("Switch On Category") : QStringLiteral("Switch Off Category"), this,
+                    [this, name, off] { emit switch_requested(name, off); });
     return menu;
 }
 

@@ -31,6 +31,8 @@ signals:
     void add_requested();
     void rename_requested(const QString& name);
     void delete_requested(const QString& name);
+    // "Switch Off Category" (on = false) or "Switch On Category" (on = true).
+    void switch_requested(const QString& name, bool on);
 
 private:
     const SnippetStore& store_;

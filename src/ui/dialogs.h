@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/import_preview.h"
+#include "ui/settings_dialog.h"
 
 class QWidget;
 
@@ -42,6 +43,12 @@ public:
     // order, when the user accepts; nothing when cancelled.
     virtual std::optional<std::vector<ClashChoice>> preview_import(QWidget* parent,
                                                                    const ImportPreview& preview) = 0;
+    // The settings dialog; what the user chose, or nothing when cancelled.
+    virtual std::optional<SettingsChoice> edit_settings(QWidget* parent, const SettingsChoice& current) = 0;
+    // The form of a text with fields, for `shortcut`: one value per label, in order, or nothing when
+    // the user pressed Escape.
+    virtual std::optional<QStringList> fill_in(QWidget* parent, const QStringList& labels,
+                                               const QString& shortcut) = 0;
 };
 
 std::unique_ptr<Dialogs> make_qt_dialogs();

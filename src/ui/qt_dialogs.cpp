@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "ui/dialogs.h"
+#include "ui/fill_in_form.h"
 #include "ui/import_preview_dialog.h"
 
 namespace brevix {
@@ -84,6 +85,20 @@ public:
         ImportPreviewDialog dialog(preview, parent);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.choices();
+    }
+    std::optional<SettingsChoice> edit_settings(QWidget* parent, const SettingsChoice& current) override {
+        SettingsDialog dialog(current, parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.choice();
+    }
+    std::optional<QStringList> fill_in(QWidget* parent, const QStringList& labels,
+                                       const QString& shortcut) override {
+        FillInForm form(labels, shortcut, parent);
+        form.show();
+        form.raise();
+        form.activateWindow();
+        if (form.exec() != QDialog::Accepted) return std::nullopt;
+        return form.values();
     }
 };
 

@@ -27,6 +27,12 @@ void Selection::clear() {
     emit cleared();
 }
 
+void Selection::set_switched_off(QStringList categories) {
+    if (categories == switched_off_) return;
+    switched_off_ = std::move(categories);
+    emit switched_off_changed();
+}
+
 void Selection::follow_rename(const QString& from, const QString& to) {
     if (selected_category_ == from) selected_category_ = to;
     if (current_category_ == from) set_current_category(to);

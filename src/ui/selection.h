@@ -1,12 +1,14 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace brevix {
 
 // What the window is looking at: the current category, whose shortcuts are listed and to which the
 // form adds, and the row loaded in the form (its shortcut and the category it was chosen in, from
-// which Delete removes it). The sidebar, the list and the form follow its signals.
+// which Delete removes it), and which categories are switched off, drawn dimmed. The sidebar, the list
+// and the form follow its signals.
 class Selection final : public QObject {
     Q_OBJECT
 public:
@@ -25,16 +27,22 @@ public:
     void clear();
     // A category renamed in the store: whatever pointed at it points at it under its new name.
     void follow_rename(const QString& from, const QString& to);
+    // The categories whose shortcuts do not expand, as the settings hold them.
+    void set_switched_off(QStringList categories);
+    const QStringList& switched_off() const { return switched_off_; }
+    bool is_switched_off(const QString& category) const { return switched_off_.contains(category); }
 
 signals:
     void current_category_changed(const QString& name);
     void row_selected(const QString& shortcut, const QString& expansion);
     void cleared();
+    void switched_off_changed();
 
 private:
     QString current_category_;
     QString selected_key_;
     QString selected_category_;
+    QStringList switched_off_;
 };
 
 }  // namespace brevix

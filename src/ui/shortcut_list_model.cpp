@@ -61,7 +61,7 @@ void ShortcutListModel::change_rows_in_place(std::vector<ShortcutRow>& rows) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         ShortcutRow& row = rows_[i];
         if (row.expansion == rows[i].expansion && row.selected == rows[i].selected &&
-            row.shadowed_by == rows[i].shadowed_by)
+            row.shadowed_by == rows[i].shadowed_by && row.dimmed == rows[i].dimmed)
             continue;
         row = std::move(rows[i]);
         const QModelIndex changed = index(static_cast<int>(i));
@@ -96,6 +96,8 @@ QVariant ShortcutListModel::data(const QModelIndex& index, int role) const {
             return preview_text(row.expansion);
         case SelectedRole:
             return row.selected;
+        case DimmedRole:
+            return row.dimmed;
         // Asked only for rows that are painted, pointed at or read out.
         case ProblemRole:
         case Qt::ToolTipRole:
@@ -103,6 +105,7 @@ QVariant ShortcutListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleDescriptionRole: {
             QString description = QStringLiteral("Expands to: %1").arg(preview_text(row.expansion));
             if (row.selected) description += QStringLiteral(". Loaded in the form");
+            if (row.dimmed) description += QStringLiteral(". Its category is switched off");
             if (const QString problem = shortcut_problem(row.shortcut, row.shadowed_by); !problem.isEmpty())
                 description += QStringLiteral(". Warning: ") + problem;
             return description;

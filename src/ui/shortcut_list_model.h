@@ -11,6 +11,8 @@ struct ShortcutRow {
     bool selected = false;
     // The category whose copy of this shortcut expands in its place (winning_category), or empty.
     QString shadowed_by = {};
+    // Its category is switched off: drawn dimmed, it does not expand.
+    bool dimmed = false;
 };
 
 // The rows the list shows. Rows hold their own (shared) copies of the texts, so a map changed behind
@@ -18,7 +20,14 @@ struct ShortcutRow {
 class ShortcutListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { ShortcutRole = Qt::UserRole + 1, ExpansionRole, PreviewRole, SelectedRole, ProblemRole };
+    enum Role {
+        ShortcutRole = Qt::UserRole + 1,
+        ExpansionRole,
+        PreviewRole,
+        SelectedRole,
+        ProblemRole,
+        DimmedRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -64,6 +64,7 @@ ShortcutListPanel::ShortcutListPanel(const SnippetStore& store, const Selection&
     connect(&store_, &SnippetStore::shortcuts_changed, this, &ShortcutListPanel::refresh);
     connect(&selection_, &Selection::current_category_changed, this, &ShortcutListPanel::refresh);
     connect(&selection_, &Selection::row_selected, this, &ShortcutListPanel::refresh);
+    connect(&selection_, &Selection::switched_off_changed, this, &ShortcutListPanel::refresh);
     refresh();
 }
 
@@ -80,10 +81,11 @@ void ShortcutListPanel::refresh() {
     }
     std::vector<ShortcutRow> rows;
     rows.reserve(listed.size());
+    const bool dimmed = selection_.is_switched_off(selection_.current_category());
     for (const std::size_t i : listed) {
         const auto& [shortcut, text] = category->at_position(i);
         rows.push_back({shortcut, text, selection_.is_selected(shortcut),
-                        winning_category(map, selection_.current_category(), shortcut)});
+                        winning_category(map, selection_.current_category(), shortcut), dimmed});
     }
     count_label_->setText(count_line(rows.size(), total_shortcuts(map)));
     list_->show_rows(std::move(rows));

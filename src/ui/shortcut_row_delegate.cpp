@@ -56,6 +56,7 @@ void ShortcutRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const bool selected = index.data(ShortcutListModel::SelectedRole).toBool();
     painter->save();
+    if (index.data(ShortcutListModel::DimmedRole).toBool()) painter->setOpacity(theme::kSwitchedOffOpacity);
     painter->setRenderHint(QPainter::Antialiasing);
     fill_rounded(painter, row_rect(option.rect), theme::kRowRadius, selected ? theme::kLine : theme::kPanel);
 

@@ -127,6 +127,8 @@ inline constexpr int kFieldRadius = 7;
 inline constexpr int kArrowPadX = 10;
 inline constexpr int kArrowPadTop = 14;
 inline constexpr int kInsertCaptionGap = 4;
+// What a switched-off category and its shortcuts are drawn with.
+inline constexpr double kSwitchedOffOpacity = 0.4;
 inline constexpr int kVariablePxPerChar = 7;
 inline constexpr int kVariableExtraPx = 4;
 inline constexpr int kVariableHeight = 20;

@@ -33,11 +33,17 @@ Toolbar::Toolbar(QWidget* parent) : QFrame(parent) {
     connect(toggle_btn_, &QPushButton::clicked, this, &Toolbar::toggle_requested);
     top_row->addWidget(toggle_btn_);
     top_row->addStretch(1);
+    auto* settings_btn =
+        make_button(QStringLiteral("Settings"), this, kToolbarLook, kToolbarPx, kBackupButtonSize);
+    settings_btn->setAccessibleDescription(
+        QStringLiteral("The picker's chord, undo, start at sign-in and the keys that end a shortcut"));
+    connect(settings_btn, &QPushButton::clicked, this, &Toolbar::settings_requested);
+    top_row->addLayout(padded(settings_btn, {0, 0, kToolbarGap, 0}));
     auto* import_btn =
         make_button(QStringLiteral("Import"), this, kToolbarLook, kToolbarPx, kBackupButtonSize);
     import_btn->setAccessibleDescription(QStringLiteral("Merge shortcuts from a backup file"));
     connect(import_btn, &QPushButton::clicked, this, &Toolbar::import_requested);
-    top_row->addLayout(padded(import_btn, {0, 0, kToolbarGap, 0}));
+    top_row->addLayout(padded(import_btn, {kToolbarGap, 0, kToolbarGap, 0}));
     auto* export_btn =
         make_button(QStringLiteral("Export"), this, kToolbarLook, kToolbarPx, kBackupButtonSize);
     export_btn->setAccessibleDescription(QStringLiteral("Write every shortcut to a backup file"));
@@ -49,7 +55,7 @@ Toolbar::Toolbar(QWidget* parent) : QFrame(parent) {
     donate_btn->setAccessibleDescription(QStringLiteral("Open the donation page in your browser"));
     connect(donate_btn, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(DONATE_URL)); });
     top_row->addWidget(donate_btn);
-    others_ = {import_btn, export_btn, donate_btn};
+    others_ = {settings_btn, import_btn, export_btn, donate_btn};
 }
 
 void Toolbar::show_switch(const SwitchLook& look) {

@@ -7,8 +7,8 @@ class QPushButton;
 
 namespace brevix {
 
-// The band under the header: the on/off switch, Import, Export and Donate (which opens the donation
-// page itself).
+// The band under the header: the on/off switch, Settings, Import, Export and Donate (which opens the
+// donation page itself).
 class Toolbar final : public QFrame {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ signals:
     void toggle_requested();
     void import_requested();
     void export_requested();
+    void settings_requested();
 
 private:
     QPushButton* toggle_btn_;

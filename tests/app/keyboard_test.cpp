@@ -205,7 +205,7 @@ TEST_F(Keyboard, CtrlFFocusesTheSearchAndEscapeEmptiesIt) {
 
 TEST_F(Keyboard, TheSidebarIsWalkedWithArrowsAndEnterChoosesACategory) {
     app->toggle_btn()->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 4 && focused() != app->cat_frame(); ++i) press(Qt::Key_Tab);
+    for (int i = 0; i < 5 && focused() != app->cat_frame(); ++i) press(Qt::Key_Tab);
     ASSERT_EQ(focused(), app->cat_frame());
     press(Qt::Key_Down);
     press(Qt::Key_Return);

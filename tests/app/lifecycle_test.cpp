@@ -25,6 +25,7 @@ protected:
     void SetUp() override {
         testing::AppParts parts = testing::make_app(dir.filePath(QStringLiteral(".brevix_data.json")));
         log = parts.calls;
+        dialogs = parts.dialogs;
         parts.service->on_call([this](const std::string& call) {
             if (call == "stop" || call == "remove_all")
                 log->push_back(app && app->isVisible() ? "window shown" : "window gone");
@@ -35,6 +36,8 @@ protected:
         app->show();
     }
     void TearDown() override { delete app.data(); }
+
+    testing::ScriptedDialogs* dialogs = nullptr;
 
     void with_tray() { app->set_tray_icon(make_tray_icon(*app)); }
 
@@ -110,19 +113,25 @@ TEST_F(Lifecycle, WithoutATrayClosingEndsTheProgramAfterRemovingEveryRegistratio
     EXPECT_EQ(calls()[1], "window shown");
 }
 
-TEST_F(Lifecycle, TrayMenuHasShowAsItsBoldDefaultThenQuit) {
+TEST_F(Lifecycle, TrayMenuHasShowAsItsBoldDefaultThenSettingsAndQuit) {
     with_tray();
     QSystemTrayIcon* icon = app->tray_icon();
     EXPECT_EQ(icon->toolTip(), QStringLiteral("Brevix"));
     EXPECT_FALSE(icon->icon().isNull());
     ASSERT_NE(icon->contextMenu(), nullptr);
     const QList<QAction*> actions = icon->contextMenu()->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Show Brevix"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("Quit"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Settings\u2026"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Quit"));
     EXPECT_EQ(icon->contextMenu()->defaultAction(), actions[0]);
     EXPECT_TRUE(actions[0]->font().bold());
-    EXPECT_FALSE(actions[1]->font().bold());
+    EXPECT_FALSE(actions[2]->font().bold());
+    // Settings opens the dialog once the menu is done.
+    actions[1]->trigger();
+    QApplication::processEvents();
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_EQ(dialogs->shown.back().kind, QStringLiteral("settings"));
 }
 
 TEST_F(Lifecycle, ShowBrevixAndActivatingTheIconPostTheShowing) {
@@ -155,7 +164,7 @@ TEST_F(Lifecycle, QuitTakesTheIconAwayThenRemovesRegistrationsBeforeTheWindowGoe
     QSystemTrayIcon* icon = app->tray_icon();
     icon->show();
     QTimer::singleShot(0, icon, [this, icon] {
-        icon->contextMenu()->actions()[1]->trigger();
+        icon->contextMenu()->actions()[2]->trigger();
         EXPECT_FALSE(icon->isVisible()) << "the icon goes first";
         EXPECT_TRUE(calls().empty()) << "the rest is posted";
     });

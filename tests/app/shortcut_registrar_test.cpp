@@ -35,7 +35,8 @@ QStringList in_map_order(const CategoryMap& map) {
 struct Registered {
     QStringList shortcuts;
     int finished = 0;
-    ShortcutRegistrar registrar{[this](const QString& s, const QString& t) { shortcuts << s + u'=' + t; }};
+    ShortcutRegistrar registrar{
+        [this](const QString&, const QString& s, const QString& t) { shortcuts << s + u'=' + t; }};
     Registered() {
         QObject::connect(&registrar, &ShortcutRegistrar::finished, [this] { ++finished; });
     }

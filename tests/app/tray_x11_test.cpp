@@ -148,7 +148,7 @@ TEST(TrayUnderX11, IsShownWhereATrayRunsAndItsQuitEndsTheProgram) {
     app->close();
     EXPECT_TRUE(app->isHidden()) << "with a tray, closing hides";
     QSystemTrayIcon* icon = app->tray_icon();
-    QTimer::singleShot(0, icon, [icon] { icon->contextMenu()->actions()[1]->trigger(); });
+    QTimer::singleShot(0, icon, [icon] { icon->contextMenu()->actions()[2]->trigger(); });
     QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_FALSE(app);

@@ -21,6 +21,7 @@
 #include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
+#include "ui/category_list_model.h"
 #include "ui/category_list_view.h"
 #include "ui/donate.h"
 #include "ui/search_entry.h"
@@ -692,7 +693,7 @@ TEST_F(WindowTest, ARightClickOnACategoryRowOffersItsOwnMenu) {
         if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
     }
     ASSERT_NE(menu, nullptr) << "no menu opened";
-    ASSERT_EQ(menu->actions().size(), 2);
+    ASSERT_EQ(menu->actions().size(), 3);
     dialogs->answers.push_back(true);
     menu->actions()[1]->trigger();
     menu->close();
@@ -830,12 +831,46 @@ TEST_F(WindowTest, RenameCategory) {
     }
 }
 
+// A switched-off category stays listed, dimmed, and its shortcuts do not expand until it is switched
+// on again; the switch is kept in the settings file and follows a rename.
+TEST_F(WindowTest, ACategorySwitchedOffIsDimmedAndDoesNotExpand) {
+    start(
+        map_of({{kGeneralCategory, {{q("addr"), q("1 Main St")}}}, {q("Work"), {{q("sig"), q("Regards")}}}}));
+    app->toggle_active();
+    ASSERT_EQ(registered(), (QStringList{q("addr"), q("sig")}));
+    std::unique_ptr<QMenu> menu(app->_make_cat_menu(q("Work"), nullptr));
+    menu->actions()[2]->trigger();
+    settle();
+    EXPECT_EQ(registered(), QStringList{q("addr")});
+    auto& names = app->cat_frame()->names_model();
+    EXPECT_TRUE(names.index(1).data(CategoryListModel::SwitchedOffRole).toBool());
+    EXPECT_FALSE(names.index(0).data(CategoryListModel::SwitchedOffRole).toBool());
+    app->_select_category(q("Work"));
+    settle();
+    ASSERT_EQ(app->list_frame()->rows_model().rows().size(), 1u);
+    EXPECT_TRUE(app->list_frame()->rows_model().rows()[0].dimmed);
+    QFile settings(dir.filePath(q(".brevix_settings")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("switched off = \"Work\""));
+
+    dialogs->texts.push_back(q("Jobs"));
+    app->rename_category(q("Work"));
+    settle();
+    menu.reset(app->_make_cat_menu(q("Jobs"), nullptr));
+    ASSERT_EQ(menu->actions()[2]->text(), q("Switch On Category"));
+    EXPECT_EQ(registered(), QStringList{q("addr")}) << "still off under its new name";
+    menu->actions()[2]->trigger();
+    settle();
+    EXPECT_EQ(registered(), (QStringList{q("addr"), q("sig")}));
+    EXPECT_FALSE(app->list_frame()->rows_model().rows()[0].dimmed);
+}
+
 TEST_F(WindowTest, CategoryMenuOffersRenameAndDelete) {
     start(map_of({{kGeneralCategory, {}}, {q("Work"), {}}}));
     std::unique_ptr<QMenu> menu(app->_make_cat_menu(q("Work"), nullptr));
     QStringList texts;
     for (QAction* a : menu->actions()) texts << a->text();
-    ASSERT_EQ(texts, (QStringList{q("Rename Category"), q("Delete Category")}));
+    ASSERT_EQ(texts, (QStringList{q("Rename Category"), q("Delete Category"), q("Switch Off Category")}));
     dialogs->texts.push_back(q("Jobs"));
     menu->actions()[0]->trigger();
     settle();

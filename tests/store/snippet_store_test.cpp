@@ -167,6 +167,28 @@ TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds
     EXPECT_EQ(sent, (QStringList{"count 7", "categories"}));
 }
 
+// Undo takes an expansion back: an unsaved one first, never below zero, and a failed save of it
+// leaves the count as it was rather than wrapping round.
+TEST_F(SnippetStoreTest, ATakenBackExpansionIsCountedNoMore) {
+    auto store = open();
+    EXPECT_TRUE(applied(store->take_back_expansion()));
+    EXPECT_EQ(load_data(path()).expansions, 3u);
+    break_saving();
+    EXPECT_FALSE(store->count_expansion().ok());
+    EXPECT_EQ(store->unsaved_expansions(), 1u);
+    EXPECT_FALSE(store->take_back_expansion().ok());
+    EXPECT_EQ(store->unsaved_expansions(), 0u);
+    EXPECT_FALSE(store->take_back_expansion().ok());
+    EXPECT_EQ(store->expansions(), 3u);
+    EXPECT_EQ(store->unsaved_expansions(), 0u);
+    mend_saving();
+    ASSERT_TRUE(save_data(kStart, 0, path()).ok());
+    auto empty = open();
+    const StoreResult nothing = empty->take_back_expansion();
+    ASSERT_TRUE(nothing.ok());
+    EXPECT_EQ(*nothing, StoreChange::kUnchanged);
+}
+
 TEST_F(SnippetStoreTest, TheCountStopsAtItsTopRatherThanWrapping) {
     const ExpansionCount top = std::numeric_limits<ExpansionCount>::max();
     ASSERT_TRUE(save_data(kStart, top, path()).ok());

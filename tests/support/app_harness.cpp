@@ -9,8 +9,10 @@ AppParts make_app(const QString& data_file, Clock clock) {
     parts.service = service.get();
     parts.dialogs = dialogs.get();
     parts.calls = service->call_log();
-    parts.app = std::make_unique<BrevixApp>(
-        data_file, BrevixAppDeps{std::move(service), std::move(dialogs), std::move(clock)});
+    auto autostart = std::make_unique<FakeAutostart>();
+    parts.autostart = autostart.get();
+    parts.app = std::make_unique<BrevixApp>(data_file, BrevixAppDeps{std::move(service), std::move(dialogs),
+                                                                     std::move(clock), std::move(autostart)});
     return parts;
 }
 

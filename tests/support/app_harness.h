@@ -9,12 +9,26 @@
 
 namespace brevix::testing {
 
+// Starting at sign-in as a flag in memory; a failure can be scripted.
+class FakeAutostart final : public Autostart {
+public:
+    bool enabled() const override { return on; }
+    Result<> set_enabled(bool want) override {
+        if (!refusal.empty()) return fail(refusal);
+        on = want;
+        return {};
+    }
+    bool on = false;
+    std::string refusal;
+};
+
 // A window over `data_file` with the one fake service and scripted dialogs; the pointers stay valid
 // while the window lives, the call log also after it is gone.
 struct AppParts {
     std::unique_ptr<BrevixApp> app;
     FakeAbbreviationService* service = nullptr;
     ScriptedDialogs* dialogs = nullptr;
+    FakeAutostart* autostart = nullptr;
     std::shared_ptr<FakeAbbreviationService::CallLog> calls;
 };
 

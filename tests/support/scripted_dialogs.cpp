@@ -66,4 +66,30 @@ std::optional<std::vector<ClashChoice>> ScriptedDialogs::preview_import(QWidget*
     return answer;
 }
 
+std::optional<SettingsChoice> ScriptedDialogs::edit_settings(QWidget*, const SettingsChoice& current) {
+    shown.push_back({QStringLiteral("settings"), QStringLiteral("Brevix Settings"), QString()});
+    last_settings = current;
+    // Taken apart rather than copied whole: GCC 12 warns falsely about copying the optional.
+    if (settings_answers.empty() || !settings_answers.front()) {
+        if (!settings_answers.empty()) settings_answers.pop_front();
+        return std::nullopt;
+    }
+    const SettingsChoice answer = *settings_answers.front();
+    settings_answers.pop_front();
+    return answer;
+}
+
+std::optional<QStringList> ScriptedDialogs::fill_in(QWidget*, const QStringList& labels,
+                                                    const QString& shortcut) {
+    shown.push_back({QStringLiteral("fill in"), shortcut, labels.join(u'\n')});
+    last_fill_in_labels = labels;
+    if (fill_in_answers.empty() || !fill_in_answers.front()) {
+        if (!fill_in_answers.empty()) fill_in_answers.pop_front();
+        return std::nullopt;
+    }
+    const QStringList answer = *fill_in_answers.front();
+    fill_in_answers.pop_front();
+    return answer;
+}
+
 }  // namespace brevix::testing

@@ -14,7 +14,8 @@ class ScriptedDialogs final : public Dialogs {
 public:
     struct Shown {
         QString kind;  // "warning", "information", "error", "question", "choice", "text", "open", "save",
-                       // "preview" (its text the summary)
+                       // "preview" (its text the summary), "settings", "fill in" (its title the
+                       // shortcut, its text the labels)
         QString title;
         QString text;
         bool operator==(const Shown&) const = default;
@@ -36,6 +37,12 @@ public:
     // unscripted preview is cancelled. The last preview shown is kept whole.
     std::deque<std::optional<std::vector<ClashChoice>>> previews;
     std::optional<ImportPreview> last_preview;
+    // Answers for edit_settings() and fill_in(), in order; unscripted ones are cancelled. What each was
+    // shown is kept.
+    std::deque<std::optional<SettingsChoice>> settings_answers;
+    std::optional<SettingsChoice> last_settings;
+    std::deque<std::optional<QStringList>> fill_in_answers;
+    QStringList last_fill_in_labels;
 
     void warning(QWidget*, const QString& title, const QString& text) override;
     void information(QWidget*, const QString& title, const QString& text) override;
@@ -48,6 +55,8 @@ public:
     QString save_file(QWidget*, const QString& title, const QString& filter, const QString& initial_name,
                       const QString& default_suffix) override;
     std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview& preview) override;
+    std::optional<SettingsChoice> edit_settings(QWidget*, const SettingsChoice& current) override;
+    std::optional<QStringList> fill_in(QWidget*, const QStringList& labels, const QString& shortcut) override;
 };
 
 }  // namespace brevix::testing
