@@ -112,6 +112,8 @@ public:
     AbbreviationService& service() { return *service_; }
     Dialogs& dialogs() { return *dialogs_; }
     SettingsKeeper& settings() { return *settings_; }
+    // Only where one was handed in.
+    Autostart& autostart() { return *autostart_; }
     const QString& data_file() const { return store_->path(); }
 
     // State. The map and the count are the store's, as saved; the rest is the selection's.

@@ -13,6 +13,7 @@
 #include "app_harness.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
+#include "store/settings_file.h"
 
 namespace brevix {
 namespace {
@@ -229,6 +230,81 @@ TEST_F(ListenerTest, OffStopsWatchingTheKeyboardAndSoDoesQuitting) {
     ASSERT_FALSE(calls->empty());
     EXPECT_EQ(calls->front(), "stop");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A text with fields asks once per distinct field when its shortcut fires; what the user fills in
+// replaces the typed shortcut, its ending key kept after it, and counts. Escape leaves it as typed.
+TEST_F(ListenerTest, AFillInTextAsksOnceAndPutsTheFilledTextInPlaceOfTheShortcut) {
+    start_with(
+        R"json({"snippets": {"General": {"ord": "Dear (input:Name), order (input:No) for (input:Name) on (date)"}},
+        "expansions": 7})json");
+    app->toggle_active();
+    ASSERT_EQ(service->registrations().size(), 1u);
+    EXPECT_TRUE(service->registrations()[0].ask);
+    dialogs->fill_in_answers.push_back(QStringList{QStringLiteral("Ann"), QStringLiteral("42")});
+    ASSERT_EQ(service->simulate_expansion(U"ord"), std::u32string());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->last_fill_in_labels, (QStringList{QStringLiteral("Name"), QStringLiteral("No")}));
+    ASSERT_EQ(service->insertions().size(), 1u);
+    const auto& insertion = service->insertions()[0];
+    EXPECT_EQ(insertion.text, U"Dear Ann, order 42 for Ann on March 05, 2025 ");
+    EXPECT_EQ(insertion.replaces.erase, 4u);
+    EXPECT_EQ(insertion.replaces.typed, U"ord ");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saved_count(), 8u);
+
+    ASSERT_EQ(service->simulate_expansion(U"ord"), std::u32string());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service->insertions().size(), 1u) << "Escape inserts nothing";
+    EXPECT_EQ(saved_count(), 8u);
+}
+
+TEST_F(ListenerTest, UndoTakesTheCountBackAndTheSettingsSwitchItOff) {
+    start_with(kTwoCategories);
+    app->toggle_active();
+    EXPECT_TRUE(service->undo_on()) << "on by default";
+    ASSERT_TRUE(service->simulate_expansion(U"sig"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saved_count(), 8u);
+    ASSERT_TRUE(service->simulate_undo());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saved_count(), 7u);
+    EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("7 total expansions"));
+}
+
+// What the settings dialog gives is saved beside the data file and reaches the service and the
+// desktop's sign-in list; a settings file that cannot be read means the defaults and one warning.
+TEST_F(ListenerTest, ChosenSettingsAreSavedAndApplied) {
+    testing::write_all(dir.filePath(QStringLiteral(".brevix_settings")), "undo = sometimes\n");
+    start_with(kTwoCategories);
+    app->_warn_unreadable_data();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("line 1"))) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(service->undo_on());
+
+    SettingsChoice chosen;
+    chosen.settings.undo = false;
+    chosen.settings.ending_keys = {true, false, true, true};
+    chosen.start_at_sign_in = true;
+    dialogs->settings_answers.push_back(chosen);
+    auto* autostart = dynamic_cast<testing::FakeAutostart*>(&app->autostart());
+    ASSERT_NE(autostart, nullptr);
+    app->open_settings();
+    EXPECT_FALSE(dialogs->last_settings->start_at_sign_in);
+    EXPECT_FALSE(service->undo_on());
+    EXPECT_EQ(service->ending_keys(), (EndingKeySet{true, false, true, true}));
+    EXPECT_TRUE(autostart->on);
+    EXPECT_TRUE(load_settings(dir.filePath(QStringLiteral(".brevix_settings"))).settings == chosen.settings);
+
+    // Cancel changes nothing; a sign-in entry that cannot be written is said.
+    app->open_settings();
+    EXPECT_FALSE(service->undo_on());
+    autostart->refusal = "The autostart folder is read-only.";
+    chosen.start_at_sign_in = false;
+    dialogs->settings_answers.push_back(chosen);
+    app->open_settings();
+    EXPECT_TRUE(autostart->on);
+    EXPECT_EQ(dialogs->shown.back().text, QStringLiteral("The autostart folder is read-only."));
 }
 
 }  // namespace

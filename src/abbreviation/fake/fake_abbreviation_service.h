@@ -35,6 +35,8 @@ public:
     // Keeps the insertion and reports it done at once; "insert <text in UTF-8>" in the log.
     Result<> insert(Insertion insertion) override;
     void set_undo(bool on, Report on_undone) override;
+    void set_ending_keys(EndingKeySet keys) override { ending_keys_ = keys; }
+    const EndingKeySet& ending_keys() const { return ending_keys_; }
     void stop() override;
     void set_problem_report(Problem report) override;
 
@@ -77,6 +79,7 @@ private:
     std::vector<Insertion> insertions_;
     Report on_undone_;
     bool undo_on_ = false;
+    EndingKeySet ending_keys_;
     std::string start_failure_;
     Problem problem_report_;
     bool watching_ = false;
