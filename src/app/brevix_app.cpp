@@ -17,6 +17,7 @@
 
 #include "app/import_task.h"
 #include "app/off_ui_thread.h"
+#include "app/picker_control.h"
 #include "app/settings_keeper.h"
 #include "app/shortcut_registrar.h"
 #include "app/sync_messages.h"
@@ -66,6 +67,14 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
       dialogs_(std::move(deps.dialogs)),
       clock_(std::move(deps.clock)),
       autostart_(std::move(deps.autostart)) {
+    if (deps.hotkey) {
+        picker_ = new PickerControl(*store_, std::move(deps.hotkey), std::move(deps.focus),
+                                    [this](const PickerItem& item) { _insert_picked(item); }, this);
+        // Taken while Brevix starts, where nobody waits for it: said in a box that takes no focus.
+        if (Result<> held = picker_->set_chord(settings_->settings().picker_chord); !held) {
+            post([this, why = QString::fromStdString(held.error())] { show_passive_warning(this, kTitle, why); });
+        }
+    }
     setWindowTitle(kTitle);
     resize(theme::kWindowSize);
     QPalette palette = this->palette();
@@ -122,7 +131,16 @@ void BrevixApp::open_settings() {
     SettingsChoice current{settings_->settings(), autostart_ && autostart_->enabled()};
     const std::optional<SettingsChoice> chosen = dialogs_->edit_settings(this, current);
     if (!chosen) return;
-    if (Result<> saved = settings_->change(chosen->settings); !saved) {
+    Settings settings = chosen->settings;
+    if (picker_ && settings.picker_chord != current.settings.picker_chord) {
+        // A chord that cannot be had is said, and the one held stays.
+        if (Result<> held = picker_->set_chord(settings.picker_chord); !held) {
+            dialogs_->error(this, kTitle, QString::fromStdString(held.error()));
+            settings.picker_chord = current.settings.picker_chord;
+        }
+    }
+    if (Result<> saved = settings_->change(settings); !saved) {
+        if (picker_) (void)picker_->set_chord(current.settings.picker_chord);
         dialogs_->error(this, kTitle,
                         QStringLiteral("The settings could not be saved, so they are as they were:\n\n%1")
                             .arg(QString::fromStdString(saved.error())));
@@ -149,14 +167,30 @@ void BrevixApp::_ask_fill_in(const QString& shortcut, const QString& text, const
     const std::vector<std::u32string> labels = fill_in_labels(source);
     QStringList asked;
     for (const std::u32string& label : labels) asked << QString::fromStdU32String(label);
+    // The form takes the focus from the program the shortcut was typed in; it gets it back either way.
+    FocusReturn* focus = picker_ ? &picker_->focus() : nullptr;
+    if (focus) focus->remember();
     const std::optional<QStringList> answers = dialogs_->fill_in(nullptr, asked, shortcut);
+    if (focus) focus->give_back();
     // Escape: the shortcut stays as it was typed.
     if (!answers || answers->size() != asked.size()) return;
     std::map<std::u32string, std::u32string> values;
     for (std::size_t i = 0; i < labels.size(); ++i)
         values[labels[i]] = (*answers)[static_cast<qsizetype>(i)].toStdU32String();
+    _insert_text(QString::fromStdU32String(fill_in_fields(source, values)), typed);
+}
+
+void BrevixApp::_insert_picked(const PickerItem& item) {
+    if (!fill_in_labels(item.text.toStdU32String()).empty()) {
+        _ask_fill_in(item.shortcut, item.text, TypedWord{});
+        return;
+    }
+    _insert_text(item.text, TypedWord{});
+}
+
+void BrevixApp::_insert_text(const QString& text, const TypedWord& typed) {
     AbbreviationService::Insertion insertion;
-    insertion.text = expand_variables(fill_in_fields(source, values), clock_());
+    insertion.text = expand_variables(text.toStdU32String(), clock_());
     // The ending key stays after the text, as with any expansion.
     if (!typed.typed.empty()) insertion.text.push_back(typed.typed.back());
     insertion.replaces = typed;

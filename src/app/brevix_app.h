@@ -7,6 +7,8 @@
 #include "abbreviation/service.h"
 #include "app/autostart.h"
 #include "app/other_expanders.h"
+#include "desktop/focus_return.h"
+#include "desktop/global_hotkey.h"
 #include "expansion/variables.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
@@ -31,6 +33,8 @@ class ShortcutListPanel;
 class ShortcutListView;
 class Selection;
 class ShortcutRegistrar;
+class PickerControl;
+struct PickerItem;
 class SettingsKeeper;
 class SnippetEditor;
 class Toolbar;
@@ -44,6 +48,9 @@ struct BrevixAppDeps {
     Clock clock = local_moment_now;
     // Starting at sign-in; without it the settings dialog leaves that choice as it is.
     std::unique_ptr<Autostart> autostart = nullptr;
+    // The picker's chord and the focus it gives back; without a hotkey there is no picker.
+    std::unique_ptr<GlobalHotkey> hotkey = nullptr;
+    std::unique_ptr<FocusReturn> focus = nullptr;
 };
 
 // The one main window and the place where the user's actions start; it builds the widgets and wires
@@ -114,6 +121,8 @@ public:
     SettingsKeeper& settings() { return *settings_; }
     // Only where one was handed in.
     Autostart& autostart() { return *autostart_; }
+    // Only where a hotkey was handed in.
+    PickerControl* picker() const { return picker_; }
     const QString& data_file() const { return store_->path(); }
 
     // State. The map and the count are the store's, as saved; the rest is the selection's.
@@ -170,6 +179,10 @@ private:
     void _ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed);
     // The user's Backspace took the last expansion back.
     void _take_back_expansion();
+    // A text chosen in the picker goes where the caret was, as an expansion would put it there.
+    void _insert_picked(const PickerItem& item);
+    // Puts `text` (variables still in it) in place of `typed` (nothing for a picked text) and counts it.
+    void _insert_text(const QString& text, const TypedWord& typed);
 
     SnippetStore* store_;
     SettingsKeeper* settings_;
@@ -199,6 +212,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     Clock clock_;
     std::unique_ptr<Autostart> autostart_;
+    PickerControl* picker_ = nullptr;
     // Hands the shortcuts to the service, in slices when there are many.
     ShortcutRegistrar* registrar_ = nullptr;
     bool unreadable_told_ = false;

@@ -86,6 +86,9 @@ int main(int argc, char* argv[]) {
     BrevixAppDeps deps;
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
+    deps.autostart = make_autostart(QCoreApplication::applicationFilePath());
+    deps.hotkey = make_global_hotkey();
+    deps.focus = make_focus_return();
     auto app = std::make_unique<BrevixApp>(data_file, std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.

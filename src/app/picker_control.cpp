@@ -1,0 +1,79 @@
+#include "app/picker_control.h"
+
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+
+#include "desktop/focus_return.h"
+#include "desktop/global_hotkey.h"
+#include "picker/picker_window.h"
+#include "store/snippet_store.h"
+
+namespace brevix {
+
+namespace {
+
+QString use_key(const PickerItem& item) {
+    return item.category + QChar(0) + item.shortcut;
+}
+
+}  // namespace
+
+PickerControl::PickerControl(const SnippetStore& store, std::unique_ptr<GlobalHotkey> hotkey,
+                             std::unique_ptr<FocusReturn> focus, Insert insert, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      hotkey_(std::move(hotkey)),
+      focus_(std::move(focus)),
+      insert_(std::move(insert)),
+      window_(std::make_unique<PickerWindow>()) {
+    connect(&store_, &SnippetStore::shortcuts_changed, this, [this] { items_stale_ = true; });
+    connect(&store_, &SnippetStore::categories_changed, this, [this] { items_stale_ = true; });
+    connect(window_.get(), &PickerWindow::chosen, this, &PickerControl::choose);
+    connect(window_.get(), &PickerWindow::dismissed, this, &PickerControl::dismiss);
+}
+
+PickerControl::~PickerControl() = default;
+
+Result<> PickerControl::set_chord(const QString& chord) {
+    return hotkey_->set(QKeySequence(chord, QKeySequence::PortableText), [this] { open(); });
+}
+
+std::vector<PickerItem> PickerControl::items() const {
+    std::vector<PickerItem> items;
+    for (const auto& [category, shortcuts] : store_.snippets()) {
+        for (const auto& [shortcut, text] : shortcuts) items.push_back({category, shortcut, text});
+    }
+    return items;
+}
+
+void PickerControl::open() {
+    // A second press while it is open starts the search afresh over the same program.
+    if (!window_->isVisible()) focus_->remember();
+    if (items_stale_) {
+        window_->set_items(items(), [this](const PickerItem& item) { return uses_.value(use_key(item)); });
+        items_stale_ = false;
+    }
+    std::optional<QPoint> near = focus_->caret();
+    // The system's pixels; Qt places windows in its own.
+    if (near) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+        *near = QPoint(static_cast<int>(near->x() / ratio), static_cast<int>(near->y() / ratio));
+    }
+    window_->open(near);
+}
+
+void PickerControl::choose(const PickerItem& item) {
+    PickerUse& use = uses_[use_key(item)];
+    ++use.count;
+    use.last = ++picks_;
+    focus_->give_back();
+    insert_(item);
+}
+
+void PickerControl::dismiss() {
+    focus_->give_back();
+}
+
+}  // namespace brevix
