@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,18 +39,33 @@ public:
     }
     Display* display() const { return display_; }
 
-    // Presses the keys in order and releases them in reverse, as a user types a chord; the last key's
-    // press is repeated `repeats` times before its release, as when it is held down.
-    void type_chord(const std::vector<KeySym>& keys, int repeats = 0) {
+    // Presses the keys in order and releases them in reverse, as a user types a chord.
+    void type_chord(const std::vector<KeySym>& keys) {
+        press(keys);
+        release(keys);
+    }
+    // Types the chord holding it for a while with auto-repeat on and quick, so that the last key
+    // repeats its press; `meanwhile` runs while it is held.
+    void hold_chord(const std::vector<KeySym>& keys, const std::function<void()>& meanwhile) {
+        XAutoRepeatOn(display_);
+        XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, 50, 20);
+        press(keys);
+        meanwhile();
+        release(keys);
+        XAutoRepeatOff(display_);
+        XSync(display_, False);
+    }
+    void tap(KeySym key) { type_chord({key}); }
+    void press(const std::vector<KeySym>& keys) {
         for (const KeySym key : keys) XTestFakeKeyEvent(display_, keycode(key), True, CurrentTime);
-        for (int i = 0; i < repeats; ++i)
-            XTestFakeKeyEvent(display_, keycode(keys.back()), True, CurrentTime);
+        XSync(display_, False);
+    }
+    void release(const std::vector<KeySym>& keys) {
         for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
             XTestFakeKeyEvent(display_, keycode(*key), False, CurrentTime);
         }
         XSync(display_, False);
     }
-    void tap(KeySym key) { type_chord({key}); }
     unsigned locked_modifiers() {
         XkbStateRec state{};
         XkbGetState(display_, XkbUseCoreKbd, &state);
@@ -191,7 +207,7 @@ TEST_F(DesktopUnderX, EachPressOfTheChordCallsPressedOnceOnTheQtThreadWithLocksO
         other_->type_chord(c.keys);
         EXPECT_TRUE(pump_until([&] { return presses.count == 2; }, 5s)) << presses.count << " presses";
         // Held down, the key repeats its press without a release; that is still one press.
-        other_->type_chord(c.keys, 3);
+        other_->hold_chord(c.keys, settle);
         settle();
         EXPECT_EQ(presses.count, 3);
         EXPECT_FALSE(presses.off_qt_thread);
