@@ -91,22 +91,32 @@ public:
         XSync(display_, False);
     }
 
-    // A mapped window that receives key events while it has the focus.
+    // A mapped window that receives key events while it has the focus. A window manager that has just
+    // announced itself may still drop the request to map it, which is then made again.
     Window open_window() {
         const Window window =
             XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
         XSelectInput(display_, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(display_, window);
-        for (;;) {
-            XEvent event;
-            XWindowEvent(display_, window, StructureNotifyMask, &event);
-            if (event.type == MapNotify) break;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            XMapWindow(display_, window);
+            XSync(display_, False);
+            const bool mapped = wait_until(
+                [&] {
+                    XEvent event;
+                    return XCheckTypedWindowEvent(display_, window, MapNotify, &event) == True;
+                },
+                500ms);
+            if (mapped) break;
         }
         return window;
     }
     void focus(Window window) {
         XSetInputFocus(display_, window, RevertToParent, CurrentTime);
         XSync(display_, False);
+    }
+    bool viewable(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
     }
     Window focused() {
         Window focus = 0;
@@ -125,6 +135,18 @@ public:
         return count;
     }
     KeyCode keycode(KeySym key) { return XKeysymToKeycode(display_, key); }
+    bool window_manager_announced() {
+        const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False, AnyPropertyType, &type,
+                           &format, &count, &left, &data);
+        if (data) XFree(data);
+        return count == 1;
+    }
 
 private:
     static int note_error(Display*, XErrorEvent*) {
@@ -312,6 +334,29 @@ TEST_F(DesktopUnderX, TheFocusGoesBackToTheWindowThatHadItWithoutAWindowManager)
     XDestroyWindow(other_->display(), editor);
     XSync(other_->display(), False);
     EXPECT_FALSE(focus->give_back());
+}
+
+TEST_F(DesktopUnderX, TheFocusGoesBackThroughTheWindowManagerEvenToAMinimisedWindow) {
+    if (!program_on_path("openbox")) GTEST_SKIP() << "Not installed: openbox (the Debian package openbox).";
+    const auto window_manager = session_->launch({"openbox", "--sm-disable"});
+    ASSERT_TRUE(wait_until([&] { return other_->window_manager_announced(); }, 20s))
+        << "openbox did not start";
+    const Window editor = other_->open_window();
+    const Window picker = other_->open_window();
+    other_->focus(editor);
+    ASSERT_TRUE(wait_until([&] { return other_->focused() == editor; }, 5s));
+    auto focus = make_focus_return();
+    focus->remember();
+
+    // Unmapped, the window cannot take the focus from XSetInputFocus: only the window manager can
+    // bring it back.
+    XIconifyWindow(other_->display(), editor, DefaultScreen(other_->display()));
+    ASSERT_TRUE(wait_until([&] { return !other_->viewable(editor); }, 5s)) << "the editor was not minimised";
+    other_->focus(picker);
+    ASSERT_TRUE(wait_until([&] { return other_->focused() == picker; }, 5s));
+
+    EXPECT_TRUE(focus->give_back());
+    EXPECT_EQ(other_->focused(), editor);
 }
 
 }  // namespace
