@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "desktop/focus_return.h"
 #include "desktop/global_hotkey.h"
+#include "edit_window.h"
 #include "event_pump.h"
 
 #include <windows.h>
@@ -131,6 +133,27 @@ TEST(WindowsGlobalHotkey, AChordWithoutAKeyOrWithAKeyWindowsLacksFailsInWords) {
               "No chord is set for the picker; choose one in Settings.");
     EXPECT_EQ(hotkey->set(QKeySequence(QStringLiteral("Ctrl+F30")), [] {}).error(),
               "Ctrl+F30 cannot be a global hotkey on this keyboard; choose another chord in Settings.");
+}
+
+TEST(WindowsFocusReturn, TheForegroundGoesBackToTheWindowThatHadItAndItsCaretIsKnown) {
+    const win32::testing::EditWindow editor;
+    ASSERT_TRUE(editor.ready());
+    const HWND editor_window = GetAncestor(editor.edit(), GA_ROOT);
+    ASSERT_EQ(GetForegroundWindow(), editor_window);
+    auto focus = make_focus_return();
+    focus->remember();
+    RECT edit_area{};
+    GetWindowRect(editor.edit(), &edit_area);
+    const std::optional<QPoint> caret = focus->caret();
+    ASSERT_TRUE(caret.has_value()) << "no caret found in the focused EDIT control";
+    EXPECT_TRUE(caret->x() >= edit_area.left && caret->x() <= edit_area.right &&
+                caret->y() >= edit_area.top && caret->y() <= edit_area.bottom)
+        << caret->x() << "," << caret->y();
+
+    const win32::testing::EditWindow picker;
+    ASSERT_EQ(GetForegroundWindow(), GetAncestor(picker.edit(), GA_ROOT));
+    EXPECT_TRUE(focus->give_back());
+    EXPECT_EQ(GetForegroundWindow(), editor_window);
 }
 
 }  // namespace
