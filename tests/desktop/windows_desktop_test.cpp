@@ -158,9 +158,3 @@ TEST(WindowsFocusReturn, TheForegroundGoesBackToTheWindowThatHadItAndItsCaretIsK
 
 }  // namespace
 }  // namespace brevix
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
