@@ -66,7 +66,7 @@ public:
     X11GlobalHotkey& operator=(const X11GlobalHotkey&) = delete;
 
     Result<> set(const QKeySequence& chord, std::function<void()> pressed) override {
-        if (!display_) return fail(chord_failed_message(chord, "no X display could be opened"));
+        if (!display_) return fail(no_display_message(chord));
         const std::optional<KeyGrab> key = resolve(chord);
         if (!key) return fail(chord_unusable_message(chord));
         std::vector<KeyGrab> wanted;

@@ -25,4 +25,8 @@ std::string chord_failed_message(const QKeySequence& chord, const std::string& r
            "); choose another chord in Settings.";
 }
 
+std::string no_display_message(const QKeySequence& chord) {
+    return chord_text(chord) + " cannot work as a global hotkey: Brevix could not open the X display.";
+}
+
 }  // namespace brevix

@@ -8,5 +8,7 @@ namespace brevix {
 std::string chord_taken_message(const QKeySequence& chord);
 std::string chord_unusable_message(const QKeySequence& chord);
 std::string chord_failed_message(const QKeySequence& chord, const std::string& reason);
+// Where no X display can be reached (a console, or Wayland without X): no chord can be taken.
+std::string no_display_message(const QKeySequence& chord);
 
 }  // namespace brevix

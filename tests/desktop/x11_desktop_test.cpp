@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -258,7 +259,7 @@ TEST_F(DesktopUnderX, AChordAnotherProgramHoldsFailsNamingItKeepsTheOldChordAndL
     EXPECT_TRUE(pump_until([&] { return presses.count == 1; }, 5s)) << "the chord held before was lost";
 }
 
-TEST_F(DesktopUnderX, AChordWithoutAKeyOrWithAKeyTheKeyboardLacksFailsInWords) {
+TEST_F(DesktopUnderX, AChordWithoutAKeyOrAKeyTheKeyboardLacksOrWithoutADisplayFailsInWords) {
     struct Case {
         QKeySequence chord;
         std::string error;
@@ -279,6 +280,12 @@ TEST_F(DesktopUnderX, AChordWithoutAKeyOrWithAKeyTheKeyboardLacksFailsInWords) {
         ASSERT_FALSE(result.ok()) << c.error;
         EXPECT_EQ(result.error(), c.error);
     }
+
+    unsetenv("DISPLAY");
+    auto without_display = make_global_hotkey();
+    setenv("DISPLAY", session_->display().c_str(), 1);
+    EXPECT_EQ(without_display->set(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Space), [] {}).error(),
+              "Ctrl+Alt+Space cannot work as a global hotkey: Brevix could not open the X display.");
 }
 
 TEST_F(DesktopUnderX, ANewChordReleasesTheOldOne) {
