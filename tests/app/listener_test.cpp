@@ -3,15 +3,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
+#include "app/picker_control.h"
+#include "app/settings_keeper.h"
 #include "app_harness.h"
 #include "map_fixtures.h"
+#include "picker/picker_window.h"
 #include "qt_print.h"
 #include "store/settings_file.h"
 
@@ -279,7 +285,8 @@ TEST_F(ListenerTest, ChosenSettingsAreSavedAndApplied) {
     start_with(kTwoCategories);
     app->_warn_unreadable_data();
     ASSERT_EQ(dialogs->shown.size(), 1u);
-    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("line 1"))) << dialogs->shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs->shown[0].text.contains(QStringLiteral("line 1")))
+        << dialogs->shown[0].text.toStdString();
     EXPECT_TRUE(service->undo_on());
 
     SettingsChoice chosen;
@@ -305,6 +312,46 @@ TEST_F(ListenerTest, ChosenSettingsAreSavedAndApplied) {
     app->open_settings();
     EXPECT_TRUE(autostart->on);
     EXPECT_EQ(dialogs->shown.back().text, QStringLiteral("The autostart folder is read-only."));
+}
+
+// The chord opens the picker over the program that had the focus, whether expansion is on or off; the
+// text chosen goes back there with its variables filled in, and counts; a chord that is taken is said.
+TEST_F(ListenerTest, ThePickersChordFindsAForgottenTextAndPutsItWhereTheCaretWas) {
+    testing::write_all(path(), kTwoCategories);
+    testing::AppParts parts = testing::make_app(path(), [this] { return now; });
+    service = parts.service;
+    app = std::move(parts.app);
+    ASSERT_EQ(parts.hotkey->chord(), QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
+    ASSERT_TRUE(parts.hotkey->press());
+    PickerWindow* picker = app->picker()->window();
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(parts.focus->remembered(), 1);
+    QTest::keyClicks(picker->search_field(), "ofice");
+    QTest::keyClick(picker->search_field(), Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(parts.focus->given_back(), 1);
+    ASSERT_EQ(service->insertions().size(), 1u);
+    EXPECT_EQ(service->insertions()[0].text, U"Office");
+    EXPECT_EQ(service->insertions()[0].replaces.erase, 0u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(saved_count(), 8u);
+
+    ASSERT_TRUE(parts.hotkey->press());
+    QTest::keyClick(picker->search_field(), Qt::Key_Escape);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(parts.focus->given_back(), 2);
+    EXPECT_EQ(service->insertions().size(), 1u);
+
+    parts.hotkey->refuse(QKeySequence(QStringLiteral("Ctrl+Alt+P")),
+                         "Ctrl+Alt+P is already used by another program.");
+    SettingsChoice chosen;
+    chosen.settings.picker_chord = QStringLiteral("Ctrl+Alt+P");
+    parts.dialogs->settings_answers.push_back(chosen);
+    app->open_settings();
+    EXPECT_EQ(parts.dialogs->shown.back().text,
+              QStringLiteral("Ctrl+Alt+P is already used by another program."));
+    EXPECT_EQ(parts.hotkey->chord(), QKeySequence(QStringLiteral("Ctrl+Alt+Space")));
+    EXPECT_EQ(app->settings().settings().picker_chord, QStringLiteral("Ctrl+Alt+Space"));
 }
 
 }  // namespace

@@ -11,8 +11,13 @@ AppParts make_app(const QString& data_file, Clock clock) {
     parts.calls = service->call_log();
     auto autostart = std::make_unique<FakeAutostart>();
     parts.autostart = autostart.get();
-    parts.app = std::make_unique<BrevixApp>(data_file, BrevixAppDeps{std::move(service), std::move(dialogs),
-                                                                     std::move(clock), std::move(autostart)});
+    auto hotkey = std::make_unique<FakeGlobalHotkey>();
+    parts.hotkey = hotkey.get();
+    auto focus = std::make_unique<FakeFocusReturn>();
+    parts.focus = focus.get();
+    parts.app = std::make_unique<BrevixApp>(
+        data_file, BrevixAppDeps{std::move(service), std::move(dialogs), std::move(clock),
+                                 std::move(autostart), std::move(hotkey), std::move(focus)});
     return parts;
 }
 

@@ -5,6 +5,8 @@
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
+#include "desktop/fake/fake_focus_return.h"
+#include "desktop/fake/fake_global_hotkey.h"
 #include "scripted_dialogs.h"
 
 namespace brevix::testing {
@@ -29,6 +31,8 @@ struct AppParts {
     FakeAbbreviationService* service = nullptr;
     ScriptedDialogs* dialogs = nullptr;
     FakeAutostart* autostart = nullptr;
+    FakeGlobalHotkey* hotkey = nullptr;
+    FakeFocusReturn* focus = nullptr;
     std::shared_ptr<FakeAbbreviationService::CallLog> calls;
 };
 
