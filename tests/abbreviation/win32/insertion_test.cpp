@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -261,13 +262,14 @@ TEST_F(Insertions, BackspaceRightAfterAnExpansionUndoesIt) {
     };
     const std::u32string with_caret = std::u32string(U"Hi ") + kCaret + U"!\nBye";
     const Case cases[] = {
-        {"at once", U"12 Main St\nSpringfield", InsertMethod::kType, nullptr, U"addr", 1},
-        {"at once, pasted", U"12 Main St\nSpringfield", InsertMethod::kPaste, nullptr, U"addr", 1},
-        {"with the caret inside", with_caret, InsertMethod::kType, nullptr, U"addr", 1},
-        {"with the caret inside, pasted", with_caret, InsertMethod::kPaste, nullptr, U"addr", 1},
-        {"after another key", U"12 Main St", InsertMethod::kType, [] { send_keys(U"x"); }, U"12 Main St ", 0},
+        {"at once", U"12 Main St\nSpringfield", InsertMethod::kType, nullptr, U"ok addr", 1},
+        {"at once, pasted", U"12 Main St\nSpringfield", InsertMethod::kPaste, nullptr, U"ok addr", 1},
+        {"with the caret inside", with_caret, InsertMethod::kType, nullptr, U"ok addr", 1},
+        {"with the caret inside, pasted", with_caret, InsertMethod::kPaste, nullptr, U"ok addr", 1},
+        {"after another key", U"12 Main St", InsertMethod::kType, [] { send_keys(U"x"); }, U"ok 12 Main St ",
+         0},
         {"after a click", U"12 Main St", InsertMethod::kType, [this] { click_on(window_.edit()); },
-         U"12 Main St", 0},
+         U"ok 12 Main St", 0},
     };
     int count = 0;
     int undos = 0;
@@ -277,7 +279,8 @@ TEST_F(Insertions, BackspaceRightAfterAnExpansionUndoesIt) {
         use(c.method);
         clear_window();
         SetFocus(window_.edit());
-        ASSERT_TRUE(send_keys(U"addr "));
+        // Text before the shortcut shows that no character more is taken out.
+        ASSERT_TRUE(send_keys(U"ok addr "));
         ASSERT_TRUE(reaches(expansions_, ++count));
         if (c.before_backspace) {
             c.before_backspace();
@@ -308,6 +311,55 @@ TEST_F(Insertions, BackspaceRightAfterAnExpansionUndoesIt) {
     ASSERT_TRUE(press_backspace());
     EXPECT_TRUE(window_.wait_for_text(U"12 Main St"));
     EXPECT_EQ(undone.load(), undos);
+}
+
+// Text that cannot go in (Windows refuses the typing, a rule says never) is reported and not done.
+TEST(InsertionRefused, IsReportedAndNotDone) {
+    EditWindow window;
+    ASSERT_TRUE(window.ready());
+    struct Case {
+        const char* what;
+        bool typist_refuses;
+        InsertMethod method;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"typing refused", true, InsertMethod::kType,
+         "Brevix cannot type into this program: it runs with higher rights than Brevix"},
+        {"a rule says never", false, InsertMethod::kNever,
+         "Brevix does not put text into brevix_win32_tests.exe: a rule says never to."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> typed{0};
+        Win32AbbreviationService service([&](std::size_t, std::u32string_view, const std::vector<WORD>&) {
+            ++typed;
+            return !c.typist_refuses;
+        });
+        service.set_insert_choice([&c](const std::wstring&) {
+            return InsertChoice{c.method, PasteKey::kCtrlV};
+        });
+        std::mutex mutex;
+        std::vector<std::string> problems;
+        std::atomic<int> reported{0};
+        service.set_problem_report([&](const std::string& description) {
+            std::lock_guard lock(mutex);
+            problems.push_back(description);
+            ++reported;
+        });
+        std::atomic<int> done{0};
+        AbbreviationService::Insertion insertion;
+        insertion.text = U"picked";
+        insertion.on_done = [&] { ++done; };
+        ASSERT_TRUE(service.insert(std::move(insertion)).ok());
+        ASSERT_TRUE(reaches(reported, 1));
+        EditWindow::pump(200);
+        EXPECT_EQ(done.load(), 0);
+        EXPECT_EQ(typed.load(), c.typist_refuses ? 1 : 0);
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+    }
 }
 
 }  // namespace
