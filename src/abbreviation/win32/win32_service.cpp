@@ -112,10 +112,7 @@ void Win32AbbreviationService::load_rules() {
 Result<> Win32AbbreviationService::start_reader() {
     if (reader_.joinable()) return {};
     const UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!ready) {
-        return fail("Brevix cannot watch the keyboard: no event object (error " +
-                    std::to_string(GetLastError()) + ").");
-    }
+    if (!ready) return fail("no event object (error " + std::to_string(GetLastError()) + ")");
     reader_ = std::thread([this, event = ready.get()] { run_reader(event); });
     WaitForSingleObject(ready.get(), INFINITE);
     return {};
@@ -125,7 +122,9 @@ Result<> Win32AbbreviationService::start() {
     std::lock_guard lock(lifecycle_mutex_);
     if (hooks_) return {};
     load_rules();
-    if (Result<> reader = start_reader(); !reader) return reader;
+    if (Result<> reader = start_reader(); !reader) {
+        return fail("Brevix cannot watch the keyboard: " + reader.error() + ".");
+    }
     // Whatever an insertion made while the keyboard was not watched can no longer be undone.
     arm_undo(false);
     auto hooks = std::make_unique<HookThread>(reader_id_);
@@ -139,8 +138,7 @@ Result<> Win32AbbreviationService::insert(Insertion insertion) {
     if (!reader_.joinable()) {
         load_rules();
         if (Result<> reader = start_reader(); !reader) {
-            return fail("Brevix cannot put text into programs: no thread of its own (" + reader.error() +
-                        ")");
+            return fail("Brevix cannot put text into programs: " + reader.error() + ".");
         }
     }
     {
@@ -149,7 +147,7 @@ Result<> Win32AbbreviationService::insert(Insertion insertion) {
     }
     if (!PostThreadMessageW(reader_id_, kInsertMessage, 0, 0)) {
         std::lock_guard pending(pending_mutex_);
-        pending_.pop_back();
+        if (!pending_.empty()) pending_.pop_back();
         return fail("Brevix cannot put text into programs: Windows refused its message (error " +
                     std::to_string(GetLastError()) + ").");
     }

@@ -313,6 +313,21 @@ TEST_F(Insertions, BackspaceRightAfterAnExpansionUndoesIt) {
     EXPECT_EQ(undone.load(), undos);
 }
 
+// Keys from a real keyboard, which the hook keeps from the program the same way.
+TEST_F(Insertions, UndoWorksForTheKeysOfARealKeyboard) {
+    start();
+    std::atomic<int> undone{0};
+    service_.set_undo(true, [&] { ++undone; });
+    expand_to(U"12 Main St\nSpringfield");
+    std::string error;
+    ASSERT_TRUE(testing::type_as_user("ok addr ", error)) << error;
+    ASSERT_TRUE(window_.wait_for_text(U"ok 12 Main St\nSpringfield ")) << shown(window_.text());
+    ASSERT_TRUE(reaches(expansions_, 1));
+    ASSERT_TRUE(testing::press_as_user("BackSpace", error)) << error;
+    EXPECT_TRUE(window_.wait_for_text(U"ok addr")) << shown(window_.text());
+    EXPECT_TRUE(reaches(undone, 1));
+}
+
 // Text that cannot go in (Windows refuses the typing, a rule says never) is reported and not done.
 TEST(InsertionRefused, IsReportedAndNotDone) {
     EditWindow window;
