@@ -353,8 +353,12 @@ void Win32AbbreviationService::on_undo_key(const KeyEvent& backspace) {
                        !state.shift() && !state.ctrl() && !state.alt() && !state.win();
     std::optional<Undo> undo = undo_.next_key(plain);
     if (!undo) {
-        // Not an undo after all: the Backspace goes on to the program, and is read as typing.
+        // Not an undo after all: the Backspace goes on to the program, and is read as typing. Its
+        // release may have passed already, and a press without one would leave the key down.
+        KeyEvent release = backspace;
+        release.flags |= LLKHF_UP;
         inserter_.pass_on(backspace);
+        inserter_.pass_on(release);
         return;
     }
     Inserter::Job job;

@@ -313,6 +313,28 @@ TEST_F(Insertions, BackspaceRightAfterAnExpansionUndoesIt) {
     EXPECT_EQ(undone.load(), undos);
 }
 
+// The focus moves on with no key or click: the Backspace the hook kept goes on to the new window.
+TEST_F(Insertions, AChangeOfFocusEndsTheChanceToUndo) {
+    start();
+    std::atomic<int> undone{0};
+    service_.set_undo(true, [&] { ++undone; });
+    expand_to(U"12 Main St");
+    ASSERT_TRUE(send_keys(U"ok addr "));
+    ASSERT_TRUE(reaches(expansions_, 1));
+    EditWindow other;
+    ASSERT_TRUE(other.ready());
+    SetWindowTextW(other.edit(), L"xy");
+    SendMessageW(other.edit(), EM_SETSEL, 2, 2);
+    ASSERT_TRUE(press_backspace());
+    EXPECT_TRUE(other.wait_for_text(U"x")) << shown(other.text());
+    EXPECT_EQ(window_.text(), U"ok 12 Main St ");
+    // Read as typing there: one Backspace, the key let go again.
+    ASSERT_TRUE(press_backspace());
+    EXPECT_TRUE(other.wait_for_text(U""));
+    EXPECT_EQ(GetAsyncKeyState(VK_BACK) & 0x8000, 0);
+    EXPECT_EQ(undone.load(), 0);
+}
+
 // Keys from a real keyboard, which the hook keeps from the program the same way.
 TEST_F(Insertions, UndoWorksForTheKeysOfARealKeyboard) {
     start();
