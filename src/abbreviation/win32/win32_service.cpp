@@ -134,6 +134,9 @@ Result<> Win32AbbreviationService::start() {
 }
 
 Result<> Win32AbbreviationService::insert(Insertion insertion) {
+    // From the reader itself (a report that inserts at once): it runs, and a stop waiting for it
+    // holds the lock.
+    if (GetCurrentThreadId() == reader_id_) return queue(std::move(insertion));
     std::lock_guard lock(lifecycle_mutex_);
     if (!reader_.joinable()) {
         load_rules();
@@ -141,6 +144,10 @@ Result<> Win32AbbreviationService::insert(Insertion insertion) {
             return fail("Brevix cannot put text into programs: " + reader.error() + ".");
         }
     }
+    return queue(std::move(insertion));
+}
+
+Result<> Win32AbbreviationService::queue(Insertion insertion) {
     {
         std::lock_guard pending(pending_mutex_);
         pending_.push_back(std::move(insertion));

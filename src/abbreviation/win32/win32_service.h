@@ -62,6 +62,7 @@ private:
     };
 
     Result<> start_reader();
+    Result<> queue(Insertion insertion);
     void load_rules();
     void run_reader(HANDLE ready);
     void end_threads();
@@ -75,7 +76,7 @@ private:
     InsertChoice choice_for(const std::wstring& program);
 
     std::thread reader_;
-    DWORD reader_id_ = 0;
+    std::atomic<DWORD> reader_id_{0};
     std::unique_ptr<HookThread> hooks_;
     std::atomic<bool> stopping_{false};
     std::mutex choose_mutex_;

@@ -159,6 +159,15 @@ TEST_F(Insertions, AnAskingShortcutTypesNothingAndItsTextReplacesItLater) {
     ASSERT_TRUE(press_backspace());
     EXPECT_TRUE(window_.wait_for_text(U"ok sig")) << shown(window_.text());
     EXPECT_TRUE(reaches(undone, 1));
+
+    // Answered at once, from the service's own thread.
+    service_.register_asking(U"now", [this](TypedWord typed) {
+        EXPECT_TRUE(service_.insert(insertion(U"at noon ", std::move(typed))).ok());
+    });
+    clear_window();
+    ASSERT_TRUE(send_keys(U"now "));
+    EXPECT_TRUE(window_.wait_for_text(U"at noon ")) << shown(window_.text());
+    EXPECT_TRUE(reaches(done_, 2));
 }
 
 // The picker inserts while expansion is off: the text goes in, and no hook watches the keyboard.
