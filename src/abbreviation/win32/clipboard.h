@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,5 +52,13 @@ private:
     Clipboard& clipboard_;
     bool open_;
 };
+
+// Waits a moment while another program holds the clipboard; it must keep answering requests to render
+// (the reader thread pumps its messages there).
+using ClipboardWait = std::function<void(std::chrono::milliseconds)>;
+
+// Opens the clipboard into `guard`, trying again a few times over about a fifth of a second while
+// another program holds it; false when it stays held.
+bool open_retrying(Clipboard& clipboard, std::optional<OpenClipboardGuard>& guard, const ClipboardWait& wait);
 
 }  // namespace brevix::win32

@@ -6,11 +6,6 @@ namespace brevix::win32 {
 
 namespace {
 
-// Another program holds the clipboard only while it reads or writes it: a few tries over about
-// a fifth of a second are enough, and the user is not kept waiting longer.
-constexpr int kOpenAttempts = 10;
-constexpr auto kOpenRetryGap = std::chrono::milliseconds(20);
-
 constexpr wchar_t kExcludeFromMonitors[] = L"ExcludeClipboardContentFromMonitorProcessing";
 constexpr wchar_t kInHistory[] = L"CanIncludeInClipboardHistory";
 constexpr wchar_t kToCloud[] = L"CanUploadToCloudClipboard";
@@ -51,21 +46,11 @@ Bytes ClipboardLoan::unicode_text(std::u32string_view text) {
     return out;
 }
 
-bool ClipboardLoan::open_retrying(std::optional<OpenClipboardGuard>& guard) {
-    for (int attempt = 1;; ++attempt) {
-        guard.emplace(clipboard_);
-        if (guard->is_open()) return true;
-        guard.reset();
-        if (attempt == kOpenAttempts) return false;
-        wait_(kOpenRetryGap);
-    }
-}
-
 Result<> ClipboardLoan::lend(std::u32string_view text) {
     saved_.clear();
     lent_ = expecting_ = read_ = false;
     std::optional<OpenClipboardGuard> open;
-    if (!open_retrying(open)) return fail("Another program keeps the clipboard open.");
+    if (!open_retrying(clipboard_, open, wait_)) return fail("Another program keeps the clipboard open.");
     // Formats kept only as handles of other kinds (bitmaps, palettes, metafiles) are left out:
     // Windows makes the common ones again from the memory formats (CF_BITMAP from CF_DIB).
     for (UINT format : clipboard_.formats()) {
@@ -108,7 +93,7 @@ Result<> ClipboardLoan::give_back() {
     // The user copied something while the paste waited: that is theirs now, and stays.
     if (!clipboard_.owned()) return {};
     std::optional<OpenClipboardGuard> open;
-    if (!open_retrying(open)) {
+    if (!open_retrying(clipboard_, open, wait_)) {
         return fail("Brevix could not give the clipboard's contents back: another program keeps it open.");
     }
     if (!clipboard_.empty()) return fail("Brevix could not give the clipboard's contents back.");

@@ -19,9 +19,7 @@ namespace brevix::win32 {
 // reads it, then puts the user's formats back byte for byte.
 class ClipboardLoan final {
 public:
-    // Waits a moment while another program holds the clipboard; it must keep answering requests
-    // to render (the reader thread pumps its messages there).
-    using Wait = std::function<void(std::chrono::milliseconds)>;
+    using Wait = ClipboardWait;
 
     ClipboardLoan(Clipboard& clipboard, Wait wait);
 
@@ -41,7 +39,6 @@ public:
     static Bytes unicode_text(std::u32string_view text);
 
 private:
-    bool open_retrying(std::optional<OpenClipboardGuard>& guard);
     void write_marks();
 
     Clipboard& clipboard_;

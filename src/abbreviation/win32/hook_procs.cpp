@@ -11,6 +11,7 @@ namespace {
 // Low-level hooks carry no user data; each hook thread keeps its reader here.
 thread_local DWORD t_reader_thread = 0;
 std::atomic<bool> g_holding{false};
+std::atomic<bool> g_undo_armed{false};
 
 }  // namespace
 
@@ -22,6 +23,10 @@ void hold_user_keys(bool on) {
     g_holding.store(on);
 }
 
+void arm_undo(bool on) {
+    g_undo_armed.store(on);
+}
+
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
         const auto* event = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
@@ -31,6 +36,11 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
             const bool hold = event->dwExtraInfo != kReplayTag && g_holding.load();
             if (hold) {
                 PostThreadMessageW(t_reader_thread, kHeldKeyMessage, packed,
+                                   static_cast<LPARAM>(event->scanCode));
+                return 1;
+            }
+            if ((event->flags & LLKHF_UP) == 0 && g_undo_armed.exchange(false) && event->vkCode == VK_BACK) {
+                PostThreadMessageW(t_reader_thread, kUndoKeyMessage, packed,
                                    static_cast<LPARAM>(event->scanCode));
                 return 1;
             }
@@ -56,6 +66,7 @@ LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
             case WM_NCRBUTTONDOWN:
             case WM_NCMBUTTONDOWN:
             case WM_NCXBUTTONDOWN:
+                g_undo_armed.store(false);
                 PostThreadMessageW(t_reader_thread, kClickMessage, 0, 0);
                 break;
             default:

@@ -10,6 +10,8 @@ constexpr UINT kKeyMessage = WM_APP + 1;
 constexpr UINT kClickMessage = WM_APP + 2;
 // A key of the user's that the hook kept from its program while Brevix inserts a text.
 constexpr UINT kHeldKeyMessage = WM_APP + 3;
+// A Backspace that the hook kept from its program because it may take the last expansion out again.
+constexpr UINT kUndoKeyMessage = WM_APP + 4;
 
 // The low-level hook callbacks. They only copy the event and post it to the reader that the calling
 // thread names with `set_hook_reader`: Windows silently removes a hook that does not return within
@@ -23,6 +25,10 @@ void hold_user_keys(bool on);
 // the keys that follow until the reader has dealt with it (hold_user_keys(false)): a key typed
 // right after it must not reach the program before the shortcut is erased.
 bool may_end_word(const KeyEvent& event);
+// While armed, the next key the user presses is looked at: a Backspace is kept from its program and
+// posted as kUndoKeyMessage, so that what is taken out is exactly the expansion; any other key or a
+// click disarms. The reader sends a Backspace that undoes nothing on again.
+void arm_undo(bool on);
 LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam);
 

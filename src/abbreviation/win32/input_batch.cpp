@@ -16,6 +16,8 @@ bool is_extended(WORD vk) {
         case VK_LWIN:
         case VK_RWIN:
         case VK_INSERT:
+        case VK_DELETE:
+        case VK_LEFT:
             return true;
         default:
             return false;
@@ -104,6 +106,15 @@ std::vector<INPUT> build_paste_batch(std::size_t erase, PasteKey paste,
             break;
     }
     out.insert(again, chord.begin(), chord.end());
+    return out;
+}
+
+std::vector<INPUT> build_key_batch(WORD vk, std::size_t count, const std::vector<WORD>& held_modifiers) {
+    std::vector<INPUT> out;
+    out.reserve(2 * held_modifiers.size() + 2 * count);
+    for (WORD m : held_modifiers) out.push_back(key(m, true));
+    for (std::size_t i = 0; i < count; ++i) press(out, vk);
+    for (WORD m : held_modifiers) out.push_back(key(m, false));
     return out;
 }
 

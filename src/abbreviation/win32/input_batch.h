@@ -20,6 +20,10 @@ std::vector<INPUT> build_input_batch(std::size_t erase, std::u32string_view text
 std::vector<INPUT> build_paste_batch(std::size_t erase, PasteKey key,
                                      const std::vector<WORD>& held_modifiers);
 
+// `count` presses of one key (Left to move the caret back, Delete), the held modifiers released
+// around them so that none turns the key into a chord. Tagged as build_input_batch's are.
+std::vector<INPUT> build_key_batch(WORD vk, std::size_t count, const std::vector<WORD>& held_modifiers);
+
 // The user's own key events held back while Brevix inserted a text, sent again as they came, with
 // `tag` so that Brevix reads them as typing.
 std::vector<INPUT> build_replay_batch(const std::vector<KeyEvent>& keys, ULONG_PTR tag);

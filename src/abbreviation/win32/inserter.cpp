@@ -62,7 +62,17 @@ Inserter::Outcome Inserter::insert(const Job& job, const InsertTarget& target) {
     // Keys the hook held since the ending key are kept: they come out after the text.
     escape_ = clicked_ = typed_on_ = false;
     hold_user_keys(true);
-    const Outcome outcome = job.paste ? paste(job, target) : type(job, target);
+    Outcome outcome = Outcome::kDone;
+    if (job.erase_after > 0 && !send_all(build_key_batch(VK_DELETE, job.erase_after, job.held_modifiers))) {
+        report_(kBlockedMessage);
+        outcome = Outcome::kFailed;
+    }
+    if (outcome == Outcome::kDone) outcome = job.paste ? paste(job, target) : type(job, target);
+    // The keys held meanwhile go out after the caret has moved, so they land where it stands.
+    if (outcome == Outcome::kDone && job.caret_back > 0) {
+        send_all(build_key_batch(VK_LEFT, job.caret_back, job.held_modifiers));
+    }
+    if (outcome == Outcome::kDone && job.on_in) job.on_in();
     release();
     return outcome;
 }

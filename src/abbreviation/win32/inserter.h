@@ -44,12 +44,18 @@ public:
 
     struct Job {
         std::size_t erase = 0;
+        // Characters after the caret taken out with Delete before the erasing.
+        std::size_t erase_after = 0;
         std::u32string_view text;
+        // Left presses once the text is in, to leave the caret inside it.
+        std::size_t caret_back = 0;
         bool paste = false;
         PasteKey paste_key = PasteKey::kCtrlV;
         std::vector<WORD> held_modifiers;
         // False once the registrations it came from were removed: the rest is not typed.
         std::function<bool()> still_wanted;
+        // Once the whole text is in, before the keys the user typed meanwhile go out after it.
+        std::function<void()> on_in;
     };
 
     // `on_click` runs for each click seen while a text goes in; `stopping` is set by whoever

@@ -24,6 +24,24 @@ bool put(UINT format, const void* data, std::size_t size) {
     return false;
 }
 
+bool put_picture() {
+    // A 2 x 2 picture, 24 bits a pixel, rows padded to four bytes.
+    struct {
+        BITMAPINFOHEADER header;
+        unsigned char pixels[16];
+    } dib{};
+    dib.header.biSize = sizeof(BITMAPINFOHEADER);
+    dib.header.biWidth = 2;
+    dib.header.biHeight = 2;
+    dib.header.biPlanes = 1;
+    dib.header.biBitCount = 24;
+    dib.header.biCompression = BI_RGB;
+    dib.header.biSizeImage = sizeof(dib.pixels);
+    const unsigned char pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
+    std::memcpy(dib.pixels, pixels, sizeof(pixels));
+    return put(CF_DIB, &dib, sizeof(dib));
+}
+
 }  // namespace
 
 UINT test_format() {
@@ -74,23 +92,16 @@ bool copy_users_contents(const std::wstring& text) {
     if (!open_clipboard()) return false;
     bool ok = EmptyClipboard() != FALSE;
     ok = ok && put(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
-    // A 2 x 2 picture, 24 bits a pixel, rows padded to four bytes.
-    struct {
-        BITMAPINFOHEADER header;
-        unsigned char pixels[16];
-    } dib{};
-    dib.header.biSize = sizeof(BITMAPINFOHEADER);
-    dib.header.biWidth = 2;
-    dib.header.biHeight = 2;
-    dib.header.biPlanes = 1;
-    dib.header.biBitCount = 24;
-    dib.header.biCompression = BI_RGB;
-    dib.header.biSizeImage = sizeof(dib.pixels);
-    const unsigned char pixels[16] = {0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0};
-    std::memcpy(dib.pixels, pixels, sizeof(pixels));
-    ok = ok && put(CF_DIB, &dib, sizeof(dib));
+    ok = ok && put_picture();
     const char custom[] = "custom \x01\x02\x03 bytes";
     ok = ok && put(test_format(), custom, sizeof(custom));
+    CloseClipboard();
+    return ok;
+}
+
+bool copy_picture_only() {
+    if (!open_clipboard()) return false;
+    const bool ok = EmptyClipboard() != FALSE && put_picture();
     CloseClipboard();
     return ok;
 }

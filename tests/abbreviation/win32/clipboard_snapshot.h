@@ -21,6 +21,8 @@ struct ClipboardSnapshot {
 // What a user copied: text, a small picture as a DIB and a format registered by some program.
 // False when the clipboard could not be written.
 bool copy_users_contents(const std::wstring& text);
+// A small picture as a DIB and nothing else; false when the clipboard could not be written.
+bool copy_picture_only();
 UINT test_format();
 // The value of a DWORD format on the clipboard, or -1 when absent.
 long long clipboard_dword(const wchar_t* registered_name);

@@ -6,12 +6,13 @@
 
 namespace brevix::win32::testing {
 
-bool type_as_user(const std::string& text, std::string& error) {
+namespace {
+
+bool run_xdotool(const std::string& arguments, std::string& error) {
     // Wine runs a Unix program when CreateProcess is given one, but detached: its handle never tells
     // when it ends, so the caller waits for the typed text instead.
-    std::wstring command = L"Z:\\usr\\bin\\xdotool type --delay 20 -- \"";
-    for (char ch : text) command.push_back(static_cast<wchar_t>(static_cast<unsigned char>(ch)));
-    command += L"\"";
+    std::wstring command = L"Z:\\usr\\bin\\xdotool ";
+    for (char ch : arguments) command.push_back(static_cast<wchar_t>(static_cast<unsigned char>(ch)));
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -23,6 +24,16 @@ bool type_as_user(const std::string& text, std::string& error) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+}  // namespace
+
+bool type_as_user(const std::string& text, std::string& error) {
+    return run_xdotool("type --delay 20 -- \"" + text + "\"", error);
+}
+
+bool press_as_user(const std::string& key_name, std::string& error) {
+    return run_xdotool("key --delay 20 " + key_name, error);
 }
 
 bool send_keys(const std::u32string& text, ULONG_PTR extra_info) {

@@ -9,6 +9,8 @@ namespace brevix::win32::testing {
 // real keyboard, not injected. Returns at once, before the text is typed; false with a reason when
 // xdotool cannot be started.
 bool type_as_user(const std::string& text, std::string& error);
+// Presses one key by its X name ("BackSpace") the same way.
+bool press_as_user(const std::string& key_name, std::string& error);
 
 // Sends `text` (letters, digits, space) as virtual-key presses, as another program would, tagged
 // with `extra_info`; false when Windows took fewer events.
