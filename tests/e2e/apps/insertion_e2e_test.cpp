@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -157,6 +158,16 @@ TEST_F(InsertionEndToEnd, InsertsIntoTheFocusedProgramWithoutWatchingAndAfterSto
     EXPECT_EQ(problems_, 0) << problems();
 }
 
+TEST_F(InsertionEndToEnd, RefusesAtOnceWithoutADisplay) {
+    const std::string display = session().display();
+    unsetenv("DISPLAY");
+    auto service = make_abbreviation_service();
+    const Result<> inserted = service->insert(insertion(U"text"));
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_FALSE(inserted.ok());
+    EXPECT_NE(inserted.error().find("DISPLAY"), std::string::npos) << inserted.error();
+}
+
 TEST_F(InsertionEndToEnd, AnAskingShortcutTypesNothingAndItsAnswerReplacesIt) {
     start();
     auto target = terminal();
@@ -255,14 +266,18 @@ TEST_F(InsertionEndToEnd, TheClipboardMarkTakesTheClipboardsTextAndLeavesAnImage
     ASSERT_TRUE(session().type("cb "));
     ASSERT_TRUE(reaches(reports_, 1));
     EXPECT_EQ(clipboard.read("UTF8_STRING"), "copied Grüße");
+    // The paste gave the user's text back to a clipboard Brevix itself now serves.
+    ASSERT_TRUE(session().type("cb "));
+    ASSERT_TRUE(reaches(reports_, 2));
+    EXPECT_EQ(clipboard.read("UTF8_STRING"), "copied Grüße");
 
     std::string image = "\x89PNG\r\n\x1a\n";
     for (int i = 0; i < 200; ++i) image += static_cast<char>((i * 37) % 256);
     ASSERT_TRUE(clipboard.copy({"image/png", image}));
     ASSERT_TRUE(session().type("cb "));
-    ASSERT_TRUE(reaches(reports_, 2));
+    ASSERT_TRUE(reaches(reports_, 3));
     ASSERT_TRUE(session().key({"Return"}));
-    EXPECT_EQ(target->lines("[copied Grüße] [] \n"), "[copied Grüße] [] \n");
+    EXPECT_EQ(target->lines("[copied Grüße] [copied Grüße] [] \n"), "[copied Grüße] [copied Grüße] [] \n");
     EXPECT_EQ(clipboard.read("image/png"), image);
     EXPECT_EQ(problems_, 0) << problems();
 }
