@@ -360,10 +360,7 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
                 ? UndoChance::Key::kPlainBackspace
             : meaning.kind == KeyMeaning::Kind::kNothing ? UndoChance::Key::kModifier
                                                          : UndoChance::Key::kOther;
-        if (auto back = undo_.on_key(key)) {
-            take_back(std::move(*back));
-            return;
-        }
+        if (auto back = undo_.on_key(key); back && take_back(std::move(*back))) return;
     }
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
@@ -580,17 +577,17 @@ void X11AbbreviationService::offer_undo(const Fire& fire, std::size_t caret_back
     undo_.offer(fire.text, caret_back, fire.typed);
 }
 
-void X11AbbreviationService::take_back(UndoChance::TakeBack back) {
+bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     Report undone;
     {
         std::lock_guard lock(undo_mutex_);
-        if (!undo_on_) return;
+        if (!undo_on_) return false;
         undone = on_undone_;
     }
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
         matcher_.lose_track();
-        return;
+        return true;
     }
     const FocusedWindow target = focused_window(control_.get());
     const AppRule rule = rules_.lookup(target.instance, target.window_class);
@@ -611,9 +608,10 @@ void X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (!sent || !keys || !missing || *missing > 0) {
         report_problem("Brevix could not take the expansion back in " + target.program() + ".");
-        return;
+        return true;
     }
     if (undone) undone();
+    return true;
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,

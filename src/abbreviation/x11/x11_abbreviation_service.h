@@ -86,8 +86,8 @@ private:
     // Offers the chance to take `fire`'s text back, `caret_back` characters before its end.
     void offer_undo(const Fire& fire, std::size_t caret_back);
     // The user's Backspace came right after an expansion: takes the rest of it out, types the shortcut
-    // back.
-    void take_back(UndoChance::TakeBack back);
+    // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
+    bool take_back(UndoChance::TakeBack back);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab);
     // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
     bool user_moved_on(const FocusedWindow& target);
