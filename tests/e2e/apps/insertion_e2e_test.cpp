@@ -2,6 +2,8 @@
 // marks, and taking an expansion back, in real programs on a desktop with a window manager.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -256,7 +258,7 @@ TEST_F(InsertionEndToEnd, KeysTypedAfterAPastedTextWithACaretMarkLandAtTheMarkIn
     EXPECT_EQ(problems_, 0) << problems();
 }
 
-TEST_F(InsertionEndToEnd, TheClipboardMarkTakesTheClipboardsTextAndLeavesAnImageAlone) {
+TEST_F(InsertionEndToEnd, TheClipboardMarkTakesTheClipboardsTextAndLeavesAnyOtherClipboardAlone) {
     start();
     auto target = terminal();
     ASSERT_NE(target, nullptr);
@@ -276,9 +278,22 @@ TEST_F(InsertionEndToEnd, TheClipboardMarkTakesTheClipboardsTextAndLeavesAnImage
     ASSERT_TRUE(clipboard.copy({"image/png", image}));
     ASSERT_TRUE(session().type("cb "));
     ASSERT_TRUE(reaches(reports_, 3));
-    ASSERT_TRUE(session().key({"Return"}));
-    EXPECT_EQ(target->lines("[copied Grüße] [copied Grüße] [] \n"), "[copied Grüße] [copied Grüße] [] \n");
     EXPECT_EQ(clipboard.read("image/png"), image);
+
+    // An owner that never answers gives nothing there either, and keeps the clipboard.
+    Display* stuck = XOpenDisplay(session().display().c_str());
+    ASSERT_NE(stuck, nullptr);
+    const Window window = XCreateSimpleWindow(stuck, DefaultRootWindow(stuck), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(stuck, "CLIPBOARD", False);
+    XSetSelectionOwner(stuck, selection, window, CurrentTime);
+    XSync(stuck, False);
+    ASSERT_TRUE(session().type("cb "));
+    ASSERT_TRUE(reaches(reports_, 4));
+    EXPECT_EQ(XGetSelectionOwner(stuck, selection), window);
+    XCloseDisplay(stuck);
+    ASSERT_TRUE(session().key({"Return"}));
+    EXPECT_EQ(target->lines("[copied Grüße] [copied Grüße] [] [] \n"),
+              "[copied Grüße] [copied Grüße] [] [] \n");
     EXPECT_EQ(problems_, 0) << problems();
 }
 
