@@ -149,14 +149,19 @@ TEST_F(InsertionEndToEnd, InsertsIntoTheFocusedProgramWithoutWatchingAndAfterSto
     ASSERT_TRUE(service_->insert(insertion(U"café € 😀 漢字")).ok());
     ASSERT_TRUE(reaches(done_, 2));
     ASSERT_TRUE(session().key({"Return"}));
-    // Started and stopped again; what the text replaces goes first.
+    // Started on the connection the insertions opened, it watches; stopped, it still inserts, what the
+    // text replaces going first.
     start();
+    add(U"zq", U"fine");
+    ASSERT_TRUE(session().type(" zq "));
+    ASSERT_TRUE(reaches(reports_, 1));
     service_->stop();
     ASSERT_TRUE(session().type("xyz "));
     ASSERT_TRUE(service_->insert(insertion(U"abc.", TypedWord{4, 4, U"xyz "})).ok());
     ASSERT_TRUE(reaches(done_, 3));
     ASSERT_TRUE(session().key({"Return"}));
-    EXPECT_EQ(target->lines("plain words café € 😀 漢字\nabc.\n"), "plain words café € 😀 漢字\nabc.\n");
+    EXPECT_EQ(target->lines("plain words café € 😀 漢字\n fine abc.\n"),
+              "plain words café € 😀 漢字\n fine abc.\n");
     EXPECT_EQ(problems_, 0) << problems();
 }
 
