@@ -594,10 +594,19 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     const std::chrono::milliseconds repeat_delay = rule.deadlines(deadlines_).repeat_delay;
     injector_->set_repeat_delay(repeat_delay);
     bool keys = true;
+    // Where Backspaces must go apart, they go before the rest, as for an expansion.
+    std::size_t backspaces = back.backspaces;
+    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && backspaces > 0) {
+        const Result<Delivery> erased =
+            erase_through([&](const std::function<void()>& send) { return send_ungrabbed(grab, send); },
+                          control_.get(), *injector_, backspaces, gap);
+        keys = erased.ok();
+        backspaces = 0;
+    }
     Result<std::size_t> missing = std::size_t{0};
     const Result<Delivery> sent = send_ungrabbed(grab, [&] {
         injector_->begin();
-        keys = (back.backspaces == 0 || injector_->erase(back.backspaces)) &&
+        keys = keys && (backspaces == 0 || injector_->erase(backspaces)) &&
                (back.deletes == 0 || injector_->erase_forward(back.deletes));
         if (keys) missing = injector_->type(back.type_back);
         injector_->end();
