@@ -174,6 +174,49 @@ void Selections::give_back() {
     });
 }
 
+std::u32string Selections::clipboard_text(Clock::duration wait) {
+    const Clock::time_point deadline = Clock::now() + wait;
+    return call<std::u32string>([&] { return do_clipboard_text(deadline); });
+}
+
+std::optional<std::u32string> Selections::text_of(const Item& item) const {
+    if (item.format != 8) return std::nullopt;
+    const std::string_view bytes(reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size());
+    if (item.type == utf8_ || item.type == plain_utf8_) return utf32_of(bytes);
+    if (item.type == XA_STRING) {
+        std::u32string text;
+        for (const char byte : bytes) text.push_back(static_cast<unsigned char>(byte));
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::u32string Selections::do_clipboard_text(Clock::time_point deadline) {
+    Display* d = display_.get();
+    const Atom clipboard = selection_atoms_[0];
+    const Atom wanted[] = {utf8_, XA_STRING, text_};
+    const Window owner = XGetSelectionOwner(d, clipboard);
+    if (owner == None) return {};
+    if (owner == window_ && held_[0].ours) {
+        // Brevix serves what it gave back itself: a request to its own window would wait on this thread.
+        for (const Atom target : wanted) {
+            for (const Item& item : held_[0].items) {
+                if (item.target != target) continue;
+                if (auto text = text_of(item)) return *text;
+            }
+        }
+        return {};
+    }
+    for (const Atom target : wanted) {
+        if (Clock::now() >= deadline) break;
+        // An owner that offers no text (an image) refuses the request; the clipboard stays its own.
+        const std::optional<Item> item = convert(clipboard, target, deadline);
+        if (!item) continue;
+        if (auto text = text_of(*item)) return *text;
+    }
+    return {};
+}
+
 void Selections::run() {
     Display* d = display_.get();
     for (;;) {

@@ -48,6 +48,9 @@ public:
     Served serve(Clock::time_point until, ServeUntil what);
     // Gives the user's contents back after a lend().
     void give_back();
+    // The text the clipboard (CLIPBOARD) holds now, asked of its owner for at most `wait`; empty when
+    // it holds no text or its owner does not answer. Nothing of the clipboard changes.
+    std::u32string clipboard_text(Clock::duration wait);
 
 private:
     struct Item {
@@ -84,6 +87,9 @@ private:
     // Handles events until `done` holds or `deadline` passes.
     void serve_until(const std::function<bool()>& done, Clock::time_point deadline);
     void do_give_back();
+    std::u32string do_clipboard_text(Clock::time_point deadline);
+    // The text of `item` by its type; nothing for a type that is not text.
+    std::optional<std::u32string> text_of(const Item& item) const;
     void hand_over();
     Result<Kept> keep(int index);
     std::optional<Item> convert(Atom selection, Atom target, Clock::time_point deadline);

@@ -175,12 +175,24 @@ void TextInjector::tap(std::uint8_t keycode) {
     fake(keycode, false);
 }
 
-bool TextInjector::erase(std::size_t count) {
-    auto backspace = layout_.stroke_for_keysym(XKB_KEY_BackSpace, group_);
-    if (!backspace) return false;
-    set_modifiers(backspace->modifiers);
-    for (std::size_t i = 0; i < count; ++i) tap(backspace->keycode);
+bool TextInjector::tap_keysym(std::uint32_t keysym, std::size_t count) {
+    auto stroke = layout_.stroke_for_keysym(keysym, group_);
+    if (!stroke) return false;
+    set_modifiers(stroke->modifiers);
+    for (std::size_t i = 0; i < count; ++i) tap(stroke->keycode);
     return true;
+}
+
+bool TextInjector::erase(std::size_t count) {
+    return tap_keysym(XKB_KEY_BackSpace, count);
+}
+
+bool TextInjector::erase_forward(std::size_t count) {
+    return tap_keysym(XKB_KEY_Delete, count);
+}
+
+bool TextInjector::move_left(std::size_t count) {
+    return tap_keysym(XKB_KEY_Left, count);
 }
 
 bool TextInjector::paste_key(PasteKey key) {

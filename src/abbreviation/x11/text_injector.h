@@ -42,6 +42,10 @@ public:
     // needs no spare keycode. Valid after read_keyboard().
     bool on_keymap(std::u32string_view text);
     bool erase(std::size_t count);
+    // Deletes `count` characters after the caret.
+    bool erase_forward(std::size_t count);
+    // Moves the caret `count` characters back.
+    bool move_left(std::size_t count);
     // Returns how many characters could not be typed (no key could be lent for them); fails when the
     // server refused a keymap change, and then nothing more is typed.
     Result<std::size_t> type(std::u32string_view text);
@@ -81,6 +85,8 @@ private:
     // Sends one key event, keeping a press right after a release of the same key apart from it.
     void fake(std::uint8_t keycode, bool press);
     void tap(std::uint8_t keycode);
+    // Presses the key that types `keysym` `count` times; false when the layout has none.
+    bool tap_keysym(std::uint32_t keysym, std::size_t count);
 
     Display* display_;
     KeyboardLayout& layout_;

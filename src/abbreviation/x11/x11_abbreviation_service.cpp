@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "abbreviation/placed_text.h"
 #include "x11_paste_actions.h"
 
 namespace brevix::x11 {
@@ -21,6 +22,14 @@ namespace {
 constexpr std::size_t kMostTyped = 100;
 // A typed text is sent in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedChunk = 100;
+// How long the clipboard's owner has to give its text for a text's clipboard mark.
+constexpr std::chrono::milliseconds kClipboardWait{750};
+// The generation of a fire made for an insertion, which no removal of registrations makes stale.
+constexpr std::uint64_t kInsertion = UINT64_MAX;
+
+bool is_white_space_end(std::u32string_view text) {
+    return !text.empty() && (text.back() == U' ' || text.back() == U'\t' || text.back() == U'\n');
+}
 
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     const auto left =
@@ -48,12 +57,74 @@ Result<> X11AbbreviationService::start() {
     if (!display || !*display)
         return fail("No X display is available (DISPLAY is not set), so typed shortcuts cannot be watched.");
     if (!queue_.valid()) return fail("The keyboard watcher could not be prepared (no event descriptor).");
-    if (Result<> opened = open(display); !opened) {
+    if (!control_) {
+        if (Result<> connected = connect(display, true); !connected) {
+            close();
+            return connected;
+        }
+    } else {
+        // Connected for an insertion: the worker runs, so it takes the rules read now itself.
+        auto rules = std::make_shared<LoadedAppRules>(load_app_rules(rules_file_));
+        post([this, rules] {
+            take_rules(std::move(*rules), true);
+            begin_watching();
+        });
+    }
+    if (Result<> watching = watch(display); !watching) {
         close();
-        return opened;
+        return watching;
     }
     running_ = true;
     return {};
+}
+
+Result<> X11AbbreviationService::insert(Insertion insertion) {
+    std::lock_guard lock(start_mutex_);
+    if (!control_) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return fail(
+                "No X display is available (DISPLAY is not set), so Brevix cannot put text into programs.");
+        if (!queue_.valid()) return fail("Brevix could not prepare to put text in (no event descriptor).");
+        if (Result<> connected = connect(display, false); !connected) {
+            close();
+            return connected;
+        }
+    }
+    auto waiting = std::make_shared<Insertion>(std::move(insertion));
+    post([this, waiting] { perform_insertion(std::move(*waiting)); });
+    return {};
+}
+
+void X11AbbreviationService::set_undo(bool on, Report on_undone) {
+    std::lock_guard lock(undo_mutex_);
+    undo_on_ = on;
+    on_undone_ = std::move(on_undone);
+}
+
+void X11AbbreviationService::post(std::function<void()> task) {
+    {
+        std::lock_guard lock(tasks_mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    queue_.wake();
+}
+
+void X11AbbreviationService::run_tasks() {
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(tasks_mutex_);
+        tasks.swap(tasks_);
+    }
+    for (auto& task : tasks) {
+        if (stopping_) break;
+        task();
+    }
+}
+
+void X11AbbreviationService::take_rules(LoadedAppRules rules, bool report_broken) {
+    rules_ = std::move(rules.rules);
+    if (!rules.user_file && report_broken) report_problem(rules.user_file.error());
 }
 
 void X11AbbreviationService::stop() {
@@ -64,7 +135,7 @@ void X11AbbreviationService::stop() {
     remove_all();
 }
 
-Result<> X11AbbreviationService::open(const std::string& display_name) {
+Result<> X11AbbreviationService::connect(const std::string& display_name, bool report_broken_rules) {
     XInitThreads();
     control_.reset(XOpenDisplay(display_name.c_str()));
     if (!control_) {
@@ -78,8 +149,6 @@ Result<> X11AbbreviationService::open(const std::string& display_name) {
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control, &major, &minor))
-        return fail("The X server lacks the RECORD extension, which is needed to watch typed shortcuts.");
     if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor))
         return fail("The X server lacks the XTEST extension, which is needed to type expansions.");
     int opcode = 0;
@@ -107,20 +176,29 @@ Result<> X11AbbreviationService::open(const std::string& display_name) {
         if (!selections) return fail(selections.error());
         selections_ = std::move(*selections);
     }
-    LoadedAppRules rules = load_app_rules(rules_file_);
-    rules_ = std::move(rules.rules);
-    if (!rules.user_file) report_problem(rules.user_file.error());
+    take_rules(load_app_rules(rules_file_), report_broken_rules);
+    XSync(control, False);
+    stopping_ = false;
+    begin_watching();
+    worker_ = std::thread([this] { run(); });
+    return {};
+}
 
+Result<> X11AbbreviationService::watch(const std::string& display_name) {
     Result<std::unique_ptr<RecordListener>> record =
         RecordListener::start(display_name, queue_, deadlines_.record_start);
     if (!record) return fail(record.error());
     record_ = std::move(*record);
-    XSync(control, False);
-    stopping_ = false;
+    return {};
+}
+
+void X11AbbreviationService::begin_watching() {
+    Display* control = control_.get();
     ignore_until_.reset();
     pressed_.reset();
     // Whatever was typed before Brevix watched is unknown: the word under way must not complete.
     matcher_.lose_track();
+    undo_.end();
     replayed_presses_ = 0;
     grabbed_elsewhere_ = false;
     program_ends_.reset();
@@ -129,8 +207,6 @@ Result<> X11AbbreviationService::open(const std::string& display_name) {
     XGetInputFocus(control, &focus, &revert);
     focus_top_ = top_level_of(control, focus);
     focus_left_ = false;
-    worker_ = std::thread([this] { run(); });
-    return {};
 }
 
 void X11AbbreviationService::close() {
@@ -146,6 +222,12 @@ void X11AbbreviationService::close() {
     control_.reset();
     queue_.clear();
     queue_.acknowledge();
+    {
+        // An insertion not begun when Brevix stops is dropped with the connection.
+        std::lock_guard lock(tasks_mutex_);
+        tasks_.clear();
+    }
+    undo_.end();
     running_ = false;
 }
 
@@ -153,6 +235,9 @@ void X11AbbreviationService::run() {
     Display* control = control_.get();
     while (!stopping_) {
         queue_.acknowledge();
+        // After the acknowledgement, so that a task posted meanwhile is never left waiting.
+        run_tasks();
+        if (stopping_) break;
         while (auto event = queue_.try_pop()) {
             handle(*event);
             if (stopping_) break;
@@ -190,6 +275,7 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             break;
         case InputEvent::Kind::kFocusOut:
             if (!event.while_grabbed) grabbed_elsewhere_ = false;
+            undo_.end();
             focus_left_ = true;
             program_ends_.reset();
             break;
@@ -201,6 +287,7 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             // Brevix's own grabs start and end while their events are ignored (but for the last
             // ungrab, which comes after the sentinel and finds no grab started).
             grabbed_elsewhere_ = true;
+            undo_.end();
             matcher_.lose_track();
             layout_->reset_compose();
             break;
@@ -226,6 +313,7 @@ void X11AbbreviationService::handle(const InputEvent& event) {
 }
 
 void X11AbbreviationService::start_new_word() {
+    undo_.end();
     matcher_.reset();
     layout_->reset_compose();
 }
@@ -265,6 +353,15 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     }
     read_control_events();
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
+    if (undo_.open()) {
+        constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
+        const UndoChance::Key key =
+            meaning.kind == KeyMeaning::Kind::kBackspace && !(event.state & kChordMask)
+                ? UndoChance::Key::kPlainBackspace
+            : meaning.kind == KeyMeaning::Kind::kNothing ? UndoChance::Key::kModifier
+                                                         : UndoChance::Key::kOther;
+        if (auto back = undo_.on_key(key); back && take_back(std::move(*back))) return;
+    }
     switch (meaning.kind) {
         case KeyMeaning::Kind::kText:
             for (char32_t ch : meaning.text) {
@@ -276,6 +373,12 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
                 // is white space, so a word starts after it.
                 if (more_replayed) {
                     matcher_.reset();
+                    continue;
+                }
+                if (fire->ask) {
+                    // The typed word stays; what the user types next goes on as usual.
+                    if (matcher_.is_current(*fire))
+                        fire->ask(TypedWord{fire->erase, fire->erase_utf8_bytes, fire->typed});
                     continue;
                 }
                 perform(std::move(*fire));
@@ -362,19 +465,38 @@ void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
 bool X11AbbreviationService::should_stop(const Fire& fire) {
     read_control_events();
     return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress) ||
-           !matcher_.is_current(fire);
+           !still_wanted(fire);
+}
+
+bool X11AbbreviationService::still_wanted(const Fire& fire) const {
+    return fire.generation == kInsertion || matcher_.is_current(fire);
+}
+
+void X11AbbreviationService::perform_insertion(Insertion insertion) {
+    Fire fire;
+    fire.erase = insertion.replaces.erase;
+    fire.erase_utf8_bytes = insertion.replaces.erase_utf8_bytes;
+    fire.text = std::move(insertion.text);
+    fire.typed = std::move(insertion.replaces.typed);
+    fire.report = std::move(insertion.on_done);
+    fire.generation = kInsertion;
+    perform(std::move(fire));
 }
 
 void X11AbbreviationService::perform(Fire fire) {
-    if (!matcher_.is_current(fire)) {
+    const bool inserting = fire.generation == kInsertion;
+    if (!still_wanted(fire)) {
         matcher_.reset();
         return;
     }
+    undo_.end();
     read_control_events();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
         matcher_.reset();
+        if (inserting)
+            report_problem("Brevix could not put the text in: another program holds the keyboard.");
         return;
     }
     const FocusedWindow target = focused_window(control_.get());
@@ -383,19 +505,46 @@ void X11AbbreviationService::perform(Fire fire) {
     injector_->set_repeat_delay(repeat_delay);
     const InsertMethod method = rule.method.value_or(InsertMethod::kAuto);
     Outcome outcome = Outcome::kStopped;
+    std::size_t caret_back = 0;
     if (method == InsertMethod::kNever) {
         matcher_.reset();
+        if (inserting)
+            report_problem("The program rules keep Brevix from putting text into " + target.program() + ".");
     } else {
+        // The clipboard is read before a paste lends it.
+        PlacedText placed =
+            place_marks(fire.text, [&] { return selections_->clipboard_text(kClipboardWait); });
+        fire.text = std::move(placed.text);
+        caret_back = placed.caret_back;
         bool typed = method == InsertMethod::kType;
         if (method == InsertMethod::kAuto) {
             // The ending key is the user's own and is typed again as it was.
-            const std::u32string_view words(fire.text.data(), fire.text.size() - 1);
+            const std::size_t ending = fire.typed.empty() || fire.text.empty() ? 0 : 1;
+            const std::u32string_view words(fire.text.data(), fire.text.size() - ending);
             injector_->read_keyboard();
             typed = fire.text.size() <= kMostTyped &&
                     words.find_first_of(U"\t\n") == std::u32string_view::npos &&
                     injector_->on_keymap(fire.text);
         }
         outcome = typed ? type(fire, rule, target, true, grab) : paste(fire, rule, target, grab);
+        if (outcome == Outcome::kStopped && inserting)
+            report_problem("Brevix stopped putting the text into " + target.program() +
+                           " before it was all in.");
+    }
+    if (outcome == Outcome::kDone) {
+        if (caret_back > 0) move_caret_back(caret_back, target, grab);
+        // After a caret moved into the text or a text that ends inside a word, what stands before the
+        // caret is not a word start Brevix knows.
+        if (caret_back > 0) {
+            matcher_.reset();
+        } else if (inserting) {
+            if (is_white_space_end(fire.text)) {
+                matcher_.reset();
+            } else {
+                matcher_.lose_track();
+            }
+        }
+        offer_undo(fire, caret_back);
     }
     // What stands before the caret after a stopped or failed insertion is not the text; a failed paste
     // that typed the shortcut back leaves it as typed, ending in white space.
@@ -404,6 +553,75 @@ void X11AbbreviationService::perform(Fire fire) {
     release_keyboard_and_replay(grab, repeat_delay);
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (outcome == Outcome::kDone && fire.report) fire.report();
+}
+
+void X11AbbreviationService::move_caret_back(std::size_t steps, const FocusedWindow& target,
+                                             KeyboardGrab& grab) {
+    bool moved = true;
+    const Result<Delivery> sent = send_ungrabbed(
+        grab,
+        [&] {
+            injector_->begin();
+            moved = injector_->move_left(steps);
+            injector_->end();
+        },
+        &target);
+    if (!sent || !moved)
+        report_problem("Brevix could not move the caret back into the text in " + target.program() + ".");
+}
+
+void X11AbbreviationService::offer_undo(const Fire& fire, std::size_t caret_back) {
+    {
+        std::lock_guard lock(undo_mutex_);
+        if (!undo_on_) return;
+    }
+    undo_.offer(fire.text, caret_back, fire.typed);
+}
+
+bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
+    Report undone;
+    {
+        std::lock_guard lock(undo_mutex_);
+        if (!undo_on_) return false;
+        undone = on_undone_;
+    }
+    KeyboardGrab grab(control_.get());
+    if (!grab.held()) {
+        matcher_.lose_track();
+        return true;
+    }
+    const FocusedWindow target = focused_window(control_.get());
+    const AppRule rule = rules_.lookup(target.instance, target.window_class);
+    const std::chrono::milliseconds repeat_delay = rule.deadlines(deadlines_).repeat_delay;
+    injector_->set_repeat_delay(repeat_delay);
+    bool keys = true;
+    // Where Backspaces must go apart, they go before the rest, as for an expansion.
+    std::size_t backspaces = back.backspaces;
+    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && backspaces > 0) {
+        const Result<Delivery> erased =
+            erase_through([&](const std::function<void()>& send) { return send_ungrabbed(grab, send); },
+                          control_.get(), *injector_, backspaces, gap);
+        keys = erased.ok();
+        backspaces = 0;
+    }
+    Result<std::size_t> missing = std::size_t{0};
+    const Result<Delivery> sent = send_ungrabbed(grab, [&] {
+        injector_->begin();
+        keys = keys && (backspaces == 0 || injector_->erase(backspaces)) &&
+               (back.deletes == 0 || injector_->erase_forward(back.deletes));
+        if (keys) missing = injector_->type(back.type_back);
+        injector_->end();
+    });
+    // The shortcut typed back does not expand again with the next ending key.
+    matcher_.lose_track();
+    release_keyboard_and_replay(grab, repeat_delay);
+    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
+    if (!sent || !keys || !missing || *missing > 0) {
+        report_problem("Brevix could not take the expansion back in " + target.program() + ".");
+        return true;
+    }
+    if (undone) undone();
+    return true;
 }
 
 X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bitset>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "abbreviation/service_base.h"
+#include "abbreviation/undo_chance.h"
 #include "app_rules.h"
 #include "deadlines.h"
 #include "focused_window.h"
@@ -30,7 +32,8 @@ namespace brevix::x11 {
 // The service on an X server with the RECORD and XTEST extensions. A worker thread reads the observed
 // events, feeds the matcher and performs the replacements as soon as the ending key goes down; it is
 // also the thread that reports them. While it inserts a text it holds the keyboard, and the keys
-// typed meanwhile are sent on after the text.
+// typed meanwhile are sent on after the text. Insertions need no watching: the first one connects
+// and starts the worker, which watches the keyboard only once started.
 class X11AbbreviationService final : public ServiceBase {
 public:
     X11AbbreviationService() = default;
@@ -39,6 +42,8 @@ public:
     Result<> start() override;
     void stop() override;
     void set_app_rules_file(const std::string& path) override;
+    Result<> insert(Insertion insertion) override;
+    void set_undo(bool on, Report on_undone) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -50,8 +55,18 @@ private:
     // kRestored: the text did not arrive and the shortcut was typed back as it was.
     enum class Outcome { kDone, kStopped, kFailed, kRestored };
 
-    Result<> open(const std::string& display_name);
+    // Connects and starts the worker, which types but does not watch yet. A broken rules file is told
+    // when watching starts, not for each insertion.
+    Result<> connect(const std::string& display_name, bool report_broken_rules);
+    // Starts watching the keyboard on a connected service.
+    Result<> watch(const std::string& display_name);
     void close();
+    // Runs `task` on the worker.
+    void post(std::function<void()> task);
+    void run_tasks();
+    // Worker: what is known of the keyboard and the focus when watching begins.
+    void begin_watching();
+    void take_rules(LoadedAppRules rules, bool report_broken);
     void run();
     void handle(const InputEvent& event);
     void handle_key_press(const InputEvent& event);
@@ -62,7 +77,17 @@ private:
     EndingKeySet program_ending_keys();
     // Types the shortcut and its ending key back where a failed paste erased them.
     bool type_back(const Fire& fire, const FocusedWindow& target, KeyboardGrab& grab);
+    // False for a fire whose registrations were removed since; insertions are always wanted.
+    bool still_wanted(const Fire& fire) const;
     void perform(Fire fire);
+    void perform_insertion(Insertion insertion);
+    // Goes back `steps` characters to where the text's caret mark stood.
+    void move_caret_back(std::size_t steps, const FocusedWindow& target, KeyboardGrab& grab);
+    // Offers the chance to take `fire`'s text back, `caret_back` characters before its end.
+    void offer_undo(const Fire& fire, std::size_t caret_back);
+    // The user's Backspace came right after an expansion: takes the rest of it out, types the shortcut
+    // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
+    bool take_back(UndoChance::TakeBack back);
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab);
     // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
     bool user_moved_on(const FocusedWindow& target);
@@ -100,6 +125,11 @@ private:
     // Outlives stop(): it may hold the user's clipboard contents, given back after a paste.
     std::unique_ptr<Selections> selections_;
     std::thread worker_;
+    std::mutex tasks_mutex_;
+    std::vector<std::function<void()>> tasks_;
+    std::mutex undo_mutex_;
+    bool undo_on_ = false;
+    Report on_undone_;
 
     // Worker state.
     AppRules rules_;
@@ -121,6 +151,7 @@ private:
     std::optional<EndingKeySet> program_ends_;
     bool escape_pressed_ = false;
     bool told_clipboard_ = false;
+    UndoChance undo_;
 };
 
 }  // namespace brevix::x11
