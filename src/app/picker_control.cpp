@@ -13,6 +13,8 @@ namespace brevix {
 
 namespace {
 
+constexpr int kRebuildDelayMs = 300;
+
 QString use_key(const PickerItem& item) {
     return item.category + QChar(0) + item.shortcut;
 }
@@ -27,13 +29,38 @@ PickerControl::PickerControl(const SnippetStore& store, std::unique_ptr<GlobalHo
       focus_(std::move(focus)),
       insert_(std::move(insert)),
       window_(std::make_unique<PickerWindow>()) {
-    connect(&store_, &SnippetStore::shortcuts_changed, this, [this] { items_stale_ = true; });
-    connect(&store_, &SnippetStore::categories_changed, this, [this] { items_stale_ = true; });
+    rebuild_.setSingleShot(true);
+    rebuild_.setInterval(kRebuildDelayMs);
+    connect(&rebuild_, &QTimer::timeout, this, &PickerControl::build_index);
+    const auto changed = [this] {
+        items_stale_ = true;
+        rebuild_.start();
+    };
+    connect(&store_, &SnippetStore::shortcuts_changed, this, changed);
+    connect(&store_, &SnippetStore::categories_changed, this, changed);
+    build_index();
     connect(window_.get(), &PickerWindow::chosen, this, &PickerControl::choose);
     connect(window_.get(), &PickerWindow::dismissed, this, &PickerControl::dismiss);
 }
 
+// Destroyed, a build still running is waited for (its future's destructor does).
 PickerControl::~PickerControl() = default;
+
+void PickerControl::build_index() {
+    rebuild_.stop();
+    // Copies share the texts with the store; the worker has its own.
+    building_ =
+        std::async(std::launch::async, [items = items()]() mutable { return PickerIndex(std::move(items)); });
+    items_stale_ = false;
+}
+
+void PickerControl::take_index() {
+    // The chord came before the last change's build was started: built now, while the user waits.
+    if (items_stale_) build_index();
+    if (!building_.valid()) return;
+    window_->set_index(building_.get(),
+                       [this](const PickerItem& item) { return uses_.value(use_key(item)); });
+}
 
 Result<> PickerControl::set_chord(const QString& chord) {
     return hotkey_->set(QKeySequence(chord, QKeySequence::PortableText), [this] { open(); });
@@ -50,10 +77,7 @@ std::vector<PickerItem> PickerControl::items() const {
 void PickerControl::open() {
     // A second press while it is open starts the search afresh over the same program.
     if (!window_->isVisible()) focus_->remember();
-    if (items_stale_) {
-        window_->set_items(items(), [this](const PickerItem& item) { return uses_.value(use_key(item)); });
-        items_stale_ = false;
-    }
+    take_index();
     std::optional<QPoint> near = focus_->caret();
     // The system's pixels; Qt places windows in its own.
     if (near) {

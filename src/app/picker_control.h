@@ -2,7 +2,9 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "base/result.h"
@@ -41,6 +43,9 @@ private:
     void choose(const PickerItem& item);
     void dismiss();
     std::vector<PickerItem> items() const;
+    // Builds the index on a worker thread, so that the chord finds it ready.
+    void build_index();
+    void take_index();
 
     const SnippetStore& store_;
     std::unique_ptr<GlobalHotkey> hotkey_;
@@ -48,6 +53,9 @@ private:
     Insert insert_;
     std::unique_ptr<PickerWindow> window_;
     bool items_stale_ = true;
+    std::future<PickerIndex> building_;
+    // Bursts of changes (an import, a reload) build once.
+    QTimer rebuild_;
     // What was picked in this run, for the order of the matches: how often, and when last.
     QHash<QString, PickerUse> uses_;
     std::int64_t picks_ = 0;

@@ -1,8 +1,8 @@
 #include "picker/picker_index.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 
 namespace brevix {
@@ -14,10 +14,29 @@ QString folded(const QString& text) {
     return text.toCaseFolded().replace(QChar(0x00df), QStringLiteral("ss"));
 }
 
+// Runs of letters, digits, marks and '_', as a regular expression's \w would find them, without
+// its cost: the index splits every text of every shortcut.
 QStringList words_of(const QString& text) {
-    static const QRegularExpression kBetweenWords(QStringLiteral("[^\\w]+"),
-                                                  QRegularExpression::UseUnicodePropertiesOption);
-    return text.split(kBetweenWords, Qt::SkipEmptyParts);
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool in_word = i < text.size() &&
+                             (text[i].isLetterOrNumber() || text[i].isMark() || text[i] == QLatin1Char('_'));
+        if (in_word && start < 0) start = i;
+        if (!in_word && start >= 0) {
+            words << text.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return words;
+}
+
+// Which characters `word` holds, folded into 64 bits; two characters may share a bit, so a character
+// may look present that is not, never the other way round.
+std::uint64_t letters_of(QStringView word) {
+    std::uint64_t letters = 0;
+    for (const QChar ch : word) letters |= std::uint64_t{1} << (ch.unicode() % 64);
+    return letters;
 }
 
 // How many typos a query word of this length forgives.
@@ -77,6 +96,7 @@ PickerIndex::PickerIndex(std::vector<PickerItem> items) : items_(std::move(items
     all.erase(std::unique(all.begin(), all.end()), all.end());
     for (auto& [word, id] : all) {
         if (words_.empty() || words_.back() != word) {
+            letters_.push_back(letters_of(word));
             words_.push_back(std::move(word));
             holders_.emplace_back();
         }
@@ -104,19 +124,24 @@ void PickerIndex::match_word(const QString& word, std::vector<int>& best) const 
     // Only when that finds nothing: the word inside other words, then words one or two typos away.
     if (reached > 0) return;
     const int typos = typos_allowed(word.size());
+    const std::uint64_t letters = letters_of(word);
     for (std::size_t w = 0; w < words_.size(); ++w) {
         if (w == static_cast<std::size_t>(first - words_.begin())) {
             w = static_cast<std::size_t>(last - words_.begin());
             if (w >= words_.size()) break;
         }
+        // Each character of the word that the candidate lacks takes an edit at least.
+        const int lacking = std::popcount(letters & ~letters_[w]);
+        if (lacking > typos) continue;
         const QString& candidate = words_[w];
         int quality = 0;
-        if (candidate.size() > word.size() && candidate.contains(word)) {
+        if (lacking == 0 && candidate.size() > word.size() && candidate.contains(word)) {
             quality = kAnywhere;
         } else if (typos > 0) {
             // A typo in a word still being typed: compare with the start of the longer word too.
-            const QString against =
-                candidate.size() > word.size() + typos ? candidate.left(word.size()) : candidate;
+            const QStringView against = candidate.size() > word.size() + typos
+                                            ? QStringView(candidate).left(word.size())
+                                            : QStringView(candidate);
             if (edit_distance(word, against, typos) <= typos) quality = kTypo;
         }
         if (quality > 0) {

@@ -46,6 +46,9 @@ private:
     // Every word of every shortcut and text, folded and sorted, with the items that hold it.
     std::vector<QString> words_;
     std::vector<Ids> holders_;
+    // Per word, which characters it holds (folded into 64 bits): a word that lacks more of the query's
+    // characters than the typos allowed cannot be a match, and is passed over without comparing.
+    std::vector<std::uint64_t> letters_;
     // The folded shortcuts, sorted, with their items.
     std::vector<std::pair<QString, std::uint32_t>> shortcuts_;
 };

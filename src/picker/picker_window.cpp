@@ -90,7 +90,13 @@ PickerWindow::PickerWindow(QWidget* parent)
 }
 
 void PickerWindow::set_items(std::vector<PickerItem> items, PickerIndex::Uses uses) {
-    index_ = PickerIndex(std::move(items));
+    set_index(PickerIndex(std::move(items)), std::move(uses));
+}
+
+void PickerWindow::set_index(PickerIndex index, PickerIndex::Uses uses) {
+    // The rows point into the old index: they go first.
+    results_.show_matches(index_, {});
+    index_ = std::move(index);
     uses_ = std::move(uses);
     refresh();
 }

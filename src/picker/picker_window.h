@@ -41,6 +41,8 @@ public:
     explicit PickerWindow(QWidget* parent = nullptr);
 
     void set_items(std::vector<PickerItem> items, PickerIndex::Uses uses);
+    // An index built elsewhere (on a worker thread, ahead of the chord).
+    void set_index(PickerIndex index, PickerIndex::Uses uses);
     // Opens with an empty search, near `near` (the caret) when given, else in the middle of the screen.
     void open(std::optional<QPoint> near = std::nullopt);
 
