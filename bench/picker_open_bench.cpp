@@ -1,5 +1,6 @@
-// The chord pressed to the picker painted, at 10,000 shortcuts: the first time after the shortcuts
-// changed (the index is built anew) and every time after. Runs on Qt's offscreen platform unless told
+// The chord pressed to the picker painted, at 10,000 shortcuts, with the index ready (the window
+// builds it on a worker thread once changes settle), and that build itself, which the chord waits for
+// only when it comes within moments of a change. Runs on Qt's offscreen platform unless told
 // otherwise; the paint is forced, as the first frame on screen would be.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,7 @@ void paint(PickerWindow& window) {
     benchmark::DoNotOptimize(frame.constBits());
 }
 
-void OpenAfterAChange(benchmark::State& state) {
+void BuildAndOpen(benchmark::State& state) {
     const std::vector<PickerItem> all = items(static_cast<std::size_t>(state.range(0)));
     PickerWindow window;
     for (auto _ : state) {
@@ -40,7 +41,7 @@ void OpenAfterAChange(benchmark::State& state) {
     }
 }
 
-void OpenAgain(benchmark::State& state) {
+void ChordToPainted(benchmark::State& state) {
     PickerWindow window;
     window.set_items(items(static_cast<std::size_t>(state.range(0))), {});
     for (auto _ : state) {
@@ -50,8 +51,8 @@ void OpenAgain(benchmark::State& state) {
     }
 }
 
-BENCHMARK(OpenAfterAChange)->Arg(10'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenAgain)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChordToPainted)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildAndOpen)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
