@@ -4,6 +4,10 @@
 
 namespace brevix::x11 {
 
+std::string record_missing_text() {
+    return "The X server lacks the RECORD extension, which is needed to watch typed shortcuts.";
+}
+
 Result<std::unique_ptr<RecordListener>> RecordListener::start(const std::string& display_name,
                                                               InputEventQueue& queue,
                                                               std::chrono::milliseconds deadline) {
@@ -12,8 +16,7 @@ Result<std::unique_ptr<RecordListener>> RecordListener::start(const std::string&
     if (!control || !data) return fail("Cannot connect to the X display \"" + display_name + "\".");
     int major = 0;
     int minor = 0;
-    if (!XRecordQueryVersion(control.get(), &major, &minor))
-        return fail("The X server lacks the RECORD extension, which is needed to watch typed shortcuts.");
+    if (!XRecordQueryVersion(control.get(), &major, &minor)) return fail(record_missing_text());
     const XMemory<XRecordRange> keys(XRecordAllocRange());
     const XMemory<XRecordRange> focus(XRecordAllocRange());
     if (!keys || !focus) return fail("The keyboard watcher could not be prepared (out of memory).");

@@ -15,6 +15,9 @@
 
 namespace brevix::x11 {
 
+// What the user is told when the X server has no RECORD extension.
+std::string record_missing_text();
+
 // Observes the key, button and focus events of every client through the RECORD extension. The
 // blocking XRecordEnableContext runs on a thread of its own that only queues what it sees.
 class RecordListener final {

@@ -135,7 +135,7 @@ void X11AbbreviationService::stop() {
     remove_all();
 }
 
-Result<> X11AbbreviationService::connect(const std::string& display_name, bool report_broken_rules) {
+Result<> X11AbbreviationService::connect(const std::string& display_name, bool for_watching) {
     XInitThreads();
     control_.reset(XOpenDisplay(display_name.c_str()));
     if (!control_) {
@@ -149,8 +149,12 @@ Result<> X11AbbreviationService::connect(const std::string& display_name, bool r
     int error_base = 0;
     int major = 0;
     int minor = 0;
-    if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor))
+    if (!XTestQueryExtension(control, &event_base, &error_base, &major, &minor)) {
+        int unused = 0;
+        if (for_watching && !XQueryExtension(control, "RECORD", &unused, &unused, &unused))
+            return fail(record_missing_text());
         return fail("The X server lacks the XTEST extension, which is needed to type expansions.");
+    }
     int opcode = 0;
     major = XkbMajorVersion;
     minor = XkbMinorVersion;
@@ -176,7 +180,7 @@ Result<> X11AbbreviationService::connect(const std::string& display_name, bool r
         if (!selections) return fail(selections.error());
         selections_ = std::move(*selections);
     }
-    take_rules(load_app_rules(rules_file_), report_broken_rules);
+    take_rules(load_app_rules(rules_file_), for_watching);
     XSync(control, False);
     stopping_ = false;
     begin_watching();

@@ -55,9 +55,10 @@ private:
     // kRestored: the text did not arrive and the shortcut was typed back as it was.
     enum class Outcome { kDone, kStopped, kFailed, kRestored };
 
-    // Connects and starts the worker, which types but does not watch yet. A broken rules file is told
-    // when watching starts, not for each insertion.
-    Result<> connect(const std::string& display_name, bool report_broken_rules);
+    // Connects and starts the worker, which types but does not watch yet. `for_watching`: called by
+    // start, so a broken rules file is told (not for each insertion), and a server that lacks what
+    // watching needs is named for that first.
+    Result<> connect(const std::string& display_name, bool for_watching);
     // Starts watching the keyboard on a connected service.
     Result<> watch(const std::string& display_name);
     void close();
