@@ -68,11 +68,14 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
       clock_(std::move(deps.clock)),
       autostart_(std::move(deps.autostart)) {
     if (deps.hotkey) {
-        picker_ = new PickerControl(*store_, std::move(deps.hotkey), std::move(deps.focus),
-                                    [this](const PickerItem& item) { _insert_picked(item); }, this);
+        picker_ = new PickerControl(
+            *store_, std::move(deps.hotkey), std::move(deps.focus),
+            [this](const PickerItem& item) { _insert_picked(item); }, this);
         // Taken while Brevix starts, where nobody waits for it: said in a box that takes no focus.
         if (Result<> held = picker_->set_chord(settings_->settings().picker_chord); !held) {
-            post([this, why = QString::fromStdString(held.error())] { show_passive_warning(this, kTitle, why); });
+            post([this, why = QString::fromStdString(held.error())] {
+                show_passive_warning(this, kTitle, why);
+            });
         }
     }
     setWindowTitle(kTitle);
@@ -128,7 +131,7 @@ void BrevixApp::_apply_settings() {
 }
 
 void BrevixApp::open_settings() {
-    SettingsChoice current{settings_->settings(), autostart_ && autostart_->enabled()};
+    SettingsChoice current{settings_->settings(), autostart_ && autostart_->enabled(), data_file()};
     const std::optional<SettingsChoice> chosen = dialogs_->edit_settings(this, current);
     if (!chosen) return;
     Settings settings = chosen->settings;
@@ -146,11 +149,50 @@ void BrevixApp::open_settings() {
                             .arg(QString::fromStdString(saved.error())));
         return;
     }
+    if (!chosen->data_file.isEmpty() && chosen->data_file != current.data_file)
+        _choose_data_file(chosen->data_file);
     if (autostart_ && chosen->start_at_sign_in != current.start_at_sign_in) {
         if (Result<> set = autostart_->set_enabled(chosen->start_at_sign_in); !set) {
             dialogs_->error(this, kTitle, QString::fromStdString(set.error()));
         }
     }
+}
+
+void BrevixApp::_choose_data_file(const QString& path) {
+    // The choice lives beside the default data file, where the next start looks for it.
+    const QString home_settings = settings_path_for(DATA_FILE());
+    Settings chooser =
+        home_settings == settings_->path() ? settings_->settings() : load_settings(home_settings).settings;
+    chooser.data_file = is_same_file(path, DATA_FILE()) || path == DATA_FILE() ? QString() : path;
+    // A new place starts with the shortcuts there are; a file already there (another machine's, through
+    // a sync folder) is opened as it is, and this one stays as it is.
+    const bool existed = QFileInfo::exists(path);
+    if (!existed) {
+        if (Result<> copied = save_data(snippets(), expansion_count(), path); !copied) {
+            dialogs_->error(
+                this, kTitle,
+                QStringLiteral("Brevix cannot keep the shortcuts in %1, so it keeps them where they "
+                               "are:\n\n%2")
+                    .arg(path, QString::fromStdString(copied.error())));
+            return;
+        }
+    }
+    const Result<> saved = home_settings == settings_->path() ? settings_->change(chooser)
+                                                              : save_settings(chooser, home_settings);
+    if (!saved) {
+        dialogs_->error(this, kTitle,
+                        QStringLiteral("The choice of data file could not be saved:\n\n%1")
+                            .arg(QString::fromStdString(saved.error())));
+        return;
+    }
+    dialogs_->information(
+        this, kTitle,
+        existed ? QStringLiteral("Brevix opens %1 from its next start, with the shortcuts it holds. The "
+                                 "shortcuts in %2 stay there; Import can merge them.")
+                      .arg(path, data_file())
+                : QStringLiteral("Your shortcuts are copied to %1, which Brevix opens from its next start. "
+                                 "%2 stays as it is.")
+                      .arg(path, data_file()));
 }
 
 void BrevixApp::switch_category(const QString& name, bool on) {

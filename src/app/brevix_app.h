@@ -179,6 +179,8 @@ private:
     void _ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed);
     // The user's Backspace took the last expansion back.
     void _take_back_expansion();
+    // Keeps `path` as the data file of the next start, the shortcuts copied there when it is new.
+    void _choose_data_file(const QString& path);
     // A text chosen in the picker goes where the caret was, as an expansion would put it there.
     void _insert_picked(const PickerItem& item);
     // Puts `text` (variables still in it) in place of `typed` (nothing for a picked text) and counts it.

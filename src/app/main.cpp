@@ -21,6 +21,7 @@
 #include "app/wayland_session.h"
 #include "store/data_file.h"
 #include "store/file_access.h"
+#include "store/settings_file.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(kApplicationId);
     QGuiApplication::setWindowIcon(application_icon());
 
-    const QString data_file = command.options.data_file.isEmpty() ? DATA_FILE() : command.options.data_file;
+    const QString data_file = chosen_data_file(command.options.data_file);
     SingleInstance instance(data_file);
     const Result<SingleInstance::Role> claimed = instance.claim();
     if (!claimed) {

@@ -19,6 +19,7 @@ public:
     const Settings& settings() const { return settings_; }
     // What could not be read at the start, in one sentence naming the line; empty when all was.
     const QString& load_warning() const { return load_warning_; }
+    const QString& path() const { return path_; }
 
     Result<> change(const Settings& settings);
     Result<> switch_category(const QString& category, bool on);

@@ -71,6 +71,7 @@ std::optional<EndingKeys> ending_keys_of(const QString& value) {
 }
 
 constexpr QLatin1String kSwitchedOff("switched off");
+constexpr QLatin1String kDataFile("data file");
 
 // A name in JSON's quotes, as `quoted` writes it.
 std::optional<QString> quoted_name(const QString& value) {
@@ -128,6 +129,10 @@ ParsedSettings parse_settings(const QString& text) {
             const auto keys = ending_keys_of(value.toLower());
             read = keys.has_value();
             if (read) parsed.settings.ending_keys = *keys;
+        } else if (read && name == kDataFile) {
+            const auto path = quoted_name(value);
+            read = path.has_value() && QFileInfo(*path).isAbsolute();
+            if (read) parsed.settings.data_file = QDir::cleanPath(*path);
         } else if (read && name == kSwitchedOff) {
             const auto category = quoted_name(value);
             read = category.has_value();
@@ -164,6 +169,8 @@ QString settings_text(const Settings& settings) {
             "ending keys = %3\n")
             .arg(settings.picker_chord, settings.undo ? QStringLiteral("on") : QStringLiteral("off"),
                  keys.join(QStringLiteral(", ")));
+    if (!settings.data_file.isEmpty())
+        text += QStringLiteral("%1 = %2\n").arg(kDataFile, quoted(settings.data_file));
     for (const QString& category : settings.switched_off)
         text += QStringLiteral("%1 = %2\n").arg(kSwitchedOff, quoted(category));
     return text;
@@ -171,6 +178,12 @@ QString settings_text(const Settings& settings) {
 
 QString settings_path_for(const QString& data_file) {
     return QFileInfo(data_file).absoluteDir().filePath(QStringLiteral(".brevix_settings"));
+}
+
+QString chosen_data_file(const QString& command_line) {
+    if (!command_line.isEmpty()) return command_line;
+    const QString chosen = load_settings(settings_path_for(DATA_FILE())).settings.data_file;
+    return chosen.isEmpty() ? DATA_FILE() : chosen;
 }
 
 ParsedSettings load_settings(const QString& path) {

@@ -27,6 +27,9 @@ struct Settings {
     EndingKeys ending_keys;
     // Categories whose shortcuts do not expand (the picker still finds them), in the order switched off.
     QStringList switched_off;
+    // Where the shortcuts live, when not in the default place. Read only from the settings beside the
+    // default data file (a choice kept beside the chosen file could not be found); empty: the default.
+    QString data_file;
 
     friend bool operator==(const Settings&, const Settings&) = default;
 };
@@ -45,6 +48,9 @@ QString settings_text(const Settings& settings);
 
 // ".brevix_settings" beside the data file.
 QString settings_path_for(const QString& data_file);
+// The data file to open: `command_line`'s when given, else the one the settings beside the default
+// data file name, else the default.
+QString chosen_data_file(const QString& command_line);
 // A missing file gives the defaults without a warning; an unreadable one the defaults and a warning.
 ParsedSettings load_settings(const QString& path);
 Result<> save_settings(const Settings& settings, const QString& path);

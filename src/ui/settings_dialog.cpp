@@ -2,10 +2,15 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/theme.h"
@@ -45,6 +50,20 @@ SettingsDialog::SettingsDialog(const SettingsChoice& current, QWidget* parent)
         keys->addWidget(ending_[i]);
     }
     form->addRow(QStringLiteral("Keys that end a shortcut"), keys);
+    auto* file_row = new QHBoxLayout;
+    data_file_ = new QLineEdit(QDir::toNativeSeparators(current.data_file), this);
+    data_file_->setAccessibleName(QStringLiteral("Data file"));
+    data_file_->setMinimumWidth(280);
+    file_row->addWidget(data_file_, 1);
+    auto* choose = new QPushButton(QStringLiteral("Choose\u2026"), this);
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Data File"), data_file_->text(), QStringLiteral("Brevix data (*.json)"),
+            nullptr, QFileDialog::DontConfirmOverwrite);
+        if (!path.isEmpty()) data_file_->setText(QDir::toNativeSeparators(path));
+    });
+    file_row->addWidget(choose);
+    form->addRow(QStringLiteral("Keep the shortcuts in"), file_row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -64,6 +83,9 @@ SettingsChoice SettingsDialog::choice() const {
     chosen.start_at_sign_in = sign_in_->isChecked();
     EndingKeys keys{ending_[0]->isChecked(), ending_[1]->isChecked(), ending_[2]->isChecked(),
                     ending_[3]->isChecked()};
+    // Only a whole path; anything else keeps the file there was.
+    const QString path = QDir::fromNativeSeparators(data_file_->text().trimmed());
+    if (!path.isEmpty() && QFileInfo(path).isAbsolute()) chosen.data_file = QDir::cleanPath(path);
     // Some key must end a shortcut, or nothing would ever expand.
     if (keys.space || keys.tab || keys.enter || keys.punctuation) chosen.settings.ending_keys = keys;
     return chosen;

@@ -5,6 +5,7 @@
 
 class QCheckBox;
 class QKeySequenceEdit;
+class QLineEdit;
 
 namespace brevix {
 
@@ -13,6 +14,8 @@ namespace brevix {
 struct SettingsChoice {
     Settings settings;
     bool start_at_sign_in = false;
+    // The data file Brevix opens: the one open now, or the one chosen for the next start.
+    QString data_file;
 };
 
 // A small dialog in the window's look, from the toolbar or the tray menu.
@@ -28,6 +31,7 @@ public:
     QCheckBox* undo_box() const { return undo_; }
     QCheckBox* sign_in_box() const { return sign_in_; }
     QCheckBox* ending_box(int which) const { return ending_[which]; }
+    QLineEdit* data_file_edit() const { return data_file_; }
 
 private:
     SettingsChoice initial_;
@@ -35,6 +39,7 @@ private:
     QCheckBox* undo_ = nullptr;
     QCheckBox* sign_in_ = nullptr;
     QCheckBox* ending_[4] = {};
+    QLineEdit* data_file_ = nullptr;
 };
 
 }  // namespace brevix

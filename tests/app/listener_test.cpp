@@ -354,5 +354,29 @@ TEST_F(ListenerTest, ThePickersChordFindsAForgottenTextAndPutsItWhereTheCaretWas
     EXPECT_EQ(app->settings().settings().picker_chord, QStringLiteral("Ctrl+Alt+Space"));
 }
 
+// A data file chosen in the settings is the one the next start opens: a new place gets a copy of the
+// shortcuts there are, a file already there is opened as it is; the file open now is left alone.
+TEST_F(ListenerTest, ADataFileChosenInTheSettingsIsOpenedFromTheNextStart) {
+    start_with(kTwoCategories);
+    const QString home_settings = settings_path_for(DATA_FILE());
+    QFile::remove(home_settings);
+    const QString moved = dir.filePath(QStringLiteral("Sync/brevix.json"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Sync")));
+    SettingsChoice chosen;
+    chosen.data_file = moved;
+    dialogs->settings_answers.push_back(chosen);
+    app->open_settings();
+    EXPECT_EQ(load_data(moved).snippets, load_data(path()).snippets);
+    EXPECT_EQ(load_data(moved).expansions, 7u);
+    EXPECT_EQ(chosen_data_file(QString()), moved);
+    EXPECT_EQ(chosen_data_file(QStringLiteral("/given/on/the/command/line.json")),
+              QStringLiteral("/given/on/the/command/line.json"));
+    ASSERT_FALSE(dialogs->shown.empty());
+    EXPECT_TRUE(dialogs->shown.back().text.contains(QStringLiteral("copied to")))
+        << dialogs->shown.back().text.toStdString();
+    QFile::remove(home_settings);
+    EXPECT_EQ(chosen_data_file(QString()), DATA_FILE());
+}
+
 }  // namespace
 }  // namespace brevix

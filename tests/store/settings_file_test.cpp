@@ -38,6 +38,8 @@ TEST(SettingsFile, ReadsEachSettingAndKeepsTheDefaultOfALineItCannotRead) {
              "switched off = \"Mail\"  # old mail\nswitched off = \"Mail\"\nswitched off = Mail\n"),
          one_off, QStringLiteral("line 3")},
         {QStringLiteral("switched off = \"\"\n"), Settings{}, QStringLiteral("line 1")},
+        // Only a whole path names a data file.
+        {QStringLiteral("data file = \"shortcuts.json\"\n"), Settings{}, QStringLiteral("line 1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -51,6 +53,7 @@ TEST(SettingsFile, ReadsEachSettingAndKeepsTheDefaultOfALineItCannotRead) {
     }
     // Names that hold a comment's sign and quotes come back whole.
     custom.switched_off = {QStringLiteral("Work # old"), QStringLiteral("Caf\u00e9 \"quoted\"")};
+    custom.data_file = QStringLiteral("/home/ann/Sync #2/brevix.json");
     EXPECT_TRUE(parse_settings(settings_text(custom)).settings == custom) << "what is written reads back";
 }
 
