@@ -6,9 +6,6 @@
 
 namespace brevix {
 
-namespace {
-
-// Characters the caret passes over, a line break being one step however it is written.
 std::size_t caret_steps(std::u32string_view text) {
     std::size_t steps = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -17,8 +14,6 @@ std::size_t caret_steps(std::u32string_view text) {
     }
     return steps;
 }
-
-}  // namespace
 
 PlacedText place_marks(std::u32string_view text, const std::function<std::u32string()>& clipboard) {
     PlacedText placed;

@@ -15,6 +15,10 @@ struct PlacedText {
     std::size_t caret_back = 0;
 };
 
+// Characters the caret passes over in `text`, a line break ("\n" or "\r\n") being one step, as
+// Backspace, Delete and the arrow keys take it.
+std::size_t caret_steps(std::u32string_view text);
+
 // `clipboard` is asked once, and only when the text holds the clipboard mark; a clipboard that holds
 // no text (a picture, nothing) gives an empty one. A second caret mark is dropped: the caret can stand
 // in one place only. The clipboard's own text is taken as it is, marks and all, but never as marks.

@@ -2,38 +2,27 @@
 
 #include <utility>
 
+#include "placed_text.h"
+
 namespace brevix {
 
-namespace {
-
-// Overwrites the buffer, spare capacity included, in a way the compiler may not drop.
-void overwrite(std::u32string& text) {
+// In a way the compiler may not drop.
+void overwrite_typed(std::u32string& text) {
     text.resize(text.capacity());
     volatile char32_t* p = text.data();
     for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
     text.clear();
 }
 
-// Characters the caret passes over, a line break being one step however it is written.
-std::size_t caret_steps(std::u32string_view text) {
-    std::size_t steps = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
-        ++steps;
-    }
-    return steps;
-}
-
-}  // namespace
-
 UndoChance::TakeBack::~TakeBack() {
-    overwrite(type_back);
+    overwrite_typed(type_back);
 }
 
 void UndoChance::offer(std::u32string_view text, std::size_t caret_back, std::u32string_view typed) {
     end();
     const std::size_t steps = caret_steps(text);
-    if (typed.empty() || caret_back >= steps) return;
+    if (typed.empty() || caret_back > steps) return;
+    if (backspace_ == Backspace::kDelivered && caret_back == steps) return;
     open_ = true;
     before_caret_ = steps - caret_back;
     after_caret_ = caret_back;
@@ -46,7 +35,7 @@ std::optional<UndoChance::TakeBack> UndoChance::on_key(Key key) {
     std::optional<TakeBack> take_back;
     if (key == Key::kPlainBackspace) {
         take_back.emplace();
-        take_back->backspaces = before_caret_ - 1;
+        take_back->backspaces = before_caret_ - (backspace_ == Backspace::kDelivered ? 1 : 0);
         take_back->deletes = after_caret_;
         take_back->type_back.reserve(type_back_.size());
         take_back->type_back.assign(type_back_);
@@ -59,7 +48,7 @@ void UndoChance::end() {
     open_ = false;
     before_caret_ = 0;
     after_caret_ = 0;
-    overwrite(type_back_);
+    overwrite_typed(type_back_);
 }
 
 }  // namespace brevix

@@ -6,12 +6,16 @@
 
 namespace brevix {
 
+// Overwrites a text the user typed, spare capacity included, before it is let go.
+void overwrite_typed(std::u32string& text);
+
 // The one chance to take an expansion back: Backspace as the very next key after the text went in.
-// Backends that see keys after the focused program got them (so that program has already taken one
-// character before the caret) ask it what to send. It keeps only the shortcut to type back, and
-// overwrites it when the chance ends.
+// It keeps only the shortcut to type back, and overwrites it when the chance ends.
 class UndoChance final {
 public:
+    // Where the user's Backspace goes: on to the program, which has taken one character before the
+    // caret already (X11 sees keys after they went in), or held back by the backend (Windows' hook).
+    enum class Backspace { kDelivered, kHeld };
     // What the next key is, for the chance.
     enum class Key {
         kPlainBackspace,  // Backspace without Shift, Ctrl, Alt or Super
@@ -29,14 +33,15 @@ public:
         std::u32string type_back;    // the shortcut as typed, without its ending key
     };
 
-    UndoChance() = default;
+    explicit UndoChance(Backspace backspace = Backspace::kDelivered) : backspace_(backspace) {}
     UndoChance(const UndoChance&) = delete;
     UndoChance& operator=(const UndoChance&) = delete;
     ~UndoChance() { end(); }
 
     // A text just went in where `typed` (the shortcut with its ending key) stood, the caret
     // `caret_back` characters before its end. Without a typed shortcut there is nothing to give back;
-    // with the caret before the whole text, Backspace deleted a character that is not the text's.
+    // with the caret before the whole text, a delivered Backspace deleted a character that is not the
+    // text's.
     void offer(std::u32string_view text, std::size_t caret_back, std::u32string_view typed);
     // The next key: a plain Backspace takes the offered text back; any key but a modifier ends the
     // chance.
@@ -46,6 +51,7 @@ public:
     bool open() const { return open_; }
 
 private:
+    Backspace backspace_;
     bool open_ = false;
     std::size_t before_caret_ = 0;
     std::size_t after_caret_ = 0;

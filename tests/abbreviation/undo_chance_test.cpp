@@ -109,5 +109,32 @@ TEST(Utf8Test, DecodesCharactersAndReplacesBrokenBytes) {
     EXPECT_EQ(utf32_of("\xed\xa0\x80"), U"\uFFFD\uFFFD\uFFFD");
 }
 
+// Where the backend holds the user's Backspace back (Windows' hook), all of the text is still there:
+// the same counts with one Backspace more, and a caret left before the whole text is no obstacle.
+TEST(UndoChanceTest, AHeldBackBackspaceLeavesAllOfTheTextToTakeOut) {
+    struct Case {
+        std::u32string text;
+        std::size_t caret_back;
+        std::u32string typed;
+        Expected taken;
+    };
+    const Case cases[] = {
+        {U"12 Main St ", 0, U"addr ", {11, 0, U"addr"}},
+        {U"a\nb\r\nc\t", 0, U"Sig\t", {6, 0, U"Sig"}},
+        {U"Hi !\r\nBye ", 6, U"hi\n", {3, 6, U"hi"}},
+        {U"\U0001F642x ", 2, U"smile ", {1, 2, U"smile"}},
+        {U"(x) ", 4, U"p ", {0, 4, U"p"}},
+    };
+    for (const Case& c : cases) {
+        UndoChance held(UndoChance::Backspace::kHeld);
+        held.offer(c.text, c.caret_back, c.typed);
+        const std::optional<UndoChance::TakeBack> back = held.on_key(Key::kPlainBackspace);
+        ASSERT_TRUE(back.has_value()) << utf8_of(c.text);
+        EXPECT_EQ(back->backspaces, c.taken.backspaces) << utf8_of(c.text);
+        EXPECT_EQ(back->deletes, c.taken.deletes) << utf8_of(c.text);
+        EXPECT_EQ(back->type_back, c.taken.type_back);
+    }
+}
+
 }  // namespace
 }  // namespace brevix

@@ -91,7 +91,7 @@ void Win32AbbreviationService::end_threads() {
     hold_user_keys(false);
     {
         std::lock_guard lock(pending_mutex_);
-        for (Insertion& insertion : pending_) wipe(insertion.replaces.typed);
+        for (Insertion& insertion : pending_) overwrite_typed(insertion.replaces.typed);
         pending_.clear();
     }
     stopping_ = false;
@@ -193,7 +193,7 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     clipboard.set_render([&loan](UINT format) { loan.render(format); });
     inserter_.set_loan(clipboard.ready() ? &loan : nullptr);
     clipboard_ = &clipboard;
-    undo_.close();
+    undo_.end();
     SetEvent(ready);
     while (!inserter_.quitting() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kKeyMessage) {
@@ -215,13 +215,13 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     }
     inserter_.set_loan(nullptr);
     clipboard_ = nullptr;
-    undo_.close();
+    undo_.end();
 }
 
 void Win32AbbreviationService::on_key(const KeyEvent& event) {
     HKL layout = nullptr;
     if (!event.is_up()) {
-        undo_.close();
+        undo_.end();
         const HWND foreground = GetForegroundWindow();
         const HWND focus = focus_of(foreground);
         if (foreground != last_foreground_ || focus != last_focus_) {
@@ -250,7 +250,7 @@ void Win32AbbreviationService::on_key(const KeyEvent& event) {
 }
 
 void Win32AbbreviationService::forget_word() {
-    undo_.close();
+    undo_.end();
     matcher_.reset();
     keys_.forget();
 }
@@ -291,7 +291,7 @@ void Win32AbbreviationService::insert_pending() {
             pending_.pop_front();
         }
         insert_now(insertion);
-        wipe(insertion.replaces.typed);
+        overwrite_typed(insertion.replaces.typed);
     }
 }
 
@@ -311,7 +311,7 @@ void Win32AbbreviationService::insert_now(Insertion& insertion) {
 
 Inserter::Outcome Win32AbbreviationService::put_in(const Putting& put, const InsertTarget& target,
                                                    const InsertChoice& choice) {
-    undo_.close();
+    undo_.end();
     arm_undo(false);
     // Read before the paste path lends the clipboard, which then holds the text itself.
     const PlacedText placed = place_marks(put.text, [this] {
@@ -342,7 +342,7 @@ Inserter::Outcome Win32AbbreviationService::put_in(const Putting& put, const Ins
         if (!put.seen_by_matcher || placed.caret_back > 0) follow_text();
         // A chord held through the expansion would turn Backspace into something else.
         if (put.erase > 0 && undo_on_ && job.held_modifiers.empty()) {
-            undo_.open(placed.text, placed.caret_back, put.typed);
+            undo_.offer(placed.text, placed.caret_back, put.typed);
             undo_foreground_ = target.foreground;
             undo_focus_ = target.focus;
             arm_undo(true);
@@ -358,7 +358,8 @@ void Win32AbbreviationService::on_undo_key(const KeyEvent& backspace) {
     const KeyState& state = keys_.state();
     const bool plain = undo_on_ && foreground == undo_foreground_ && focus_of(foreground) == undo_focus_ &&
                        !state.shift() && !state.ctrl() && !state.alt() && !state.win();
-    std::optional<Undo> undo = undo_.next_key(plain);
+    std::optional<UndoChance::TakeBack> undo =
+        undo_.on_key(plain ? UndoChance::Key::kPlainBackspace : UndoChance::Key::kOther);
     if (!undo) {
         // Not an undo after all: the Backspace goes on to the program, and is read as typing. Its
         // release may have passed already, and a press without one would leave the key down.
@@ -369,11 +370,11 @@ void Win32AbbreviationService::on_undo_key(const KeyEvent& backspace) {
         return;
     }
     Inserter::Job job;
-    job.erase = undo->before_caret;
-    job.erase_after = undo->after_caret;
-    job.text = undo->typed_back;
+    job.erase = undo->backspaces;
+    job.erase_after = undo->deletes;
+    job.text = undo->type_back;
     const Inserter::Outcome outcome = inserter_.insert(job, InsertTarget::focused());
-    wipe(undo->typed_back);
+    overwrite_typed(job.text);
     // The shortcut stands there again as plain text: it does not expand on the next ending key.
     matcher_.lose_track();
     keys_.forget();

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "abbreviation/service_base.h"
+#include "abbreviation/undo_chance.h"
 #include "insert_choice.h"
 #include "inserter.h"
 #include "key_event.h"
 #include "key_reader.h"
-#include "undo_window.h"
 
 namespace brevix::win32 {
 
@@ -96,7 +96,8 @@ private:
     HWND last_foreground_ = nullptr;
     HWND last_focus_ = nullptr;
     Clipboard* clipboard_ = nullptr;
-    UndoWindow undo_;
+    // The hook holds the Backspace back, so all of the text is still there to take out.
+    UndoChance undo_{UndoChance::Backspace::kHeld};
     HWND undo_foreground_ = nullptr;
     HWND undo_focus_ = nullptr;
 };

@@ -1,0 +1,123 @@
+// The picker, fill-in forms, the caret variable and undo in the whole brevix.exe under wine, typed to
+// in Notepad as a user would.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "brevix_program.h"
+#include "user_actions.h"
+
+namespace brevix::windows_e2e {
+namespace {
+
+const std::wstring kBrevix = widen(BREVIX_EXE);
+
+class PickerProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        profile_ = environment(L"USERPROFILE");
+        ASSERT_FALSE(profile_.empty());
+        data_file_ = profile_ + L"\\.brevix_data.json";
+        settings_file_ = profile_ + L"\\.brevix_settings";
+        DeleteFileW(settings_file_.c_str());
+        ASSERT_TRUE(write_file(data_file_,
+                               "{\"snippets\": {\"General\": {"
+                               "\"sig\": \"Best regards, Ann\", "
+                               "\"ord\": \"Dear (input:Name), order (input:No). Thanks, (input:Name)\", "
+                               "\"cur\": \"(<(cursor)>)\"}}, \"expansions\": 0}"));
+    }
+    void TearDown() override {
+        DeleteFileW(data_file_.c_str());
+        DeleteFileW(settings_file_.c_str());
+    }
+
+    // Notepad has the keyboard, and Brevix expands: a shortcut typed there has expanded. Notepad is
+    // emptied with Delete, which starts a new word (Backspace past what Brevix saw would not).
+    bool expanding(Notepad& notepad) const {
+        if (!notepad.ready() || !notepad.focus()) return false;
+        return wait_until(
+            [&] {
+                if (!type_as_user("sig ")) return false;
+                if (!wait_until([&] { return notepad.text().find(L"Best regards") != std::wstring::npos; },
+                                1s))
+                    return false;
+                return press_keys("ctrl+a Delete");
+            },
+            kPatience);
+    }
+
+    std::wstring profile_;
+    std::wstring data_file_;
+    std::wstring settings_file_;
+};
+
+// Expansion off: the chord opens the picker over Notepad, a word of the text finds it, Enter puts it
+// where the caret was; Escape closes it and Notepad has the keyboard again.
+TEST_F(PickerProgramTest, TheChordFindsAForgottenTextAndPutsItIntoNotepad) {
+    Program brevix(kBrevix);
+    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("Hi "));
+    ASSERT_TRUE(press_keys("ctrl+alt+space"));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix Picker"), nullptr);
+    ASSERT_TRUE(type_as_user("regrds"));
+    ASSERT_TRUE(press_keys("Return"));
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann"; }, kPatience))
+        << narrow(seen);
+
+    ASSERT_TRUE(press_keys("ctrl+alt+space"));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix Picker"), nullptr);
+    ASSERT_TRUE(press_keys("Escape"));
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix Picker").empty(); }, kPatience));
+    ASSERT_TRUE(type_as_user("!"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann!"; }, kPatience))
+        << narrow(seen);
+    EXPECT_NE(read_file(data_file_).find("\"expansions\": 1"), std::string::npos) << read_file(data_file_);
+}
+
+// A text with a field used twice asks once per field; Escape leaves the shortcut as typed. The caret
+// variable leaves the caret inside the text, and Backspace right after an expansion takes it back.
+TEST_F(PickerProgramTest, FormsTheCaretAndUndoInNotepad) {
+    Program brevix(kBrevix, L"--enable");
+    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
+    Notepad notepad;
+    ASSERT_TRUE(expanding(notepad));
+    std::wstring seen;
+
+    ASSERT_TRUE(type_as_user("ord "));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix: ord"), nullptr);
+    ASSERT_TRUE(type_as_user("Ann"));
+    ASSERT_TRUE(press_keys("Tab"));
+    ASSERT_TRUE(type_as_user("42"));
+    ASSERT_TRUE(press_keys("Return"));
+    EXPECT_TRUE(
+        wait_until([&] { return (seen = notepad.text()) == L"Dear Ann, order 42. Thanks, Ann "; }, kPatience))
+        << narrow(seen);
+
+    ASSERT_TRUE(press_keys("ctrl+a Delete"));
+    ASSERT_TRUE(type_as_user("ord "));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix: ord"), nullptr);
+    ASSERT_TRUE(press_keys("Escape"));
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix: ord").empty(); }, kPatience));
+    ASSERT_TRUE(type_as_user("x"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"ord x"; }, kPatience)) << narrow(seen);
+
+    ASSERT_TRUE(press_keys("ctrl+a Delete"));
+    ASSERT_TRUE(type_as_user("cur "));
+    ASSERT_TRUE(wait_until([&] { return notepad.text() == L"(<>) "; }, kPatience)) << narrow(notepad.text());
+    ASSERT_TRUE(type_as_user("in"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"(<in>) "; }, kPatience)) << narrow(seen);
+
+    ASSERT_TRUE(press_keys("ctrl+a Delete"));
+    ASSERT_TRUE(type_as_user("sig "));
+    ASSERT_TRUE(wait_until([&] { return notepad.text() == L"Best regards, Ann "; }, kPatience));
+    ASSERT_TRUE(press_keys("BackSpace"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"sig"; }, kPatience)) << narrow(seen);
+}
+
+}  // namespace
+}  // namespace brevix::windows_e2e
