@@ -187,10 +187,15 @@ TEST_P(BrevixInPrograms, KeysLandAtTheCaretMarkBackspaceTakesBackAndASwitchedOff
 }
 
 std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
-    return info.param;
+    std::string name = info.param;
+    for (char& c : name) {
+        if (c == '-') c = '_';
+    }
+    return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, BrevixInPrograms, ::testing::Values("xterm", "mousepad"), test_name);
+INSTANTIATE_TEST_SUITE_P(Programs, BrevixInPrograms, ::testing::Values("xterm", "mousepad", "chromium"),
+                         test_name);
 
 // Another program holding the chord, as a desktop's own shortcut would.
 class ChordHolder final {
