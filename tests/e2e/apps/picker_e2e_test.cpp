@@ -113,12 +113,13 @@ TEST_P(BrevixInPrograms, ThePickerFindsATextByAWordOfItAndPutsItWhereTheCaretWas
     {
         SCOPED_TRACE("closed with Escape");
         begin(2);
-        ASSERT_TRUE(session().type("one"));
+        ASSERT_TRUE(session().type("one "));
         ASSERT_TRUE(open_picker()) << "the chord did not open the picker";
         ASSERT_TRUE(session().type("zzz"));
         ASSERT_TRUE(session().key({"Escape"}));
         EXPECT_TRUE(closed(kPickerTitle));
-        ASSERT_TRUE(session().type(" addr "));
+        // What was typed in the picker is no part of the word typed next.
+        ASSERT_TRUE(session().type("addr "));
         EXPECT_TRUE(counted(3));
         EXPECT_TRUE(holds("one " + kAddress + " "));
     }
@@ -150,7 +151,10 @@ TEST_P(BrevixInPrograms, AFillInFormAsksForEachLabelOnceAndEscapeLeavesTheShortc
         ASSERT_TRUE(session().key({"Return"}));
         EXPECT_TRUE(closed(form));
         EXPECT_TRUE(counted(1));
-        EXPECT_TRUE(holds("Dear Sam, see you at the pier. Bye, Sam! "));
+        // Back in the program, what was typed in the form is no part of the next word.
+        ASSERT_TRUE(session().type("addr "));
+        EXPECT_TRUE(counted(2));
+        EXPECT_TRUE(holds("Dear Sam, see you at the pier. Bye, Sam! " + kAddress + " "));
     }
     {
         SCOPED_TRACE("left with Escape");
@@ -160,9 +164,10 @@ TEST_P(BrevixInPrograms, AFillInFormAsksForEachLabelOnceAndEscapeLeavesTheShortc
         ASSERT_TRUE(session().type("Kim"));
         ASSERT_TRUE(session().key({"Escape"}));
         EXPECT_TRUE(closed(form));
-        ASSERT_TRUE(session().type("ok"));
-        EXPECT_TRUE(holds("meet ok"));
-        EXPECT_EQ(brevix_->count(), count_ + 1);
+        ASSERT_TRUE(session().type("addr "));
+        EXPECT_TRUE(counted(3));
+        EXPECT_TRUE(holds("meet " + kAddress + " "));
+        EXPECT_EQ(brevix_->count(), count_ + 3);
     }
     EXPECT_EQ(brevix_->dismiss_message_boxes(), 0);
 }
