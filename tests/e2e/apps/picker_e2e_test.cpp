@@ -202,6 +202,40 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
 INSTANTIATE_TEST_SUITE_P(Programs, BrevixInPrograms, ::testing::Values("xterm", "mousepad", "chromium"),
                          test_name);
 
+// Without a window manager nobody gives the focus back for Brevix when its windows close.
+TEST(BrevixWithoutAWindowManager, ThePickerAndTheFormGiveTheFocusBackToTheProgram) {
+    if (const std::string reason = skip_reason("xterm"); !reason.empty()) GTEST_SKIP() << reason;
+    std::string error;
+    auto desktop = Desktop::start(error, Desktop::WindowManager::kNone);
+    ASSERT_NE(desktop, nullptr) << error;
+    auto brevix = BrevixProgram::start(*desktop, user_setup(), error);
+    ASSERT_NE(brevix, nullptr) << error;
+    auto target = make_app_target("xterm", *desktop, error, TerminalInput::kReadline);
+    ASSERT_NE(target, nullptr) << error;
+    ASSERT_TRUE(target->begin(1, error)) << error;
+    const XvfbSession& session = desktop->session();
+    const std::int64_t count = brevix->count();
+    // Away from the terminal: a focus left to the root window would send keys where the pointer is.
+    ASSERT_TRUE(session.xdotool({"mousemove", "1270", "790"}));
+
+    ASSERT_TRUE(session.key({"ctrl+alt+space"}));
+    ASSERT_FALSE(desktop->find_window_matching(kPickerTitle, 15s).empty()) << "the picker did not open";
+    ASSERT_TRUE(session.type("quarterly"));
+    ASSERT_TRUE(session.key({"Return"}));
+    EXPECT_TRUE(brevix->wait_for_count(count + 1, 30s));
+    ASSERT_TRUE(session.type(" meet "));
+    ASSERT_FALSE(desktop->find_window_matching("^Brevix: meet$", 15s).empty()) << "the form did not open";
+    ASSERT_TRUE(session.type("Sam"));
+    ASSERT_TRUE(session.key({"Tab"}));
+    ASSERT_TRUE(session.type("home"));
+    ASSERT_TRUE(session.key({"Return"}));
+    EXPECT_TRUE(brevix->wait_for_count(count + 2, 30s));
+    ASSERT_TRUE(session.type("ok"));
+    const std::string expected = kReport + " Dear Sam, see you at home. Bye, Sam! ok";
+    const std::string got = target->read_back(expected);
+    EXPECT_EQ(got, expected) << describe_difference(expected, got);
+}
+
 // Another program holding the chord, as a desktop's own shortcut would.
 class ChordHolder final {
 public:
