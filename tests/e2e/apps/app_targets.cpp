@@ -76,9 +76,19 @@ public:
         close_current();
         const std::string name = program_ + "-case-" + std::to_string(number);
         output_path_ = home_ + "/" + name + ".txt";
-        const std::string command =
+        std::string command =
             std::string(input_ == TerminalInput::kBytes ? "stty -icanon -echo min 1; " : "") + "exec cat > " +
             output_path_;
+        if (input_ == TerminalInput::kReadline) {
+            // Readline echoes on its output, so each line is written on its own.
+            const std::string script = home_ + "/readline.sh";
+            if (!write_file(script,
+                            "while IFS= read -r -e line; do printf '%s\\n' \"$line\" >> \"$1\"; done\n")) {
+                error = "cannot write " + script;
+                return false;
+            }
+            command = "exec bash --norc --noprofile " + script + " " + output_path_;
+        }
         std::vector<std::string> argv;
         if (program_ == "xterm") {
             argv = {"xterm", "-T", name, "-n", name, "-geometry", "100x30", "-e", "sh", "-c", command};
@@ -117,8 +127,8 @@ public:
 private:
     void close_current() {
         if (!process_) return;
-        // Ctrl-D ends `cat` only when it reads lines; a byte reader is simply ended.
-        if (input_ == TerminalInput::kLines) {
+        // Ctrl-D ends a reader of lines; a byte reader is simply ended.
+        if (input_ != TerminalInput::kBytes) {
             desktop_.session().key({"ctrl+d"});
             process_->wait(3s);
         }

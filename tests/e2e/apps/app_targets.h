@@ -25,9 +25,10 @@ public:
     virtual std::optional<std::chrono::steady_clock::time_point> changed_at() { return std::nullopt; }
 };
 
-// How a terminal's program reads: whole lines (`cat` as a user runs it), or every byte as it comes
-// with no echo (for timing: BackSpace then arrives as a byte of its own instead of erasing).
-enum class TerminalInput { kLines, kBytes };
+// How a terminal's program reads: whole lines (`cat` as a user runs it), every byte as it comes
+// with no echo (for timing: BackSpace then arrives as a byte of its own instead of erasing), or lines
+// edited with readline as at a shell's prompt (the arrow keys, Home and End move in the line).
+enum class TerminalInput { kLines, kBytes, kReadline };
 
 // The programs of the matrix, by the name of their command.
 const std::vector<std::string>& matrix_programs();

@@ -5,10 +5,11 @@
 
 namespace brevix::e2e {
 
-std::unique_ptr<Desktop> Desktop::start(std::string& error) {
+std::unique_ptr<Desktop> Desktop::start(std::string& error, WindowManager manager) {
     std::unique_ptr<Desktop> desktop(new Desktop);
     desktop->session_ = XvfbSession::start(error);
     if (!desktop->session_) return nullptr;
+    if (manager == WindowManager::kNone) return desktop;
     const std::string display = "DISPLAY=" + desktop->session_->display();
     desktop->window_manager_ =
         desktop->session_->launch({"openbox", "--sm-disable"}, {"HOME=" + desktop->make_folder("openbox")});
@@ -61,6 +62,7 @@ std::string Desktop::find_window_matching(const std::string& pattern,
 }
 
 bool Desktop::activate(const std::string& window) const {
+    if (!window_manager_) return session_->focus(window);
     // A request that reaches the window manager before it manages a window just mapped is lost, and
     // `--sync` then waits for ever: ask again.
     for (int attempt = 0; attempt < 6; ++attempt) {
