@@ -71,7 +71,9 @@ public:
     std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview&) override {
         return std::vector<ClashChoice>{};
     }
-    std::optional<SettingsChoice> edit_settings(QWidget*, const SettingsChoice&) override { return std::nullopt; }
+    std::optional<SettingsChoice> edit_settings(QWidget*, const SettingsChoice&) override {
+        return std::nullopt;
+    }
     std::optional<QStringList> fill_in(QWidget*, const QStringList&, const QString&) override {
         return std::nullopt;
     }
