@@ -4,10 +4,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QObject>
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -29,6 +33,7 @@ class StandInWatcher final : public QObject {
     Q_PROPERTY(int ProtocolVersion READ protocol_version)
 public:
     QStringList items() const { return items_; }
+    void forget() { items_.clear(); }
     bool host_registered() const { return true; }
     int protocol_version() const { return 0; }
 
@@ -103,12 +108,14 @@ protected:
     }
 
     // The real program as a client of sway alone: no X display, nothing said about the platform.
-    void launch() {
+    void launch(const std::vector<std::string>& arguments = {}) {
         const std::string runtime = folder_ + "/runtime";
         std::filesystem::create_directories(runtime);
         chmod(runtime.c_str(), 0700);
+        std::vector<std::string> argv = {BREVIX_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
         program_ = ChildProcess::spawn(
-            {BREVIX_PROGRAM},
+            argv,
             {{"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE=", "WAYLAND_DISPLAY=" + sway_->display(),
               "XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_ + "/home", "LANG=C.UTF-8",
               "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()},
@@ -135,13 +142,22 @@ protected:
         return result && result->status == 0 ? result->output : "";
     }
 
-    // The window Brevix's app id names in sway's tree, as the JSON of that node up to its shell.
-    std::string brevix_window() {
-        const std::string tree = sway_->tree();
-        const std::size_t app = tree.find("\"app_id\": \"org.brevix.Brevix\"");
-        if (app == std::string::npos) return "";
-        const std::size_t shell = tree.find("\"shell\": ", app);
-        return tree.substr(app, shell == std::string::npos ? std::string::npos : shell + 30 - app);
+    // The shell of Brevix's main window in sway's tree ("xdg_shell" for a Wayland client), empty
+    // while there is none. The main window is tiled; its message boxes float.
+    std::string main_window_shell() {
+        const QJsonDocument tree = QJsonDocument::fromJson(QByteArray::fromStdString(sway_->tree()));
+        std::function<std::string(const QJsonObject&)> find = [&](const QJsonObject& node) {
+            if (node.value(QStringLiteral("app_id")).toString() == QStringLiteral("org.brevix.Brevix") &&
+                node.value(QStringLiteral("type")).toString() == QStringLiteral("con"))
+                return node.value(QStringLiteral("shell")).toString().toStdString();
+            for (const char* children : {"nodes", "floating_nodes"}) {
+                for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) {
+                    if (std::string shell = find(child.toObject()); !shell.empty()) return shell;
+                }
+            }
+            return std::string();
+        };
+        return find(tree.object());
     }
 
     std::unique_ptr<SwaySession> sway_;
@@ -152,16 +168,24 @@ protected:
     std::unique_ptr<ChildProcess> program_;
 };
 
-TEST_F(WaylandWindow, WithoutXTheWindowIsAWaylandClientItsIconComesWithTheTrayAndItsMenuQuits) {
+TEST_F(WaylandWindow, WithoutXTheWindowIsAWaylandClientItsIconFollowsTheTrayAndItsMenuQuits) {
     launch();
-    ASSERT_TRUE(pump_until([&] { return !brevix_window().empty() || !program_->running(); }, 20s))
+    std::string shell;
+    ASSERT_TRUE(
+        pump_until([&] { return !(shell = main_window_shell()).empty() || !program_->running(); }, 20s))
         << "the window did not map (see " << folder_ << "/brevix.log)";
     ASSERT_TRUE(program_->running());
-    EXPECT_NE(brevix_window().find("\"shell\": \"xdg_shell\""), std::string::npos) << brevix_window();
+    EXPECT_EQ(shell, "xdg_shell");
 
     // A panel with a tray starts after Brevix: the icon is shown to it without any other prompt.
     start_watcher();
     ASSERT_TRUE(pump_until([&] { return !watcher_.items().isEmpty(); }, 10s)) << "no item registered";
+
+    // The panel restarts: the icon registers with it again.
+    ASSERT_TRUE(connection_->unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    watcher_.forget();
+    ASSERT_TRUE(connection_->registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(pump_until([&] { return !watcher_.items().isEmpty(); }, 10s)) << "not registered again";
     const std::string item = watcher_.items().front().toStdString();
 
     // The panel reads the item's menu and clicks Quit.
@@ -178,6 +202,18 @@ TEST_F(WaylandWindow, WithoutXTheWindowIsAWaylandClientItsIconComesWithTheTrayAn
     EXPECT_TRUE(pump_until([&] { return (status = program_->wait(10ms)).has_value(); }, 10s))
         << "Quit in the tray menu did not end the program";
     EXPECT_EQ(status, 0);
+}
+
+// Started hidden where a tray already is, the program shows its icon only.
+TEST_F(WaylandWindow, StartedHiddenBesideATrayItShowsTheIconAndNoWindow) {
+    start_watcher();
+    launch({"--hidden"});
+    ASSERT_TRUE(pump_until([&] { return !watcher_.items().isEmpty() || !program_->running(); }, 20s))
+        << "no item registered (see " << folder_ << "/brevix.log)";
+    ASSERT_TRUE(program_->running());
+    pump_until([] { return false; }, 1s);
+    ASSERT_NE(sway_->tree(), "");
+    EXPECT_EQ(main_window_shell(), "");
 }
 
 }  // namespace
