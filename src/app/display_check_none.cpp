@@ -2,8 +2,8 @@
 
 namespace brevix {
 
-Result<> check_display(const std::function<std::string(const char*)>&) {
-    return {};
+Result<std::string> check_display(const std::function<std::string(const char*)>&) {
+    return std::string();
 }
 
 }  // namespace brevix

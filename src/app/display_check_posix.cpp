@@ -2,7 +2,7 @@
 
 namespace brevix {
 
-Result<> check_display(const std::function<std::string(const char*)>& variable) {
+Result<std::string> check_display(const std::function<std::string(const char*)>& variable) {
     const std::string platform = variable("QT_QPA_PLATFORM");
     const bool x11 = !variable("DISPLAY").empty();
     const bool wayland = !variable("WAYLAND_DISPLAY").empty();
@@ -10,7 +10,8 @@ Result<> check_display(const std::function<std::string(const char*)>& variable) 
     const bool wants_x11 = platform.empty() || platform.find("xcb") != std::string::npos;
     const bool wants_wayland = platform.empty() || platform.find("wayland") != std::string::npos;
     const bool other_platform = !platform.empty() && !wants_x11 && !wants_wayland;
-    if (other_platform || (wants_x11 && x11) || (wants_wayland && wayland)) return {};
+    if (platform.empty() && wayland && !x11) return std::string("wayland");
+    if (other_platform || (wants_x11 && x11) || (wants_wayland && wayland)) return std::string();
     if (platform.empty() || (wants_x11 && wants_wayland))
         return fail(
             "no graphical display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).");

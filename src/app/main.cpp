@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         return command.exit_status;
     }
 
-    const Result<> display = check_display([](const char* name) {
+    const Result<std::string> display = check_display([](const char* name) {
         const char* value = std::getenv(name);
         return std::string(value ? value : "");
     });
@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
         print(stderr, QStringLiteral("brevix: %1\n").arg(QString::fromStdString(display.error())));
         return 1;
     }
+    if (!display->empty()) qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*display));
     avoid_session_bus_autolaunch();
     // Qt's own options (-stylesheet, -style, ...) would change Brevix's fixed look; they are not passed on.
     int qt_argc = argc > 0 ? 1 : 0;

@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "app/brevix_app.h"
+#include "app/tray_host_watch.h"
 
 namespace brevix {
 
@@ -85,8 +86,11 @@ QSystemTrayIcon* create_tray_icon(BrevixApp& app) {
 }
 
 TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
-    : QObject(&app), app_(app), available_(std::move(available)) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    : QObject(&app),
+      app_(app),
+      available_(std::move(available)),
+      x11_(QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (x11_) {
         QCoreApplication::instance()->installNativeEventFilter(this);
         // Showing the icon only once a tray is found could race with a starting host's announcement,
         // which Qt answers by docking the icon anew: the window just offered to the host is destroyed,
@@ -97,6 +101,7 @@ TrayKeeper::TrayKeeper(BrevixApp& app, Available available)
             if (state == Qt::ApplicationActive) check();
         });
     }
+    watch_status_notifier_host(*this, [this] { check(); });
     check();
 }
 
@@ -105,7 +110,9 @@ TrayKeeper::~TrayKeeper() {
 }
 
 void TrayKeeper::check() {
-    const bool available = available_();
+    // Qt 6.4 asks once whether a StatusNotifierItem host is there and keeps the answer for good, so
+    // away from X11 it is asked only once the host's watcher is on the bus.
+    const bool available = (x11_ || status_notifier_host_present()) && available_();
     if (available && !icon_) show_icon();
     shown_ = available && icon_;
     app_.set_tray_icon(shown_ ? icon_.data() : nullptr);

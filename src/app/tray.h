@@ -25,8 +25,9 @@ QImage tray_image();
 // show it, so closing the window follows the tray of that moment. On X11 Qt docks a shown icon with
 // every tray host that starts, later or again, so the keeper never shows it twice.
 // Nothing is polled: on X11 a tray host announces itself (a MANAGER message on the root window) and
-// leaves by destroying its window; elsewhere the tray is looked for again whenever Brevix's window
-// comes to the front (Windows always has one).
+// leaves by destroying its window; a StatusNotifierItem host's watcher takes or drops its name on the
+// session bus; elsewhere the tray is looked for again whenever Brevix's window comes to the front
+// (Windows always has one).
 class TrayKeeper final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -47,6 +48,7 @@ private:
 
     BrevixApp& app_;
     Available available_;
+    const bool x11_;
     QPointer<QSystemTrayIcon> icon_;
     bool shown_ = false;
     // An event that may have changed the tray has come; Qt has handled it by the next one.

@@ -143,7 +143,7 @@ bool SwaySession::run(const std::vector<std::string>& argv, std::chrono::millise
     return result && result->status == 0;
 }
 
-std::string SwaySession::focused_app() {
+std::string SwaySession::tree() {
     std::string socket;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_, ignored)) {
@@ -153,8 +153,12 @@ std::string SwaySession::focused_app() {
     const auto result =
         e2e::run_program(as_session_user({"swaymsg", "-s", socket, "-t", "get_tree"}), {}, 10s);
     if (!result || result->status != 0) return "";
+    return result->output;
+}
+
+std::string SwaySession::focused_app() {
     // The focused window is the first node marked focused; its app_id follows within it.
-    const std::string& tree = result->output;
+    const std::string tree = this->tree();
     const std::size_t focused = tree.find("\"focused\": true");
     if (focused == std::string::npos) return "";
     const std::string key = "\"app_id\": \"";

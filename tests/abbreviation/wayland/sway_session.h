@@ -29,6 +29,8 @@ public:
                                               const std::string& log_name);
     // The app_id of the window that has the focus, as swaymsg tells it; empty when none.
     std::string focused_app();
+    // The compositor's tree of outputs and windows as JSON (`swaymsg -t get_tree`); empty on failure.
+    std::string tree();
     // Runs a program as the session's user to its end; false when it failed or took too long.
     bool run(const std::vector<std::string>& argv,
              std::chrono::milliseconds timeout = std::chrono::seconds(20));
