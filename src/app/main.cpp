@@ -89,8 +89,12 @@ int main(int argc, char* argv[]) {
     deps.service = std::move(service);
     deps.dialogs = make_qt_dialogs();
     deps.autostart = make_autostart(QCoreApplication::applicationFilePath());
-    deps.hotkey = make_global_hotkey();
-    deps.focus = make_focus_return();
+    // Wayland gives no program keys typed into another: without an X server there is no chord to take,
+    // and no box should say so at every start.
+    if (current_display_session() != DisplaySession::kWaylandOnly) {
+        deps.hotkey = make_global_hotkey();
+        deps.focus = make_focus_return();
+    }
     auto app = std::make_unique<BrevixApp>(data_file, std::move(deps));
     BrevixApp* const window = app.get();
     // force_quit hands the window to the event loop to delete; from then on main owns nothing.
