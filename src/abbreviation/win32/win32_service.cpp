@@ -373,8 +373,8 @@ void Win32AbbreviationService::on_undo_key(const KeyEvent& backspace) {
     job.erase = undo->backspaces;
     job.erase_after = undo->deletes;
     job.text = undo->type_back;
+    // The shortcut typed back is overwritten as `undo` goes.
     const Inserter::Outcome outcome = inserter_.insert(job, InsertTarget::focused());
-    overwrite_typed(job.text);
     // The shortcut stands there again as plain text: it does not expand on the next ending key.
     matcher_.lose_track();
     keys_.forget();
