@@ -210,8 +210,11 @@ TEST_F(ProgramLifecycle, QuitEndsTheRunningCopyOfItsDataFileOnlyAndReturnsOnceIt
 
     auto again = start({"--quit", "--data", chosen.toStdString()});
     ASSERT_NE(again, nullptr);
+    // A copy it started would not have ended, and would listen.
     EXPECT_EQ(again->wait(20s), std::optional<int>(0));
-    EXPECT_TRUE(visible_windows().size() == 1u) << "--quit started a copy";
+    data_file = chosen;
+    EXPECT_FALSE(listening()) << "--quit started a copy";
+    data_file = home_file;
 
     auto quit_default = start({"--quit"});
     ASSERT_NE(quit_default, nullptr);
