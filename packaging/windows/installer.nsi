@@ -104,7 +104,7 @@ FunctionEnd
     !insertmacro MUI_DESCRIPTION_TEXT ${SecAutostart} "Start Brevix in the background each time you sign in to Windows."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
-; Deletes one installed file, adding its name to $R1 when it stays and note it when it stays (Windows keeps a running program's file).
+; Deletes one installed file, adding its name to $R1 when it stays (Windows keeps a file in use).
 !macro RemoveFile NAME
     Delete "$INSTDIR\${NAME}"
     ${If} ${FileExists} "$INSTDIR\${NAME}"
@@ -112,19 +112,29 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; brevix.exe cannot be removed while it runs: the user is asked to quit it and try again, or to
-; give up; a silent removal gives up at once. Either way nothing is reported done while a file stays.
+; brevix.exe cannot be removed while it runs: Brevix is asked to quit first (brevix.exe --quit
+; returns once it has ended). A copy that still runs, one that did not answer or that keeps another
+; data file, keeps everything in place: nothing is removed and nothing is reported done.
 Function un.RemoveProgram
+    ask:
+    ${If} ${FileExists} "$INSTDIR\brevix.exe"
+        ExecWait '"$INSTDIR\brevix.exe" --quit' $0
+    ${EndIf}
+    ; The process ends just after it lets go of its lock; Windows frees its file a moment later.
+    StrCpy $R2 0
     retry:
     Delete "$INSTDIR\brevix.exe"
     ${If} ${FileExists} "$INSTDIR\brevix.exe"
-        IfSilent give_up
+        IntOp $R2 $R2 + 1
+        ${If} $R2 < 20
+            Sleep 250
+            Goto retry
+        ${EndIf}
         MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-            "Brevix is running. Quit it (right-click its icon in the notification area and choose Quit), then press Retry." \
-            /SD IDCANCEL IDRETRY retry
-        give_up:
+            "Brevix is still running and did not quit when asked, so nothing was removed.$\r$\n$\r$\nQuit Brevix (right-click its icon in the notification area and choose Quit), then press Retry." \
+            /SD IDCANCEL IDRETRY ask
         SetErrorLevel 2
-        Abort "Brevix is still running, so it was not removed. Quit it and run the uninstaller again."
+        Abort "Brevix is still running, so nothing was removed. Quit it and run the uninstaller again."
     ${EndIf}
 FunctionEnd
 

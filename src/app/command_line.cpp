@@ -30,6 +30,8 @@ QString help_text(const QString& program) {
                "  --enable       Switch expansion on as Brevix starts.\n"
                "  --hidden       Start hidden in the tray (shown when the desktop has no tray).\n"
                "  --data FILE    Keep the shortcuts in FILE instead of ~/.brevix_data.json.\n"
+               "  --quit         Ask the running Brevix (of that data file) to quit, and wait\n"
+               "                 until it has.\n"
                "  -h, --help     Show this help and exit.\n"
                "  -v, --version  Show the version and exit.\n"
                "\n"
@@ -51,7 +53,8 @@ CommandLine parse_command_line(const QStringList& arguments) {
     const QCommandLineOption enable(QStringLiteral("enable"));
     const QCommandLineOption hidden(QStringLiteral("hidden"));
     const QCommandLineOption data(QStringLiteral("data"), {}, QStringLiteral("FILE"));
-    parser.addOptions({help, version, enable, hidden, data});
+    const QCommandLineOption quit(QStringLiteral("quit"));
+    parser.addOptions({help, version, enable, hidden, data, quit});
     for (const char* name : kQtOptionsWithValue) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), {}, QStringLiteral("value")));
     }
@@ -87,6 +90,10 @@ CommandLine parse_command_line(const QStringList& arguments) {
     }
     result.options.enable = parser.isSet(enable);
     result.options.hidden = parser.isSet(hidden);
+    result.options.quit = parser.isSet(quit);
+    if (result.options.quit && (result.options.enable || result.options.hidden)) {
+        return fail(QStringLiteral("--quit starts nothing, so it takes neither --enable nor --hidden."));
+    }
     if (parser.isSet(data)) {
         const QFileInfo file(parser.value(data));
         if (parser.value(data).isEmpty()) return fail(QStringLiteral("--data needs the name of a file."));

@@ -9,6 +9,7 @@ struct StartOptions {
     bool enable = false;  // switch expansion on as the window opens
     bool hidden = false;  // start in the tray, where one exists
     QString data_file;    // the data file to use, as an absolute path; empty: the default one
+    bool quit = false;    // start nothing: ask the running copy of the data file to quit
 };
 
 // The outcome of reading the command line: either run with options, or print `text` and end with

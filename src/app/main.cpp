@@ -25,6 +25,9 @@
 
 namespace {
 
+// How long --quit waits for the running copy to end.
+constexpr int kQuitPatienceMs = 10000;
+
 void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
@@ -45,6 +48,19 @@ int main(int argc, char* argv[]) {
     if (command.action == CommandLine::Action::kFail) {
         print(stderr, command.text + QLatin1Char('\n'));
         return command.exit_status;
+    }
+
+    // Asks another copy and ends: no window, so no display is needed.
+    if (command.options.quit) {
+        int qt_argc = argc > 0 ? 1 : 0;
+        QCoreApplication core(qt_argc, argv);
+        SingleInstance instance(chosen_data_file(command.options.data_file));
+        const Result<SingleInstance::Quit> ended = instance.request_quit(kQuitPatienceMs);
+        if (!ended) {
+            print(stderr, QStringLiteral("brevix: %1\n").arg(QString::fromStdString(ended.error())));
+            return 1;
+        }
+        return 0;
     }
 
     const Result<std::string> display = check_display([](const char* name) {
@@ -107,6 +123,7 @@ int main(int argc, char* argv[]) {
         });
     });
     QObject::connect(&instance, &SingleInstance::show_requested, window, [window] { window->show_again(); });
+    QObject::connect(&instance, &SingleInstance::quit_requested, window, [window] { window->force_quit(); });
     // Owned by the window; sets its tray_icon whenever a tray comes or goes.
     auto* tray = new TrayKeeper(*window);
 

@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/instance_folder.h"
 #include "store/file_access.h"
@@ -31,20 +32,21 @@ QString canonical_data_path(const QString& data_file) {
     return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
 }
 
-bool ask_to_show(const QString& socket_path) {
+// Sends `request` to the copy listening on `socket_path`; whether it gave `reply`.
+bool ask(const QString& socket_path, const char* request, const char* reply) {
     QLocalSocket socket;
     socket.connectToServer(socket_path);
     if (!socket.waitForConnected(1000)) return false;
-    const QByteArray request(kShowRequest);
-    if (socket.write(request) != request.size() || !socket.waitForBytesWritten(1000)) return false;
-    const QByteArray reply(kShowReply);
+    const QByteArray bytes(request);
+    if (socket.write(bytes) != bytes.size() || !socket.waitForBytesWritten(1000)) return false;
+    const QByteArray expected(reply);
     QByteArray answer;
     QDeadlineTimer deadline(3000);
-    while (answer.size() < reply.size() && !deadline.hasExpired()) {
+    while (answer.size() < expected.size() && !deadline.hasExpired()) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime()))) break;
-        answer += socket.read(reply.size() - answer.size());
+        answer += socket.read(expected.size() - answer.size());
     }
-    return answer == reply;
+    return answer == expected;
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ QString SingleInstance::socket_path() const {
     return QDir(directory_).filePath(key_ + QStringLiteral(".socket"));
 }
 
-Result<SingleInstance::Role> SingleInstance::claim() {
+Result<QStringList> SingleInstance::prepare_keys() {
     if (directory_.isEmpty()) {
         Result<QString> folder = instance_folder();
         if (!folder) return fail(folder.error());
@@ -102,30 +104,38 @@ Result<SingleInstance::Role> SingleInstance::claim() {
     key_ = instance_key(data_file_, user);
     QStringList keys{key_};
     if (const auto identity = file_identity(data_file_)) keys << identity_key(*identity, user);
+    return keys;
+}
 
+Result<QString> SingleInstance::take_locks(const QStringList& keys) {
+    for (const QString& key : keys) {
+        auto lock = std::make_unique<QLockFile>(QDir(directory_).filePath(key + QStringLiteral(".lock")));
+        // A running copy may hold the lock for days: it is stale only when its process is gone.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            locks_.push_back(std::move(lock));
+            continue;
+        }
+        release();
+        if (lock->error() != QLockFile::LockFailedError) {
+            return fail(QStringLiteral("Brevix's lock file %1 cannot be written.")
+                            .arg(lock->fileName())
+                            .toStdString());
+        }
+        return key;
+    }
+    return QString();
+}
+
+Result<SingleInstance::Role> SingleInstance::claim() {
+    const Result<QStringList> keys = prepare_keys();
+    if (!keys) return fail(keys.error());
     QDeadlineTimer deadline(kClaimMs);
     for (;;) {
-        // Every lock, or none: a copy that holds one of them runs, and is asked to show itself.
-        QString held;
-        for (const QString& key : keys) {
-            auto lock = std::make_unique<QLockFile>(QDir(directory_).filePath(key + QStringLiteral(".lock")));
-            // A running copy may hold the lock for days: it is stale only when its process is gone.
-            lock->setStaleLockTime(0);
-            if (lock->tryLock(0)) {
-                locks_.push_back(std::move(lock));
-                continue;
-            }
-            if (lock->error() != QLockFile::LockFailedError) {
-                release();
-                return fail(QStringLiteral("Brevix's lock file %1 cannot be written.")
-                                .arg(lock->fileName())
-                                .toStdString());
-            }
-            held = key;
-            break;
-        }
-        if (held.isEmpty()) {
-            for (const QString& key : keys) {
+        const Result<QString> held = take_locks(*keys);
+        if (!held) return fail(held.error());
+        if (held->isEmpty()) {
+            for (const QString& key : *keys) {
                 if (Result<> listening = listen(key); !listening) {
                     release();
                     return fail(listening.error());
@@ -133,8 +143,7 @@ Result<SingleInstance::Role> SingleInstance::claim() {
             }
             return Role::kFirst;
         }
-        release();
-        if (ask_to_show(QDir(directory_).filePath(held + QStringLiteral(".socket"))))
+        if (ask(QDir(directory_).filePath(*held + QStringLiteral(".socket")), kShowRequest, kShowReply))
             return Role::kHandedOver;
         if (deadline.hasExpired()) break;
         QThread::msleep(kRetryMs);
@@ -142,6 +151,38 @@ Result<SingleInstance::Role> SingleInstance::claim() {
     return fail(
         "Brevix is already running with this data file but does not answer.\n\nEnd it, then start "
         "Brevix again.");
+}
+
+Result<SingleInstance::Quit> SingleInstance::request_quit(int patience_ms) {
+    const Result<QStringList> keys = prepare_keys();
+    if (!keys) return fail(keys.error());
+    QDeadlineTimer deadline(patience_ms);
+    bool answered = false;
+    for (;;) {
+        const Result<QString> held = take_locks(*keys);
+        if (!held) return fail(held.error());
+        if (held->isEmpty()) {
+            // Free locks mean no copy runs: taken only to look, they are given back at once.
+            release();
+            return answered ? Quit::kEnded : Quit::kNoneRan;
+        }
+        // Once it has said it quits, it is not asked again: it is ending.
+        if (!answered)
+            answered =
+                ask(QDir(directory_).filePath(*held + QStringLiteral(".socket")), kQuitRequest, kQuitReply);
+        if (deadline.hasExpired()) break;
+        QThread::msleep(kRetryMs);
+    }
+    const QString seconds = QString::number((patience_ms + 999) / 1000);
+    if (answered) {
+        return fail(QStringLiteral("Brevix was asked to quit but is still running after %1 seconds.")
+                        .arg(seconds)
+                        .toStdString());
+    }
+    return fail(QStringLiteral("Brevix is running with this data file but does not answer, so it could not "
+                               "be asked to quit (waited %1 seconds).")
+                    .arg(seconds)
+                    .toStdString());
 }
 
 Result<> SingleInstance::listen(const QString& key) {
@@ -162,17 +203,24 @@ Result<> SingleInstance::listen(const QString& key) {
 }
 
 void SingleInstance::serve(QLocalSocket* socket) {
-    // Only the exact request counts; anything else, or too much, or too late, is dropped unanswered.
+    // Only an exact request counts; anything else, or too much, or too late, is dropped unanswered.
     auto received = std::make_shared<QByteArray>();
-    const QByteArray request(kShowRequest);
-    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, received, request] {
-        *received += socket->read(request.size() - received->size());
-        if (*received == request) {
+    connect(socket, &QLocalSocket::readyRead, socket, [this, socket, received] {
+        const QByteArray show(kShowRequest);
+        const QByteArray quit(kQuitRequest);
+        *received += socket->read(std::max(show.size(), quit.size()) - received->size());
+        if (*received == show) {
             socket->write(kShowReply);
             socket->flush();
             socket->disconnectFromServer();
             emit show_requested();
-        } else if (!request.startsWith(*received)) {
+        } else if (*received == quit) {
+            emit quit_requested();
+            // The event loop may not run again: the answer is written before returning to it.
+            socket->write(kQuitReply);
+            socket->waitForBytesWritten(1000);
+            socket->disconnectFromServer();
+        } else if (!show.startsWith(*received) && !quit.startsWith(*received)) {
             socket->abort();
             socket->deleteLater();
         }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -30,15 +31,19 @@ protected:
     QString data_file() const { return home.filePath(QStringLiteral(".brevix_data.json")); }
 
     // What the running copy answers to `bytes`, sent by a client that then waits; and whether the
-    // copy showed its window.
+    // copy showed its window or began to quit.
     struct Outcome {
         QByteArray reply;
         bool shown;
+        bool quit = false;
     };
     Outcome send(SingleInstance& running, const QByteArray& bytes) {
         int shown = 0;
+        int quit = 0;
         const auto connection =
             QObject::connect(&running, &SingleInstance::show_requested, [&shown] { ++shown; });
+        const auto quitting =
+            QObject::connect(&running, &SingleInstance::quit_requested, [&quit] { ++quit; });
         QLocalSocket client;
         client.connectToServer(running.socket_path());
         EXPECT_TRUE(pump_until([&] { return client.state() == QLocalSocket::ConnectedState; }));
@@ -51,7 +56,8 @@ protected:
         });
         reply += client.readAll();
         QObject::disconnect(connection);
-        return {reply, shown > 0};
+        QObject::disconnect(quitting);
+        return {reply, shown > 0, quit > 0};
     }
 
     // "first", "handed over", or the failure's message.
@@ -83,25 +89,93 @@ TEST_F(SingleInstanceTest, TheRunningCopyActsOnTheExactRequestAloneAndHangsUpOnA
     SingleInstance running(data_file(), runtime.path());
     ASSERT_EQ(claim_role(running), "first");
 
+    enum Acted { kNothing, kShown, kQuit };
     struct Case {
         QByteArray bytes;
-        bool acted;
+        Acted acted;
     };
     const Case cases[] = {
-        {kShowRequest, true},
-        {"brevix show", false},  // cut short, then silence
-        {"brevix shout\n", false},
-        {"BREVIX SHOW\n", false},
-        {"\n", false},
-        {QByteArray(100000, 'x'), false},
-        {QByteArray("garbage") + kShowRequest, false},
+        {kShowRequest, kShown},
+        {kQuitRequest, kQuit},
+        {"brevix show", kNothing},  // cut short, then silence
+        {"brevix quit", kNothing},
+        {"brevix shout\n", kNothing},
+        {"brevix quiet\n", kNothing},
+        {"BREVIX SHOW\n", kNothing},
+        {"BREVIX QUIT\n", kNothing},
+        {"\n", kNothing},
+        {QByteArray(100000, 'x'), kNothing},
+        {QByteArray("garbage") + kShowRequest, kNothing},
+        {QByteArray("garbage") + kQuitRequest, kNothing},
+        {QByteArray(kQuitRequest) + kShowRequest, kQuit},  // one request a connection
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.left(40).toStdString());
         const Outcome outcome = send(running, c.bytes);
-        EXPECT_EQ(outcome.shown, c.acted);
-        EXPECT_EQ(outcome.reply, c.acted ? QByteArray(kShowReply) : QByteArray());
+        EXPECT_EQ(outcome.shown, c.acted == kShown);
+        EXPECT_EQ(outcome.quit, c.acted == kQuit);
+        EXPECT_EQ(outcome.reply, c.acted == kShown  ? QByteArray(kShowReply)
+                                 : c.acted == kQuit ? QByteArray(kQuitReply)
+                                                    : QByteArray());
     }
+}
+
+// What --quit gets from the running copy, asked from another thread while this one's event loop
+// answers for the running copy.
+class QuitRequestTest : public SingleInstanceTest {
+protected:
+    std::string quit_while_running(int patience_ms) {
+        std::string outcome;
+        std::atomic<bool> done = false;
+        std::thread asker([&] {
+            SingleInstance asking(data_file(), runtime.path());
+            const Result<SingleInstance::Quit> quit = asking.request_quit(patience_ms);
+            outcome = !quit ? quit.error() : *quit == SingleInstance::Quit::kEnded ? "ended" : "none ran";
+            done = true;
+        });
+        EXPECT_TRUE(pump_until([&] { return done.load(); }, std::chrono::seconds(20)));
+        asker.join();
+        return outcome;
+    }
+};
+
+TEST_F(QuitRequestTest, TheRunningCopyIsAskedAndWaitedForUntilItHasEnded) {
+    auto running = std::make_unique<SingleInstance>(data_file(), runtime.path());
+    ASSERT_EQ(claim_role(*running), "first");
+    int asked = 0;
+    // As the program does: it begins to quit, and goes a little later, locks last.
+    QObject::connect(running.get(), &SingleInstance::quit_requested, [&] {
+        ++asked;
+        QTimer::singleShot(300, [&running] { running.reset(); });
+    });
+    EXPECT_EQ(quit_while_running(10000), "ended");
+    EXPECT_EQ(asked, 1) << "asked again while it was ending";
+    EXPECT_EQ(running, nullptr);
+
+    // Nothing runs now: --quit says so at once and leaves no lock behind it.
+    EXPECT_EQ(quit_while_running(10000), "none ran");
+    SingleInstance next(data_file(), runtime.path());
+    EXPECT_EQ(claim_role(next), "first");
+}
+
+TEST_F(QuitRequestTest, ACopyThatDoesNotEndOrDoesNotAnswerIsReportedAfterThePatience) {
+    {
+        SingleInstance stays(data_file(), runtime.path());
+        ASSERT_EQ(claim_role(stays), "first");
+        int asked = 0;
+        QObject::connect(&stays, &SingleInstance::quit_requested, [&asked] { ++asked; });
+        const std::string outcome = quit_while_running(2000);
+        EXPECT_NE(outcome.find("asked to quit but is still running after 2 seconds"), std::string::npos)
+            << outcome;
+        EXPECT_EQ(asked, 1);
+    }
+    SingleInstance stuck(data_file(), runtime.path());
+    ASSERT_EQ(claim_role(stuck), "first");
+    // No event loop runs here, so the holder never answers.
+    SingleInstance asking(data_file(), runtime.path());
+    const Result<SingleInstance::Quit> quit = asking.request_quit(500);
+    ASSERT_FALSE(quit);
+    EXPECT_NE(quit.error().find("does not answer"), std::string::npos) << quit.error();
 }
 
 TEST_F(SingleInstanceTest, ALaterCopyHandsOverToTheRunningOneOfTheSameDataFileOnly) {

@@ -186,6 +186,42 @@ TEST_F(ProgramLifecycle, TheDataFileNamedOnTheCommandLineIsTheOneUsedAndGuarded)
     EXPECT_TRUE(other->running());
 }
 
+// What the uninstaller runs before it removes the program: --quit ends the copy of its data file,
+// and only that one, before it returns; with none left it ends at once, starting nothing.
+TEST_F(ProgramLifecycle, QuitEndsTheRunningCopyOfItsDataFileOnlyAndReturnsOnceItHasEnded) {
+    QTemporaryDir synced;
+    const QString chosen = synced.filePath(QStringLiteral("shortcuts.json"));
+    const QString home_file = data_file;
+    data_file = chosen;
+    auto first = start({"--data", chosen.toStdString(), "--enable"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(wait_until([&] { return listening(); }, 20s));
+    data_file = home_file;
+    auto other = start();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(wait_until([&] { return listening(); }, 20s));
+
+    auto quit = start({"--quit", "--data", chosen.toStdString()});
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->wait(20s), std::optional<int>(0));
+    // Its lock goes last, just before the process ends.
+    EXPECT_EQ(first->wait(2s), std::optional<int>(0)) << "--quit returned while the copy still ran";
+    EXPECT_TRUE(other->running()) << "another data file's copy was ended";
+
+    auto again = start({"--quit", "--data", chosen.toStdString()});
+    ASSERT_NE(again, nullptr);
+    // A copy it started would not have ended, and would listen.
+    EXPECT_EQ(again->wait(20s), std::optional<int>(0));
+    data_file = chosen;
+    EXPECT_FALSE(listening()) << "--quit started a copy";
+    data_file = home_file;
+
+    auto quit_default = start({"--quit"});
+    ASSERT_NE(quit_default, nullptr);
+    EXPECT_EQ(quit_default->wait(20s), std::optional<int>(0));
+    EXPECT_EQ(other->wait(2s), std::optional<int>(0));
+}
+
 // A named pipe where the rules file belongs once blocked the window for ever, SIGTERM ignored.
 TEST_F(ProgramLifecycle, ARulesFileThatIsANamedPipeNeitherBlocksTheWindowNorTheEnd) {
     ASSERT_EQ(mkfifo(home.filePath(QStringLiteral(".brevix_rules")).toLocal8Bit().constData(), 0600), 0);
@@ -360,6 +396,12 @@ TEST(CommandLine, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
          2,
          "",
          "brevix: the folder of the data file '/no/such/folder/data.json' does not exist." + see_help},
+        // No copy runs: nothing to wait for, and none is started.
+        {{"--quit"}, 0, "", ""},
+        {{"--quit", "--hidden"},
+         2,
+         "",
+         "brevix: --quit starts nothing, so it takes neither --enable nor --hidden." + see_help},
     };
     QTemporaryDir dir;
     const std::string err_path = dir.filePath(QStringLiteral("stderr")).toStdString();
@@ -386,7 +428,7 @@ TEST(CommandLine, HelpVersionAndMistakesAreAnsweredWithoutAWindow) {
     // The help names every option a user can give.
     const auto help = run_program({BREVIX_PROGRAM, "--help"}, {"DISPLAY="}, 20s);
     ASSERT_TRUE(help);
-    for (const char* option : {"--enable", "--hidden", "--data", "--help", "--version"}) {
+    for (const char* option : {"--enable", "--hidden", "--data", "--quit", "--help", "--version"}) {
         EXPECT_NE(help->output.find(option), std::string::npos) << option;
     }
 }

@@ -180,21 +180,44 @@ TEST_F(InstallerTest, StartAtSignInStartsHiddenAndExpandingAndGoesWithTheProgram
     expect_nothing_left();
 }
 
-// A running brevix.exe cannot be deleted: the uninstaller says so and fails instead of leaving it
-// behind as if done; once Brevix has quit, it removes everything.
-TEST_F(InstallerTest, UninstallingWhileBrevixRunsFailsAndKeepsWhatItCouldNotRemove) {
+// A running brevix.exe cannot be deleted: the uninstaller asks Brevix to quit, waits for it and then
+// removes everything, reported as done.
+TEST_F(InstallerTest, UninstallingWhileBrevixRunsEndsItAndRemovesEverything) {
     ASSERT_EQ(run(kInstaller, L"/S"), 0);
+    Program brevix(dir_ + L"\\brevix.exe", L"--hidden --enable");
+    ASSERT_TRUE(brevix.started());
+    // The fonts are loaded once it holds its lock and listens.
+    ASSERT_TRUE(wait_until([&] { return brevix.output().find("Font ") != std::string::npos; }, kPatience));
+    // In place (_?=), so that its own exit code comes back; it cannot remove itself then.
+    EXPECT_EQ(run(dir_ + L"\\uninstall.exe", L"/S _?=" + dir_), 0);
+    EXPECT_TRUE(brevix.wait_for_exit(0)) << "Brevix still runs";
+    EXPECT_EQ(brevix.exit_code(), 0) << "Brevix was killed, not asked";
+    for (const wchar_t* file : kProgramFiles) {
+        if (std::wstring(file) != L"uninstall.exe") {
+            EXPECT_FALSE(exists(dir_ + L"\\" + file)) << narrow(file);
+        }
+    }
+    EXPECT_FALSE(exists(shortcut_));
+    EXPECT_FALSE(key_exists(kUninstallKey));
+}
+
+// A Brevix that the request does not reach (it keeps another data file) still runs afterwards: the
+// uninstaller removes nothing and fails, so the way to remove it stays; once it has quit, all goes.
+TEST_F(InstallerTest, UninstallingWhileABrevixThatDoesNotQuitRunsRemovesNothingAndFails) {
+    ASSERT_EQ(run(kInstaller, L"/S"), 0);
+    const std::wstring other_data = environment(L"USERPROFILE") + L"\\.brevix_data.json-elsewhere.json";
     {
-        Program brevix(dir_ + L"\\brevix.exe", L"--hidden");
+        Program brevix(dir_ + L"\\brevix.exe", L"--hidden --data \"" + other_data + L"\"");
         ASSERT_TRUE(brevix.started());
         ASSERT_TRUE(
             wait_until([&] { return brevix.output().find("Font ") != std::string::npos; }, kPatience));
-        // In place (_?=), so that its own exit code comes back.
         EXPECT_NE(run(dir_ + L"\\uninstall.exe", L"/S _?=" + dir_), 0);
-        EXPECT_TRUE(exists(dir_ + L"\\brevix.exe"));
+        for (const wchar_t* file : kProgramFiles) EXPECT_TRUE(exists(dir_ + L"\\" + file)) << narrow(file);
+        EXPECT_TRUE(exists(shortcut_));
         EXPECT_TRUE(key_exists(kUninstallKey)) << "Settings > Apps lost the way to remove the rest";
         EXPECT_TRUE(brevix.running());
     }
+    DeleteFileW(other_data.c_str());
     uninstall();
     expect_nothing_left();
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -214,20 +216,42 @@ std::string json_escaped(const std::wstring& text) {
     return out;
 }
 
-// What the user's text with its line breaks becomes in an EDIT control.
-std::wstring with_crlf(const std::wstring& text) {
+// A program Brevix types into, and what its field holds for a line break.
+struct TargetProgram {
+    const char* name;
+    const wchar_t* exe;
+    const wchar_t* field_class;
+    const wchar_t* line_end;
+};
+const TargetProgram kTargetPrograms[] = {
+    {"Notepad", L"C:\\windows\\system32\\notepad.exe", L"Edit", L"\r\n"},
+    {"WordPad", L"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", L"RichEdit20W", L"\r\n"},
+};
+
+// What the user's text with its line breaks becomes in the field.
+std::wstring with_line_ends(const std::wstring& text, const std::wstring& line_end) {
     std::wstring out;
     for (wchar_t ch : text) {
-        if (ch == L'\n') out += L'\r';
-        out += ch;
+        if (ch == L'\n') {
+            out += line_end;
+        } else {
+            out += ch;
+        }
     }
     return out;
 }
 
-// Texts that go through the clipboard, each typed as the user would into Notepad, which must show
-// them exactly while the clipboard the user had (text, a picture, a private format) comes back
-// byte for byte after each.
-TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBack) {
+void PrintTo(const TargetProgram& target, std::ostream* out) {
+    *out << target.name;
+}
+
+class ProgramMatrix : public ProgramTest, public ::testing::WithParamInterface<TargetProgram> {};
+
+// Texts that go through the clipboard or are typed, each typed as the user would into the program,
+// which must show them byte for byte while the clipboard the user had (text, a picture, a private
+// format) comes back byte for byte after each.
+TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
+    const TargetProgram& target = GetParam();
     std::wstring thousand;
     const std::wstring mix = L"Ab\u00e9\u20ac \U0001F642\u4e2d\u2014x";
     while (thousand.size() < 1000) thousand += mix;
@@ -237,6 +261,7 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
         std::wstring text;
     };
     const Case cases[] = {
+        {"pone", L"Meet at 10:30 in room 4B, bring the key."},
         {"ptab", L"Dear Sir,\n\tthank you.\n\nYours"},
         {"plong", thousand},
         {"pacc", L"Caf\u00e9 \u20ac \u2014 na\u00efve\n\u00c0 bient\u00f4t"},
@@ -253,21 +278,21 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(switch_on(window), "");
-    Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    TextProgram program(target.exe, target.field_class);
+    ASSERT_TRUE(program.ready()) << "no " << target.name << " window with its text field";
+    ASSERT_TRUE(program.focus());
 
     std::wstring expected;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shortcut);
+    const auto arrives = [&](const std::string& typed, const std::wstring& text) {
         ASSERT_TRUE(win32::testing::copy_users_contents(L"the user's own \u20ac text"));
         const auto before = win32::testing::ClipboardSnapshot::take();
         ASSERT_TRUE(before.formats.count(win32::testing::test_format()));
-        ASSERT_TRUE(type_as_user(std::string(c.shortcut) + " "));
-        expected += with_crlf(c.text) + L" ";
+        ASSERT_TRUE(type_as_user(typed));
+        expected += with_line_ends(text, target.line_end);
         std::wstring seen;
-        EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
-            << seen.size() << " characters: " << narrow(seen.substr(seen.size() > 80 ? seen.size() - 80 : 0));
+        EXPECT_TRUE(wait_until([&] { return (seen = program.text()) == expected; }, kPatience))
+            << seen.size()
+            << " characters: " << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
         std::string change;
         EXPECT_TRUE(wait_until(
             [&] {
@@ -276,18 +301,65 @@ TEST_F(ProgramTest, PastesLongAndMultiLineTextsIntoNotepadAndGivesTheClipboardBa
             },
             5s))
             << change;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shortcut);
+        arrives(std::string(c.shortcut) + " ", c.text + L" ");
     }
-    // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
-    ASSERT_TRUE(type_as_user("ptab pacc "));
-    expected += with_crlf(cases[0].text) + L" " + with_crlf(cases[2].text) + L" ";
-    std::wstring seen;
-    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
-        << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
+    {
+        // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
+        SCOPED_TRACE("two in a row");
+        arrives("ptab pacc ", cases[1].text + L" " + cases[3].text + L" ");
+    }
     const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }, kPatience))
         << read_file(data_file_).substr(read_file(data_file_).rfind("expansions"))
         << "; Brevix shows: " << shown_texts(brevix);
+}
+
+INSTANTIATE_TEST_SUITE_P(WinePrograms, ProgramMatrix, ::testing::ValuesIn(kTargetPrograms),
+                         [](const ::testing::TestParamInfo<TargetProgram>& info) { return info.param.name; });
+
+// A password manager (known by its file name) gets nothing, neither typed nor pasted, and its
+// clipboard stays; the same program under another name is expanded into, which shows that the keys
+// typed before it have been read.
+TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNameExpands) {
+    ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+
+    struct Case {
+        const wchar_t* file;
+        bool expands;
+    };
+    const Case cases[] = {{L"KeePass.exe", false}, {L"Editor.exe", true}};
+    const std::wstring dir = widen(BREVIX_STAND_IN_DIR) + L"/";
+    std::vector<std::unique_ptr<TextProgram>> programs;
+    ASSERT_TRUE(win32::testing::copy_users_contents(L"the user's own \u20ac text"));
+    const auto before = win32::testing::ClipboardSnapshot::take();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(c.file));
+        programs.push_back(std::make_unique<TextProgram>(dir + c.file, L"Edit"));
+        const TextProgram& program = *programs.back();
+        ASSERT_TRUE(program.ready());
+        ASSERT_TRUE(program.focus());
+        ASSERT_TRUE(type_as_user("addr "));
+        if (c.expands) {
+            EXPECT_TRUE(wait_until([&] { return program.text() == kExpansion + L" "; }, kPatience))
+                << narrow(program.text());
+        }
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(narrow(cases[i].file));
+        EXPECT_EQ(narrow(programs[i]->text()), narrow(cases[i].expands ? kExpansion + L" " : L"addr "));
+    }
+    EXPECT_EQ(before.difference(win32::testing::ClipboardSnapshot::take()), "");
+    EXPECT_TRUE(
+        wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
+        << read_file(data_file_);
 }
 
 // A Brevix message box: a second window of the program with its title.

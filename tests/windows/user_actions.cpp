@@ -1,5 +1,7 @@
 #include "user_actions.h"
 
+#include <utility>
+
 #include "screen.h"
 #include "unix_command.h"
 
@@ -49,31 +51,59 @@ std::wstring edit_text(HWND edit) {
     return text;
 }
 
-Notepad::Notepad() : program_(L"C:\\windows\\system32\\notepad.exe") {
-    wait_until(
-        [&] {
-            window_ = find_window();
-            return window_ != nullptr;
+namespace {
+
+// The first window of `parent`'s tree with this class.
+HWND descendant_of_class(HWND parent, const wchar_t* field_class) {
+    struct Search {
+        const wchar_t* name;
+        HWND found;
+    } search{field_class, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (_wcsicmp(name, s->name) != 0) return TRUE;
+            s->found = child;
+            return FALSE;
         },
-        kPatience);
-    if (window_ == nullptr) return;
-    SetWindowPos(window_, HWND_TOP, 760, 40, 480, 360, SWP_SHOWWINDOW);
-    edit_ = FindWindowExW(window_, nullptr, L"Edit", nullptr);
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
-bool Notepad::focus() const {
-    return click(edit_, 100, 100);
-}
-
-HWND Notepad::find_window() const {
-    HWND found = nullptr;
-    for (HWND w = FindWindowW(L"Notepad", nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, L"Notepad", nullptr)) {
+// A visible top-level window of the process that holds such a field, and the field.
+std::pair<HWND, HWND> window_with_field(DWORD process, const wchar_t* field_class) {
+    for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
-        if (owner == program_.id() && IsWindowVisible(w)) found = w;
+        if (owner != process || !IsWindowVisible(w)) continue;
+        if (HWND field = descendant_of_class(w, field_class)) return {w, field};
     }
-    return found;
+    return {nullptr, nullptr};
+}
+
+}  // namespace
+
+TextProgram::TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments)
+    : program_(exe, arguments) {
+    if (!program_.started()) return;
+    std::pair<HWND, HWND> found;
+    wait_until(
+        [&] {
+            found = window_with_field(program_.id(), field_class);
+            return found.second != nullptr;
+        },
+        kPatience);
+    window_ = found.first;
+    if (window_ == nullptr) return;
+    SetWindowPos(window_, HWND_TOP, 760, 40, 480, 360, SWP_SHOWWINDOW);
+    field_ = found.second;
+}
+
+bool TextProgram::focus() const {
+    return click(field_, 100, 100);
 }
 
 }  // namespace brevix::windows_e2e

@@ -22,23 +22,29 @@ std::wstring environment(const wchar_t* name);
 // The text of an EDIT control, in this process or another; line ends as CR LF.
 std::wstring edit_text(HWND edit);
 
-// Wine's Notepad, placed where it does not cover Brevix's window.
-class Notepad final {
+// A program with a text field for Brevix to type into: started, its window placed where it does not
+// cover Brevix's, its field found by the field's window class.
+class TextProgram {
 public:
-    Notepad();
-    bool ready() const { return edit_ != nullptr; }
+    TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments = L"");
+    bool ready() const { return field_ != nullptr; }
     HWND window() const { return window_; }
-    HWND edit_window() const { return edit_; }
-    std::wstring text() const { return edit_text(edit_); }
+    HWND edit_window() const { return field_; }
+    // The field's text as WM_GETTEXT gives it.
+    std::wstring text() const { return edit_text(field_); }
     // Gives it the keyboard as a user does: a click into its text.
     bool focus() const;
 
 private:
-    HWND find_window() const;
-
     Program program_;
     HWND window_ = nullptr;
-    HWND edit_ = nullptr;
+    HWND field_ = nullptr;
+};
+
+// Wine's Notepad: an EDIT control.
+class Notepad final : public TextProgram {
+public:
+    Notepad() : TextProgram(L"C:\\windows\\system32\\notepad.exe", L"Edit") {}
 };
 
 }  // namespace brevix::windows_e2e
