@@ -8,12 +8,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QObject>
+#include <QRegularExpression>
 #include <QStringList>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -191,13 +191,16 @@ TEST_F(WaylandWindow, WithoutXTheWindowIsAWaylandClientItsIconFollowsTheTrayAndI
     // The panel reads the item's menu and clicks Quit.
     const std::string menu_reply = call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
                                         {"org.kde.StatusNotifierItem", "Menu"});
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(menu_reply, found, std::regex("objectpath '([^']+)'"))) << menu_reply;
-    const std::string menu = found[1];
+    const QRegularExpressionMatch menu_path =
+        QRegularExpression(QStringLiteral("objectpath '([^']+)'")).match(QString::fromStdString(menu_reply));
+    ASSERT_TRUE(menu_path.hasMatch()) << menu_reply;
+    const std::string menu = menu_path.captured(1).toStdString();
     const std::string layout = call(item, menu, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
-    ASSERT_TRUE(std::regex_search(layout, found, std::regex(R"(\((\d+), \{[^}]*'label': <'Quit'>)")))
-        << layout;
-    call(item, menu, "com.canonical.dbusmenu.Event", {found[1], "clicked", "<0>", "0"});
+    const QRegularExpressionMatch quit =
+        QRegularExpression(QStringLiteral(R"(\((\d+), \{[^}]*'label': <'Quit'>)"))
+            .match(QString::fromStdString(layout));
+    ASSERT_TRUE(quit.hasMatch()) << layout;
+    call(item, menu, "com.canonical.dbusmenu.Event", {quit.captured(1).toStdString(), "clicked", "<0>", "0"});
     std::optional<int> status;
     EXPECT_TRUE(pump_until([&] { return (status = program_->wait(10ms)).has_value(); }, 10s))
         << "Quit in the tray menu did not end the program";
