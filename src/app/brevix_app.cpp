@@ -16,8 +16,10 @@
 #include <utility>
 
 #include "app/import_task.h"
+#include "app/insertion_flow.h"
 #include "app/off_ui_thread.h"
 #include "app/picker_control.h"
+#include "app/settings_flow.h"
 #include "app/settings_keeper.h"
 #include "app/shortcut_registrar.h"
 #include "app/sync_messages.h"
@@ -70,7 +72,7 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
     if (deps.hotkey) {
         picker_ = new PickerControl(
             *store_, std::move(deps.hotkey), std::move(deps.focus),
-            [this](const PickerItem& item) { _insert_picked(item); }, this);
+            [this](const PickerItem& item) { insertion_flow_->insert_picked(item); }, this);
         // Taken while Brevix starts, where nobody waits for it: said in a box that takes no focus.
         if (Result<> held = picker_->set_chord(settings_->settings().picker_chord); !held) {
             post([this, why = QString::fromStdString(held.error())] {
@@ -78,6 +80,11 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
             });
         }
     }
+    insertion_flow_ = std::make_unique<InsertionFlow>(*this, *service_, *dialogs_, clock_,
+                                                      picker_ ? &picker_->focus() : nullptr,
+                                                      [this] { post([this] { _count_expansion(); }); });
+    settings_flow_ =
+        std::make_unique<SettingsFlow>(*this, *dialogs_, *settings_, *store_, autostart_.get(), picker_);
     setWindowTitle(kTitle);
     resize(theme::kWindowSize);
     QPalette palette = this->palette();
@@ -109,7 +116,9 @@ void BrevixApp::_register(const QString& category, const QString& shortcut, cons
     if (settings_->settings().switched_off.contains(category)) return;
     if (!fill_in_labels(text.toStdU32String()).empty()) {
         service_->register_asking(shortcut.toStdU32String(), [this, shortcut, text](TypedWord typed) {
-            post([this, shortcut, text, typed = std::move(typed)] { _ask_fill_in(shortcut, text, typed); });
+            post([this, shortcut, text, typed = std::move(typed)] {
+                insertion_flow_->ask_fill_in(shortcut, text, typed);
+            });
         });
         return;
     }
@@ -131,114 +140,11 @@ void BrevixApp::_apply_settings() {
 }
 
 void BrevixApp::open_settings() {
-    SettingsChoice current{settings_->settings(), autostart_ && autostart_->enabled(), data_file()};
-    const std::optional<SettingsChoice> chosen = dialogs_->edit_settings(this, current);
-    if (!chosen) return;
-    Settings settings = chosen->settings;
-    if (picker_ && settings.picker_chord != current.settings.picker_chord) {
-        // A chord that cannot be had is said, and the one held stays.
-        if (Result<> held = picker_->set_chord(settings.picker_chord); !held) {
-            dialogs_->error(this, kTitle, QString::fromStdString(held.error()));
-            settings.picker_chord = current.settings.picker_chord;
-        }
-    }
-    if (Result<> saved = settings_->change(settings); !saved) {
-        if (picker_) (void)picker_->set_chord(current.settings.picker_chord);
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("The settings could not be saved, so they are as they were:\n\n%1")
-                            .arg(QString::fromStdString(saved.error())));
-        return;
-    }
-    if (!chosen->data_file.isEmpty() && chosen->data_file != current.data_file)
-        _choose_data_file(chosen->data_file);
-    if (autostart_ && chosen->start_at_sign_in != current.start_at_sign_in) {
-        if (Result<> set = autostart_->set_enabled(chosen->start_at_sign_in); !set) {
-            dialogs_->error(this, kTitle, QString::fromStdString(set.error()));
-        }
-    }
-}
-
-void BrevixApp::_choose_data_file(const QString& path) {
-    // The choice lives beside the default data file, where the next start looks for it.
-    const QString home_settings = settings_path_for(DATA_FILE());
-    Settings chooser =
-        home_settings == settings_->path() ? settings_->settings() : load_settings(home_settings).settings;
-    chooser.data_file = is_same_file(path, DATA_FILE()) || path == DATA_FILE() ? QString() : path;
-    // A new place starts with the shortcuts there are; a file already there (another machine's, through
-    // a sync folder) is opened as it is, and this one stays as it is.
-    const bool existed = QFileInfo::exists(path);
-    if (!existed) {
-        if (Result<> copied = save_data(snippets(), expansion_count(), path); !copied) {
-            dialogs_->error(
-                this, kTitle,
-                QStringLiteral("Brevix cannot keep the shortcuts in %1, so it keeps them where they "
-                               "are:\n\n%2")
-                    .arg(path, QString::fromStdString(copied.error())));
-            return;
-        }
-    }
-    const Result<> saved = home_settings == settings_->path() ? settings_->change(chooser)
-                                                              : save_settings(chooser, home_settings);
-    if (!saved) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("The choice of data file could not be saved:\n\n%1")
-                            .arg(QString::fromStdString(saved.error())));
-        return;
-    }
-    dialogs_->information(
-        this, kTitle,
-        existed ? QStringLiteral("Brevix opens %1 from its next start, with the shortcuts it holds. The "
-                                 "shortcuts in %2 stay there; Import can merge them.")
-                      .arg(path, data_file())
-                : QStringLiteral("Your shortcuts are copied to %1, which Brevix opens from its next start. "
-                                 "%2 stays as it is.")
-                      .arg(path, data_file()));
+    settings_flow_->open_dialog();
 }
 
 void BrevixApp::switch_category(const QString& name, bool on) {
-    if (Result<> saved = settings_->switch_category(name, on); !saved) {
-        dialogs_->error(this, kTitle,
-                        QStringLiteral("The category could not be switched %1:\n\n%2")
-                            .arg(on ? QStringLiteral("on") : QStringLiteral("off"),
-                                 QString::fromStdString(saved.error())));
-    }
-}
-
-void BrevixApp::_ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed) {
-    const std::u32string source = text.toStdU32String();
-    const std::vector<std::u32string> labels = fill_in_labels(source);
-    QStringList asked;
-    for (const std::u32string& label : labels) asked << QString::fromStdU32String(label);
-    // The form takes the focus from the program the shortcut was typed in; it gets it back either way.
-    FocusReturn* focus = picker_ ? &picker_->focus() : nullptr;
-    if (focus) focus->remember();
-    const std::optional<QStringList> answers = dialogs_->fill_in(nullptr, asked, shortcut);
-    if (focus) focus->give_back();
-    // Escape: the shortcut stays as it was typed.
-    if (!answers || answers->size() != asked.size()) return;
-    std::map<std::u32string, std::u32string> values;
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        values[labels[i]] = (*answers)[static_cast<qsizetype>(i)].toStdU32String();
-    _insert_text(QString::fromStdU32String(fill_in_fields(source, values)), typed);
-}
-
-void BrevixApp::_insert_picked(const PickerItem& item) {
-    if (!fill_in_labels(item.text.toStdU32String()).empty()) {
-        _ask_fill_in(item.shortcut, item.text, TypedWord{});
-        return;
-    }
-    _insert_text(item.text, TypedWord{});
-}
-
-void BrevixApp::_insert_text(const QString& text, const TypedWord& typed) {
-    AbbreviationService::Insertion insertion;
-    insertion.text = expand_variables(text.toStdU32String(), clock_());
-    // The ending key stays after the text, as with any expansion.
-    if (!typed.typed.empty()) insertion.text.push_back(typed.typed.back());
-    insertion.replaces = typed;
-    insertion.on_done = [this] { post([this] { _count_expansion(); }); };
-    if (Result<> inserted = service_->insert(std::move(insertion)); !inserted)
-        show_passive_warning(this, kTitle, QString::fromStdString(inserted.error()));
+    settings_flow_->switch_category(name, on);
 }
 
 void BrevixApp::_take_back_expansion() {

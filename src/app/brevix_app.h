@@ -35,6 +35,8 @@ class Selection;
 class ShortcutRegistrar;
 class PickerControl;
 struct PickerItem;
+class InsertionFlow;
+class SettingsFlow;
 class SettingsKeeper;
 class SnippetEditor;
 class Toolbar;
@@ -175,16 +177,8 @@ private:
     void _register(const QString& category, const QString& shortcut, const QString& text);
     // Hands the settings to the service and the views.
     void _apply_settings();
-    // The form of a text with fields, as its shortcut `typed` fired; its text replaces what was typed.
-    void _ask_fill_in(const QString& shortcut, const QString& text, const TypedWord& typed);
     // The user's Backspace took the last expansion back.
     void _take_back_expansion();
-    // Keeps `path` as the data file of the next start, the shortcuts copied there when it is new.
-    void _choose_data_file(const QString& path);
-    // A text chosen in the picker goes where the caret was, as an expansion would put it there.
-    void _insert_picked(const PickerItem& item);
-    // Puts `text` (variables still in it) in place of `typed` (nothing for a picked text) and counts it.
-    void _insert_text(const QString& text, const TypedWord& typed);
 
     SnippetStore* store_;
     SettingsKeeper* settings_;
@@ -215,6 +209,8 @@ private:
     Clock clock_;
     std::unique_ptr<Autostart> autostart_;
     PickerControl* picker_ = nullptr;
+    std::unique_ptr<InsertionFlow> insertion_flow_;
+    std::unique_ptr<SettingsFlow> settings_flow_;
     // Hands the shortcuts to the service, in slices when there are many.
     ShortcutRegistrar* registrar_ = nullptr;
     bool unreadable_told_ = false;
