@@ -39,12 +39,18 @@ protected:
         return wait_until(
             [&] {
                 if (!type_as_user("sig ")) return false;
-                if (!wait_until([&] { return notepad.text().find(L"Best regards") != std::wstring::npos; },
-                                1s))
-                    return false;
-                return press_keys("ctrl+a Delete");
+                const bool expanded = wait_until(
+                    [&] { return notepad.text().find(L"Best regards") != std::wstring::npos; }, 5s);
+                return press_keys("ctrl+a Delete") && expanded && wait_until([&] { return counted(1); }, 5s);
             },
             kPatience);
+    }
+
+    // The count saved, which Brevix writes once a text is all in (the clipboard given back too): what
+    // the user types next is not typed while Brevix still puts text in.
+    bool counted(int expansions) const {
+        return read_file(data_file_).find("\"expansions\": " + std::to_string(expansions)) !=
+               std::string::npos;
     }
 
     std::wstring profile_;
@@ -97,6 +103,10 @@ TEST_F(PickerProgramTest, FormsTheCaretAndUndoInNotepad) {
     EXPECT_TRUE(
         wait_until([&] { return (seen = notepad.text()) == L"Dear Ann, order 42. Thanks, Ann "; }, kPatience))
         << narrow(seen);
+    ASSERT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
+    // Under wine without a window manager the X focus does not always follow the foreground window
+    // back from the form (the text goes in all the same): a click puts the keyboard back in Notepad.
+    ASSERT_TRUE(notepad.focus());
 
     ASSERT_TRUE(press_keys("ctrl+a Delete"));
     ASSERT_TRUE(type_as_user("ord "));
@@ -109,12 +119,14 @@ TEST_F(PickerProgramTest, FormsTheCaretAndUndoInNotepad) {
     ASSERT_TRUE(press_keys("ctrl+a Delete"));
     ASSERT_TRUE(type_as_user("cur "));
     ASSERT_TRUE(wait_until([&] { return notepad.text() == L"(<>) "; }, kPatience)) << narrow(notepad.text());
+    ASSERT_TRUE(wait_until([&] { return counted(3); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(type_as_user("in"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"(<in>) "; }, kPatience)) << narrow(seen);
 
     ASSERT_TRUE(press_keys("ctrl+a Delete"));
     ASSERT_TRUE(type_as_user("sig "));
     ASSERT_TRUE(wait_until([&] { return notepad.text() == L"Best regards, Ann "; }, kPatience));
+    ASSERT_TRUE(wait_until([&] { return counted(4); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(press_keys("BackSpace"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"sig"; }, kPatience)) << narrow(seen);
 }
