@@ -118,7 +118,11 @@ protected:
             argv,
             {{"DISPLAY=", "QT_QPA_PLATFORM=", "XDG_SESSION_TYPE=", "WAYLAND_DISPLAY=" + sway_->display(),
               "XDG_RUNTIME_DIR=" + runtime, "HOME=" + folder_ + "/home", "LANG=C.UTF-8",
-              "DBUS_SESSION_BUS_ADDRESS=" + bus_->address()},
+              "DBUS_SESSION_BUS_ADDRESS=" + bus_->address(),
+              // Qt's Wayland platform leaves objects of libwayland-client at exit, and one of a
+              // library unloaded by then, which no suppression can name; the sanitizer's other
+              // checks stay, and every other test checks for leaks.
+              "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"},
              folder_ + "/brevix.log",
              -1});
         ASSERT_NE(program_, nullptr);
