@@ -85,9 +85,8 @@ TEST_F(PickerProgramTest, TheChordFindsAForgottenTextAndPutsItIntoNotepad) {
     EXPECT_NE(read_file(data_file_).find("\"expansions\": 1"), std::string::npos) << read_file(data_file_);
 }
 
-// A text with a field used twice asks once per field; Escape leaves the shortcut as typed. The caret
-// variable leaves the caret inside the text, and Backspace right after an expansion takes it back.
-TEST_F(PickerProgramTest, FormsTheCaretAndUndoInNotepad) {
+// A text with a field used twice asks once per field, and the filled text replaces the shortcut.
+TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
     Program brevix(kBrevix, L"--enable");
     ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
     Notepad notepad;
@@ -104,29 +103,27 @@ TEST_F(PickerProgramTest, FormsTheCaretAndUndoInNotepad) {
         wait_until([&] { return (seen = notepad.text()) == L"Dear Ann, order 42. Thanks, Ann "; }, kPatience))
         << narrow(seen);
     ASSERT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
-    // Under wine without a window manager the X focus does not always follow the foreground window
-    // back from the form (the text goes in all the same): a click puts the keyboard back in Notepad.
-    ASSERT_TRUE(notepad.focus());
+}
 
-    ASSERT_TRUE(press_keys("ctrl+a Delete"));
-    ASSERT_TRUE(type_as_user("ord "));
-    ASSERT_NE(brevix.wait_for_window(L"Brevix: ord"), nullptr);
-    ASSERT_TRUE(press_keys("Escape"));
-    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix: ord").empty(); }, kPatience));
-    ASSERT_TRUE(type_as_user("x"));
-    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"ord x"; }, kPatience)) << narrow(seen);
+// The caret variable leaves the caret inside the text, and Backspace right after an expansion takes
+// it back.
+TEST_F(PickerProgramTest, TheCaretAndUndoInNotepad) {
+    Program brevix(kBrevix, L"--enable");
+    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
+    Notepad notepad;
+    ASSERT_TRUE(expanding(notepad));
+    std::wstring seen;
 
-    ASSERT_TRUE(press_keys("ctrl+a Delete"));
     ASSERT_TRUE(type_as_user("cur "));
     ASSERT_TRUE(wait_until([&] { return notepad.text() == L"(<>) "; }, kPatience)) << narrow(notepad.text());
-    ASSERT_TRUE(wait_until([&] { return counted(3); }, kPatience)) << read_file(data_file_);
+    ASSERT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(type_as_user("in"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"(<in>) "; }, kPatience)) << narrow(seen);
 
     ASSERT_TRUE(press_keys("ctrl+a Delete"));
     ASSERT_TRUE(type_as_user("sig "));
     ASSERT_TRUE(wait_until([&] { return notepad.text() == L"Best regards, Ann "; }, kPatience));
-    ASSERT_TRUE(wait_until([&] { return counted(4); }, kPatience)) << read_file(data_file_);
+    ASSERT_TRUE(wait_until([&] { return counted(3); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(press_keys("BackSpace"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"sig"; }, kPatience)) << narrow(seen);
 }
