@@ -52,11 +52,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Brevix");
 
-bool is_same_file(const QString& a, const QString& b) {
-    const QString canonical_a = QFileInfo(a).canonicalFilePath();
-    return !canonical_a.isEmpty() && canonical_a == QFileInfo(b).canonicalFilePath();
-}
-
 }  // namespace
 
 BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)

@@ -6,6 +6,7 @@
 #include "app/picker_control.h"
 #include "app/settings_keeper.h"
 #include "store/data_file.h"
+#include "store/file_access.h"
 #include "store/settings_file.h"
 #include "store/snippet_store.h"
 #include "ui/dialogs.h"
@@ -15,11 +16,6 @@ namespace brevix {
 namespace {
 
 const QString kTitle = QStringLiteral("Brevix");
-
-bool is_same_file(const QString& a, const QString& b) {
-    const QString canonical_a = QFileInfo(a).canonicalFilePath();
-    return !canonical_a.isEmpty() && canonical_a == QFileInfo(b).canonicalFilePath();
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QFileInfo>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -27,6 +28,12 @@ std::optional<QString> file_identity(const QString& path);
 // (a virus scanner, a search indexer, a sync client) keeps it from being replaced for a moment; on
 // POSIX no reader does, and a failure is final.
 std::chrono::milliseconds replace_patience();
+
+// Whether two paths reach one existing file (links and `..` followed).
+inline bool is_same_file(const QString& a, const QString& b) {
+    const QString canonical_a = QFileInfo(a).canonicalFilePath();
+    return !canonical_a.isEmpty() && canonical_a == QFileInfo(b).canonicalFilePath();
+}
 
 // The user's home folder: HOME when set and not empty, else the account's entry (on Windows the profile
 // folder, as Qt finds it).
