@@ -75,17 +75,20 @@ TEST_F(PickerProgramTest, TheChordFindsAForgottenTextAndPutsItIntoNotepad) {
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann"; }, kPatience))
         << narrow(seen);
 
+    ASSERT_TRUE(notepad.keyboard_back());
     ASSERT_TRUE(press_keys("ctrl+alt+space"));
     ASSERT_NE(brevix.wait_for_window(L"Brevix Picker"), nullptr);
     ASSERT_TRUE(press_keys("Escape"));
     ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix Picker").empty(); }, kPatience));
+    ASSERT_TRUE(notepad.keyboard_back());
     ASSERT_TRUE(type_as_user("!"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann!"; }, kPatience))
         << narrow(seen);
     EXPECT_NE(read_file(data_file_).find("\"expansions\": 1"), std::string::npos) << read_file(data_file_);
 }
 
-// A text with a field used twice asks once per field, and the filled text replaces the shortcut.
+// A text with a field used twice asks once per field, and the filled text replaces the shortcut; the
+// shortcut asks again next time, and Escape leaves it as typed.
 TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
     Program brevix(kBrevix, L"--enable");
     ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
@@ -103,6 +106,18 @@ TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
         wait_until([&] { return (seen = notepad.text()) == L"Dear Ann, order 42. Thanks, Ann "; }, kPatience))
         << narrow(seen);
     ASSERT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
+
+    // The same shortcut asks again; Escape leaves it as typed.
+    ASSERT_TRUE(notepad.keyboard_back());
+    ASSERT_TRUE(press_keys("ctrl+a Delete"));
+    ASSERT_TRUE(type_as_user("ord "));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix: ord"), nullptr) << narrow(notepad.text());
+    ASSERT_TRUE(press_keys("Escape"));
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix: ord").empty(); }, kPatience));
+    ASSERT_TRUE(notepad.keyboard_back());
+    ASSERT_TRUE(type_as_user("x"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"ord x"; }, kPatience)) << narrow(seen);
+    EXPECT_TRUE(counted(2)) << read_file(data_file_);
 }
 
 // The caret variable leaves the caret inside the text, and Backspace right after an expansion takes
