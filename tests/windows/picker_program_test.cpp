@@ -1,5 +1,5 @@
-// The picker, fill-in forms, the caret variable and undo in the whole brevix.exe under wine, typed to
-// in Notepad as a user would.
+// The picker, fill-in forms, the caret variable, undo, a switched-off category and a taken chord in the
+// whole brevix.exe under wine, typed to in Notepad as a user would.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,22 @@ namespace {
 
 const std::wstring kBrevix = widen(BREVIX_EXE);
 
+// A system-wide chord registered for as long as this lives.
+class HeldChord {
+public:
+    HeldChord(UINT modifiers, UINT key) : held_(RegisterHotKey(nullptr, kId, modifiers, key)) {}
+    ~HeldChord() {
+        if (held_) UnregisterHotKey(nullptr, kId);
+    }
+    HeldChord(const HeldChord&) = delete;
+    HeldChord& operator=(const HeldChord&) = delete;
+    bool held() const { return held_; }
+
+private:
+    static constexpr int kId = 1;
+    bool held_;
+};
+
 class PickerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +41,8 @@ protected:
                                "{\"snippets\": {\"General\": {"
                                "\"sig\": \"Best regards, Ann\", "
                                "\"ord\": \"Dear (input:Name), order (input:No). Thanks, (input:Name)\", "
-                               "\"cur\": \"(<(cursor)>)\"}}, \"expansions\": 0}"));
+                               "\"cur\": \"(<(cursor)>)\"}, "
+                               "\"Personal\": {\"home\": \"12 Elm Road\"}}, \"expansions\": 0}"));
     }
     void TearDown() override {
         DeleteFileW(data_file_.c_str());
@@ -141,6 +158,26 @@ TEST_F(PickerProgramTest, TheCaretAndUndoInNotepad) {
     ASSERT_TRUE(wait_until([&] { return counted(3); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(press_keys("BackSpace"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"sig"; }, kPatience)) << narrow(seen);
+}
+
+// A category switched off in the settings keeps its shortcuts from expanding, and a chord another
+// program holds is told in a box while expansion goes on.
+TEST_F(PickerProgramTest, ASwitchedOffCategoryAndATakenChordInNotepad) {
+    ASSERT_TRUE(write_file(settings_file_, "switched off = \"Personal\"\n"));
+    // Held by this process first, as another program would hold it.
+    const HeldChord chord(MOD_CONTROL | MOD_ALT, VK_SPACE);
+    ASSERT_TRUE(chord.held());
+    Program brevix(kBrevix, L"--enable");
+    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
+    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 2; }, kPatience))
+        << "no box about the taken chord";
+    Notepad notepad;
+    ASSERT_TRUE(expanding(notepad));
+    ASSERT_TRUE(type_as_user("home sig "));
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"home Best regards, Ann "; }, kPatience))
+        << narrow(seen);
+    EXPECT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
 }
 
 }  // namespace
