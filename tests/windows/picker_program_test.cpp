@@ -1,5 +1,5 @@
-// The picker, fill-in forms, the caret variable and undo in the whole brevix.exe under wine, typed to
-// in Notepad as a user would.
+// The picker, fill-in forms, the caret variable, undo, a switched-off category and a taken chord in the
+// whole brevix.exe under wine, typed to in Notepad as a user would.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +13,22 @@ namespace {
 
 const std::wstring kBrevix = widen(BREVIX_EXE);
 
+// A system-wide chord registered for as long as this lives.
+class HeldChord {
+public:
+    HeldChord(UINT modifiers, UINT key) : held_(RegisterHotKey(nullptr, kId, modifiers, key)) {}
+    ~HeldChord() {
+        if (held_) UnregisterHotKey(nullptr, kId);
+    }
+    HeldChord(const HeldChord&) = delete;
+    HeldChord& operator=(const HeldChord&) = delete;
+    bool held() const { return held_; }
+
+private:
+    static constexpr int kId = 1;
+    bool held_;
+};
+
 class PickerProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,7 +41,8 @@ protected:
                                "{\"snippets\": {\"General\": {"
                                "\"sig\": \"Best regards, Ann\", "
                                "\"ord\": \"Dear (input:Name), order (input:No). Thanks, (input:Name)\", "
-                               "\"cur\": \"(<(cursor)>)\"}}, \"expansions\": 0}"));
+                               "\"cur\": \"(<(cursor)>)\"}, "
+                               "\"Personal\": {\"home\": \"12 Elm Road\"}}, \"expansions\": 0}"));
     }
     void TearDown() override {
         DeleteFileW(data_file_.c_str());
@@ -75,17 +92,20 @@ TEST_F(PickerProgramTest, TheChordFindsAForgottenTextAndPutsItIntoNotepad) {
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann"; }, kPatience))
         << narrow(seen);
 
+    ASSERT_TRUE(notepad.keyboard_back());
     ASSERT_TRUE(press_keys("ctrl+alt+space"));
     ASSERT_NE(brevix.wait_for_window(L"Brevix Picker"), nullptr);
     ASSERT_TRUE(press_keys("Escape"));
     ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix Picker").empty(); }, kPatience));
+    ASSERT_TRUE(notepad.keyboard_back());
     ASSERT_TRUE(type_as_user("!"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"Hi Best regards, Ann!"; }, kPatience))
         << narrow(seen);
     EXPECT_NE(read_file(data_file_).find("\"expansions\": 1"), std::string::npos) << read_file(data_file_);
 }
 
-// A text with a field used twice asks once per field, and the filled text replaces the shortcut.
+// A text with a field used twice asks once per field, and the filled text replaces the shortcut; the
+// shortcut asks again next time, and Escape leaves it as typed.
 TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
     Program brevix(kBrevix, L"--enable");
     ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
@@ -103,6 +123,18 @@ TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
         wait_until([&] { return (seen = notepad.text()) == L"Dear Ann, order 42. Thanks, Ann "; }, kPatience))
         << narrow(seen);
     ASSERT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
+
+    // The same shortcut asks again; Escape leaves it as typed.
+    ASSERT_TRUE(notepad.keyboard_back());
+    ASSERT_TRUE(press_keys("ctrl+a Delete"));
+    ASSERT_TRUE(type_as_user("ord "));
+    ASSERT_NE(brevix.wait_for_window(L"Brevix: ord"), nullptr) << narrow(notepad.text());
+    ASSERT_TRUE(press_keys("Escape"));
+    ASSERT_TRUE(wait_until([&] { return brevix.windows(L"Brevix: ord").empty(); }, kPatience));
+    ASSERT_TRUE(notepad.keyboard_back());
+    ASSERT_TRUE(type_as_user("x"));
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"ord x"; }, kPatience)) << narrow(seen);
+    EXPECT_TRUE(counted(2)) << read_file(data_file_);
 }
 
 // The caret variable leaves the caret inside the text, and Backspace right after an expansion takes
@@ -126,6 +158,26 @@ TEST_F(PickerProgramTest, TheCaretAndUndoInNotepad) {
     ASSERT_TRUE(wait_until([&] { return counted(3); }, kPatience)) << read_file(data_file_);
     ASSERT_TRUE(press_keys("BackSpace"));
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"sig"; }, kPatience)) << narrow(seen);
+}
+
+// A category switched off in the settings keeps its shortcuts from expanding, and a chord another
+// program holds is told in a box while expansion goes on.
+TEST_F(PickerProgramTest, ASwitchedOffCategoryAndATakenChordInNotepad) {
+    ASSERT_TRUE(write_file(settings_file_, "switched off = \"Personal\"\n"));
+    // Held by this process first, as another program would hold it.
+    const HeldChord chord(MOD_CONTROL | MOD_ALT, VK_SPACE);
+    ASSERT_TRUE(chord.held());
+    Program brevix(kBrevix, L"--enable");
+    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
+    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 2; }, kPatience))
+        << "no box about the taken chord";
+    Notepad notepad;
+    ASSERT_TRUE(expanding(notepad));
+    ASSERT_TRUE(type_as_user("home sig "));
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"home Best regards, Ann "; }, kPatience))
+        << narrow(seen);
+    EXPECT_TRUE(wait_until([&] { return counted(2); }, kPatience)) << read_file(data_file_);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "user_actions.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "screen.h"
@@ -104,6 +105,11 @@ TextProgram::TextProgram(const std::wstring& exe, const wchar_t* field_class, co
 
 bool TextProgram::focus() const {
     return click(field_, 100, 100);
+}
+
+bool TextProgram::keyboard_back() const {
+    const auto x_window = reinterpret_cast<std::uintptr_t>(GetPropW(window_, L"__wine_x11_whole_window"));
+    return x_window != 0 && run_unix("xdotool windowfocus --sync " + std::to_string(x_window)) == 0;
 }
 
 }  // namespace brevix::windows_e2e

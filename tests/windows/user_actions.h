@@ -34,6 +34,11 @@ public:
     std::wstring text() const { return edit_text(field_); }
     // Gives it the keyboard as a user does: a click into its text.
     bool focus() const;
+    // Without a window manager wine leaves the X focus on the root window when the window that had it
+    // goes (a closed Brevix form or picker), though Windows has made this program the foreground
+    // again: xdotool's keys would reach nobody. Puts the X focus back on its window, as a window
+    // manager would; the caret stays where it was.
+    bool keyboard_back() const;
 
 private:
     Program program_;
