@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
 #include "brevix_program.h"
@@ -45,6 +46,9 @@ protected:
                                "\"Personal\": {\"home\": \"12 Elm Road\"}}, \"expansions\": 0}"));
     }
     void TearDown() override {
+        // Both end before their files go, as a test's own would.
+        notepad_.reset();
+        brevix_.reset();
         DeleteFileW(data_file_.c_str());
         DeleteFileW(settings_file_.c_str());
     }
@@ -63,6 +67,14 @@ protected:
             kPatience);
     }
 
+    // brevix.exe started with expansion on, and Notepad with the keyboard, a shortcut expanded there.
+    bool start_expanding() {
+        brevix_ = std::make_unique<Program>(kBrevix, L"--enable");
+        if (brevix_->wait_for_window(L"Brevix") == nullptr) return false;
+        notepad_ = std::make_unique<Notepad>();
+        return expanding(*notepad_);
+    }
+
     // The count saved, which Brevix writes once a text is all in (the clipboard given back too): what
     // the user types next is not typed while Brevix still puts text in.
     bool counted(int expansions) const {
@@ -73,6 +85,8 @@ protected:
     std::wstring profile_;
     std::wstring data_file_;
     std::wstring settings_file_;
+    std::unique_ptr<Program> brevix_;
+    std::unique_ptr<Notepad> notepad_;
 };
 
 // Expansion off: the chord opens the picker over Notepad, a word of the text finds it, Enter puts it
@@ -107,10 +121,9 @@ TEST_F(PickerProgramTest, TheChordFindsAForgottenTextAndPutsItIntoNotepad) {
 // A text with a field used twice asks once per field, and the filled text replaces the shortcut; the
 // shortcut asks again next time, and Escape leaves it as typed.
 TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
-    Program brevix(kBrevix, L"--enable");
-    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
-    Notepad notepad;
-    ASSERT_TRUE(expanding(notepad));
+    ASSERT_TRUE(start_expanding());
+    Program& brevix = *brevix_;
+    Notepad& notepad = *notepad_;
     std::wstring seen;
 
     ASSERT_TRUE(type_as_user("ord "));
@@ -140,10 +153,8 @@ TEST_F(PickerProgramTest, AFormWithARepeatedFieldInNotepad) {
 // The caret variable leaves the caret inside the text, and Backspace right after an expansion takes
 // it back.
 TEST_F(PickerProgramTest, TheCaretAndUndoInNotepad) {
-    Program brevix(kBrevix, L"--enable");
-    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
-    Notepad notepad;
-    ASSERT_TRUE(expanding(notepad));
+    ASSERT_TRUE(start_expanding());
+    Notepad& notepad = *notepad_;
     std::wstring seen;
 
     ASSERT_TRUE(type_as_user("cur "));
@@ -167,12 +178,10 @@ TEST_F(PickerProgramTest, ASwitchedOffCategoryAndATakenChordInNotepad) {
     // Held by this process first, as another program would hold it.
     const HeldChord chord(MOD_CONTROL | MOD_ALT, VK_SPACE);
     ASSERT_TRUE(chord.held());
-    Program brevix(kBrevix, L"--enable");
-    ASSERT_NE(brevix.wait_for_window(L"Brevix"), nullptr);
-    EXPECT_TRUE(wait_until([&] { return brevix.windows(L"Brevix").size() == 2; }, kPatience))
+    ASSERT_TRUE(start_expanding());
+    EXPECT_TRUE(wait_until([&] { return brevix_->windows(L"Brevix").size() == 2; }, kPatience))
         << "no box about the taken chord";
-    Notepad notepad;
-    ASSERT_TRUE(expanding(notepad));
+    Notepad& notepad = *notepad_;
     ASSERT_TRUE(type_as_user("home sig "));
     std::wstring seen;
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == L"home Best regards, Ann "; }, kPatience))
