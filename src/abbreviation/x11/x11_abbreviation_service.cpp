@@ -65,7 +65,7 @@ Result<> X11AbbreviationService::start() {
     } else {
         // Connected for an insertion: the worker runs, so it takes the rules read now itself.
         auto rules = std::make_shared<LoadedAppRules>(load_app_rules(rules_file_));
-        post([this, rules] {
+        tasks_.post([this, rules] {
             take_rules(std::move(*rules), true);
             begin_watching();
         });
@@ -92,7 +92,7 @@ Result<> X11AbbreviationService::insert(Insertion insertion) {
         }
     }
     auto waiting = std::make_shared<Insertion>(std::move(insertion));
-    post([this, waiting] { perform_insertion(std::move(*waiting)); });
+    tasks_.post([this, waiting] { perform_insertion(std::move(*waiting)); });
     return {};
 }
 
@@ -100,26 +100,6 @@ void X11AbbreviationService::set_undo(bool on, Report on_undone) {
     std::lock_guard lock(undo_mutex_);
     undo_on_ = on;
     on_undone_ = std::move(on_undone);
-}
-
-void X11AbbreviationService::post(std::function<void()> task) {
-    {
-        std::lock_guard lock(tasks_mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    queue_.wake();
-}
-
-void X11AbbreviationService::run_tasks() {
-    std::vector<std::function<void()>> tasks;
-    {
-        std::lock_guard lock(tasks_mutex_);
-        tasks.swap(tasks_);
-    }
-    for (auto& task : tasks) {
-        if (stopping_) break;
-        task();
-    }
 }
 
 void X11AbbreviationService::take_rules(LoadedAppRules rules, bool report_broken) {
@@ -226,11 +206,8 @@ void X11AbbreviationService::close() {
     control_.reset();
     queue_.clear();
     queue_.acknowledge();
-    {
-        // An insertion not begun when Brevix stops is dropped with the connection.
-        std::lock_guard lock(tasks_mutex_);
-        tasks_.clear();
-    }
+    // An insertion not begun when Brevix stops is dropped with the connection.
+    tasks_.clear();
     undo_.end();
     running_ = false;
 }
@@ -240,7 +217,7 @@ void X11AbbreviationService::run() {
     while (!stopping_) {
         queue_.acknowledge();
         // After the acknowledgement, so that a task posted meanwhile is never left waiting.
-        run_tasks();
+        tasks_.run(stopping_);
         if (stopping_) break;
         while (auto event = queue_.try_pop()) {
             handle(*event);

@@ -22,6 +22,7 @@
 #include "paste_session.h"
 #include "record_listener.h"
 #include "selections.h"
+#include "task_queue.h"
 #include "text_injector.h"
 #include "x_error_trap.h"
 #include "x_grabs.h"
@@ -62,9 +63,6 @@ private:
     // Starts watching the keyboard on a connected service.
     Result<> watch(const std::string& display_name);
     void close();
-    // Runs `task` on the worker.
-    void post(std::function<void()> task);
-    void run_tasks();
     // Worker: what is known of the keyboard and the focus when watching begins.
     void begin_watching();
     void take_rules(LoadedAppRules rules, bool report_broken);
@@ -126,8 +124,8 @@ private:
     // Outlives stop(): it may hold the user's clipboard contents, given back after a paste.
     std::unique_ptr<Selections> selections_;
     std::thread worker_;
-    std::mutex tasks_mutex_;
-    std::vector<std::function<void()>> tasks_;
+    // What other threads ask of the worker: insertions, and the rules when watching begins.
+    TaskQueue tasks_{[this] { queue_.wake(); }};
     std::mutex undo_mutex_;
     bool undo_on_ = false;
     Report on_undone_;
