@@ -35,6 +35,8 @@ class Selection;
 class ShortcutRegistrar;
 class PickerControl;
 struct PickerItem;
+class DataFileFlow;
+class ImportExportFlow;
 class InsertionFlow;
 class SettingsFlow;
 class SettingsKeeper;
@@ -165,13 +167,6 @@ private:
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
     void _set_tab_order();
-    // Another expander's file, read: shows its preview and merges it as the user chose, or says why not.
-    void _import_other_expander(const QString& path, Result<OtherExpanderFile> read);
-    // Keeps the current category after the store took in the data file as another program changed it;
-    // the form keeps what it holds.
-    void _follow_reload();
-    // Hooks the boxes that tell about a data file changed outside; each is shown once its event is over.
-    void _follow_data_file();
     // Hands one shortcut to the service: nothing for a switched-off category, a question for a text
     // with fields.
     void _register(const QString& category, const QString& shortcut, const QString& text);
@@ -211,9 +206,10 @@ private:
     PickerControl* picker_ = nullptr;
     std::unique_ptr<InsertionFlow> insertion_flow_;
     std::unique_ptr<SettingsFlow> settings_flow_;
+    std::unique_ptr<ImportExportFlow> import_export_flow_;
+    DataFileFlow* data_file_flow_ = nullptr;
     // Hands the shortcuts to the service, in slices when there are many.
     ShortcutRegistrar* registrar_ = nullptr;
-    bool unreadable_told_ = false;
     bool quitting_ = false;
     bool fitted_to_screen_ = false;
     bool count_save_failure_shown_ = false;
