@@ -15,14 +15,13 @@
 #include <utility>
 
 #include "app/data_file_flow.h"
+#include "app/expansion_flow.h"
 #include "app/import_export_flow.h"
 #include "app/insertion_flow.h"
 #include "app/picker_control.h"
 #include "app/settings_flow.h"
 #include "app/settings_keeper.h"
-#include "app/shortcut_registrar.h"
 #include "app/user_messages.h"
-#include "expansion/fill_in.h"
 #include "store/settings_file.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
@@ -84,48 +83,28 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
 
     _build_ui();
 
-    registrar_ = new ShortcutRegistrar([this](const QString& category, const QString& shortcut,
-                                              const QString& text) { _register(category, shortcut, text); },
-                                       this);
+    expansion_flow_ = new ExpansionFlow(*this, *service_, *dialogs_, *store_, *settings_, *insertion_flow_,
+                                        clock_, [this] { _apply_switch_look(); });
 
-    // The widgets follow the store and the selection themselves; what is left is what a change of the
-    // store means for the selection and the registrations.
+    // The widgets follow the store and the selection themselves, the registrations follow the store in
+    // the expansion flow; what is left is what a change of the store means for the selection.
     connect(store_, &SnippetStore::category_renamed, selection_, &Selection::follow_rename);
     connect(store_, &SnippetStore::category_removed, selection_,
             [this] { selection_->set_current_category(kGeneralCategory); });
-    connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
-    connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
     connect(store_, &SnippetStore::category_renamed, settings_, &SettingsKeeper::follow_rename);
     connect(store_, &SnippetStore::category_removed, settings_, &SettingsKeeper::forget_category);
     connect(settings_, &SettingsKeeper::changed, this, &BrevixApp::_apply_settings);
     _apply_settings();
-    import_export_flow_ = std::make_unique<ImportExportFlow>(*this, *dialogs_, *store_, *registrar_);
+    import_export_flow_ =
+        std::make_unique<ImportExportFlow>(*this, *dialogs_, *store_, expansion_flow_->registrar());
     data_file_flow_ = new DataFileFlow(*this, *dialogs_, *store_, *selection_, *settings_);
     data_file_flow_->follow();
-}
-
-void BrevixApp::_register(const QString& category, const QString& shortcut, const QString& text) {
-    if (settings_->settings().switched_off.contains(category)) return;
-    if (!fill_in_labels(text.toStdU32String()).empty()) {
-        service_->register_asking(shortcut.toStdU32String(), [this, shortcut, text](TypedWord typed) {
-            post([this, shortcut, text, typed = std::move(typed)] {
-                insertion_flow_->ask_fill_in(shortcut, text, typed);
-            });
-        });
-        return;
-    }
-    // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday still types
-    // today's date.
-    service_->register_abbreviation(
-        shortcut.toStdU32String(),
-        [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
-        [this] { post([this] { _count_expansion(); }); });
 }
 
 void BrevixApp::_apply_settings() {
     const Settings& settings = settings_->settings();
     service_->set_ending_keys(ending_key_set(settings.ending_keys));
-    service_->set_undo(settings.undo, [this] { post([this] { _take_back_expansion(); }); });
+    service_->set_undo(settings.undo, [this] { post([this] { expansion_flow_->take_back_expansion(); }); });
     const bool registrations_change = selection_->switched_off() != settings.switched_off;
     selection_->set_switched_off(settings.switched_off);
     if (registrations_change) _restart_listener();
@@ -137,13 +116,6 @@ void BrevixApp::open_settings() {
 
 void BrevixApp::switch_category(const QString& name, bool on) {
     settings_flow_->switch_category(name, on);
-}
-
-void BrevixApp::_take_back_expansion() {
-    const StoreResult result = store_->take_back_expansion();
-    if (result || count_save_failure_shown_) return;
-    count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
 }
 
 void BrevixApp::_offer_conflict_copies() {
@@ -253,7 +225,7 @@ void BrevixApp::_set_tab_order() {
 }
 
 void BrevixApp::_apply_switch_look() {
-    const SwitchLook look = switch_look(active_);
+    const SwitchLook look = switch_look(active());
     toolbar_->show_switch(look);
     header_->show_switch(look);
 }
@@ -282,6 +254,11 @@ void BrevixApp::showEvent(QShowEvent* event) {
     // small screen lacks, so the form stays whole on it.
     if (!std::exchange(fitted_to_screen_, true)) fit_to_screen(*this, theme::kWindowSize);
     QWidget::showEvent(event);
+}
+
+bool BrevixApp::active() const {
+    // The switch is drawn while the window is built, before the flow exists.
+    return expansion_flow_ && expansion_flow_->active();
 }
 
 const QString& BrevixApp::current_category() const {
@@ -322,8 +299,7 @@ void BrevixApp::show_again() {
 
 void BrevixApp::force_quit() {
     if (quitting_) return;
-    registrar_->stop();
-    service_->stop();
+    expansion_flow_->quit();
     quitting_ = true;
     hide();
     deleteLater();
@@ -439,49 +415,19 @@ void BrevixApp::import_snippets() {
 }
 
 void BrevixApp::toggle_active() {
-    if (active_) {
-        active_ = false;
-        _apply_switch_look();
-        // Off means the keyboard is no longer watched at all, not only that nothing is registered.
-        registrar_->stop();
-        service_->stop();
-    } else {
-        active_ = true;
-        _apply_switch_look();
-        _start_listener();
-    }
+    expansion_flow_->toggle();
 }
 
 void BrevixApp::_start_listener() {
-    if (Result<> started = service_->start(); !started) {
-        // Staying "on" while nothing can expand would report a failure as success.
-        active_ = false;
-        _apply_switch_look();
-        dialogs_->warning(this, kTitle, switch_on_failed_text(started.error()));
-        return;
-    }
-    // Problems come while the user types in another program.
-    service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] { show_passive_warning(this, kTitle, text); });
-    });
-    service_->remove_all();
-    registrar_->start(snippets());
+    expansion_flow_->start();
 }
 
 void BrevixApp::_restart_listener() {
-    // An import that ends while quitting is applied, but must not start the stopped service again.
-    if (!active_ || quitting_) return;
-    service_->remove_all();
-    _start_listener();
+    expansion_flow_->restart();
 }
 
 void BrevixApp::_count_expansion() {
-    const StoreResult result = store_->count_expansion();
-    if (result) return;
-    // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
-    if (count_save_failure_shown_) return;
-    count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
+    expansion_flow_->count_expansion();
 }
 
 }  // namespace brevix
