@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kMostTyped = 100;
 // A typed text is sent in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedChunk = 100;
-// How long the clipboard's owner has to give its text for a text's clipboard mark.
-constexpr std::chrono::milliseconds kClipboardWait{750};
 
 }  // namespace
 
@@ -38,7 +36,8 @@ Inserter::Inserted Inserter::insert(Fire& fire, const AppRule& rule, const Focus
                                     KeyboardGrab& grab, const std::function<bool()>& still_wanted) {
     const InsertMethod method = rule.method.value_or(InsertMethod::kAuto);
     // The clipboard is read before a paste lends it.
-    PlacedText placed = place_marks(fire.text, [&] { return selections_.clipboard_text(kClipboardWait); });
+    PlacedText placed =
+        place_marks(fire.text, [&] { return selections_.clipboard_text(deadlines_.clipboard_mark); });
     fire.text = std::move(placed.text);
     bool typed = method == InsertMethod::kType;
     if (method == InsertMethod::kAuto) {
