@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace brevix::x11 {
 

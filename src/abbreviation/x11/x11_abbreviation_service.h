@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "abbreviation/service_base.h"
 #include "abbreviation/undo_chance.h"
@@ -21,7 +20,6 @@
 #include "input_event.h"
 #include "inserter.h"
 #include "keyboard_layout.h"
-#include "paste_session.h"
 #include "record_listener.h"
 #include "selections.h"
 #include "task_queue.h"
