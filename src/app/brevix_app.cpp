@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,20 +14,15 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/import_task.h"
+#include "app/data_file_flow.h"
+#include "app/expansion_flow.h"
+#include "app/import_export_flow.h"
 #include "app/insertion_flow.h"
-#include "app/off_ui_thread.h"
 #include "app/picker_control.h"
 #include "app/settings_flow.h"
 #include "app/settings_keeper.h"
-#include "app/shortcut_registrar.h"
-#include "app/sync_messages.h"
 #include "app/user_messages.h"
-#include "expansion/fill_in.h"
-#include "store/backup_file.h"
-#include "store/file_access.h"
 #include "store/settings_file.h"
-#include "store/sync_conflicts.h"
 #include "ui/category_list_view.h"
 #include "ui/category_names.h"
 #include "ui/category_sidebar.h"
@@ -89,46 +83,28 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
 
     _build_ui();
 
-    registrar_ = new ShortcutRegistrar([this](const QString& category, const QString& shortcut,
-                                              const QString& text) { _register(category, shortcut, text); },
-                                       this);
+    expansion_flow_ = new ExpansionFlow(*this, *service_, *dialogs_, *store_, *settings_, *insertion_flow_,
+                                        clock_, [this] { _apply_switch_look(); });
 
-    // The widgets follow the store and the selection themselves; what is left is what a change of the
-    // store means for the selection and the registrations.
+    // The widgets follow the store and the selection themselves, the registrations follow the store in
+    // the expansion flow; what is left is what a change of the store means for the selection.
     connect(store_, &SnippetStore::category_renamed, selection_, &Selection::follow_rename);
     connect(store_, &SnippetStore::category_removed, selection_,
             [this] { selection_->set_current_category(kGeneralCategory); });
-    connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
-    connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
     connect(store_, &SnippetStore::category_renamed, settings_, &SettingsKeeper::follow_rename);
     connect(store_, &SnippetStore::category_removed, settings_, &SettingsKeeper::forget_category);
     connect(settings_, &SettingsKeeper::changed, this, &BrevixApp::_apply_settings);
     _apply_settings();
-    _follow_data_file();
-}
-
-void BrevixApp::_register(const QString& category, const QString& shortcut, const QString& text) {
-    if (settings_->settings().switched_off.contains(category)) return;
-    if (!fill_in_labels(text.toStdU32String()).empty()) {
-        service_->register_asking(shortcut.toStdU32String(), [this, shortcut, text](TypedWord typed) {
-            post([this, shortcut, text, typed = std::move(typed)] {
-                insertion_flow_->ask_fill_in(shortcut, text, typed);
-            });
-        });
-        return;
-    }
-    // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday still types
-    // today's date.
-    service_->register_abbreviation(
-        shortcut.toStdU32String(),
-        [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
-        [this] { post([this] { _count_expansion(); }); });
+    import_export_flow_ =
+        std::make_unique<ImportExportFlow>(*this, *dialogs_, *store_, expansion_flow_->registrar());
+    data_file_flow_ = new DataFileFlow(*this, *dialogs_, *store_, *selection_, *settings_);
+    data_file_flow_->follow();
 }
 
 void BrevixApp::_apply_settings() {
     const Settings& settings = settings_->settings();
     service_->set_ending_keys(ending_key_set(settings.ending_keys));
-    service_->set_undo(settings.undo, [this] { post([this] { _take_back_expansion(); }); });
+    service_->set_undo(settings.undo, [this] { post([this] { expansion_flow_->take_back_expansion(); }); });
     const bool registrations_change = selection_->switched_off() != settings.switched_off;
     selection_->set_switched_off(settings.switched_off);
     if (registrations_change) _restart_listener();
@@ -142,70 +118,8 @@ void BrevixApp::switch_category(const QString& name, bool on) {
     settings_flow_->switch_category(name, on);
 }
 
-void BrevixApp::_take_back_expansion() {
-    const StoreResult result = store_->take_back_expansion();
-    if (result || count_save_failure_shown_) return;
-    count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
-}
-
-void BrevixApp::_follow_data_file() {
-    // A reload may come within a rename, whose own signals move the selection first.
-    connect(store_, &SnippetStore::reloaded_from_disk, this, [this] { post([this] { _follow_reload(); }); });
-    connect(store_, &SnippetStore::conflicts_merged, this, [this](std::size_t conflicts) {
-        post([this, conflicts] { dialogs_->information(this, kTitle, conflicts_merged_text(conflicts)); });
-    });
-    connect(store_, &SnippetStore::data_file_restored, this, [this] {
-        post([this] { dialogs_->warning(this, kTitle, data_file_restored_text(data_file())); });
-    });
-    connect(store_, &SnippetStore::data_file_unreadable, this, [this](const LoadedData& report) {
-        post([this, report] {
-            dialogs_->warning(this, kTitle, changed_file_unreadable_text(report, data_file()));
-        });
-    });
-    store_->watch_data_file();
-}
-
-void BrevixApp::_follow_reload() {
-    if (snippets().contains(current_category())) return;
-    const QString fallback = snippets().contains(kGeneralCategory) || snippets().empty()
-                                 ? kGeneralCategory
-                                 : snippets().begin()->first;
-    selection_->set_current_category(fallback);
-}
-
 void BrevixApp::_offer_conflict_copies() {
-    const QStringList copies = sync_conflict_copies(data_file());
-    if (copies.isEmpty()) return;
-    if (dialogs_->choose(this, kTitle, conflict_copies_text(copies), conflict_copies_choices()) !=
-        kMergeConflictCopies) {
-        return;
-    }
-    int merged = 0;
-    std::size_t conflicts = 0;
-    QStringList unreadable;
-    for (const QString& copy : copies) {
-        const FileBytes bytes = read_regular_file(copy);
-        const Result<ParsedData> parsed =
-            bytes ? parse_data_file(*bytes) : Result<ParsedData>(fail(bytes.error()));
-        if (!parsed) {
-            unreadable << QStringLiteral("%1: %2").arg(QFileInfo(copy).fileName(),
-                                                       QString::fromStdString(parsed.error()));
-            continue;
-        }
-        const Result<std::size_t> result = store_->merge_other_copy(parsed->snippets, parsed->expansions);
-        if (!result) {
-            dialogs_->error(
-                this, kTitle,
-                not_saved_text(
-                    QStringLiteral("The copy %1 could not be merged:").arg(QFileInfo(copy).fileName()),
-                    result.error()));
-            return;
-        }
-        ++merged;
-        conflicts += *result;
-    }
-    dialogs_->information(this, kTitle, conflict_copies_merged_text(merged, conflicts, unreadable));
+    data_file_flow_->offer_conflict_copies();
 }
 
 BrevixApp::~BrevixApp() {
@@ -311,7 +225,7 @@ void BrevixApp::_set_tab_order() {
 }
 
 void BrevixApp::_apply_switch_look() {
-    const SwitchLook look = switch_look(active_);
+    const SwitchLook look = switch_look(active());
     toolbar_->show_switch(look);
     header_->show_switch(look);
 }
@@ -323,21 +237,7 @@ bool BrevixApp::_saved(const StoreResult& result, const QString& heading) {
 }
 
 void BrevixApp::_warn_unreadable_data() {
-    if (std::exchange(unreadable_told_, true)) return;
-    if (!settings_->load_warning().isEmpty()) dialogs_->warning(this, kTitle, settings_->load_warning());
-    const LoadedData& report = store_->load_report();
-    if (const QString dropped = load_warning_text(report, data_file()); !dropped.isEmpty())
-        dialogs_->warning(this, kTitle, dropped);
-    if (!report.unreadable) return;
-    const QString text = unreadable_data_text(report, data_file());
-    if (!report.unreadable_copy.isEmpty()) {
-        dialogs_->warning(this, kTitle, text);
-        return;
-    }
-    // No copy could be made, so the first save would destroy whatever the file still holds.
-    const int choice = dialogs_->choose(this, kTitle, text, unreadable_data_choices());
-    store_->set_saving(choice == kReplaceUnreadableData ? SnippetStore::Saving::kOn
-                                                        : SnippetStore::Saving::kHeld);
+    data_file_flow_->warn_unreadable_data();
 }
 
 void BrevixApp::closeEvent(QCloseEvent* event) {
@@ -354,6 +254,11 @@ void BrevixApp::showEvent(QShowEvent* event) {
     // small screen lacks, so the form stays whole on it.
     if (!std::exchange(fitted_to_screen_, true)) fit_to_screen(*this, theme::kWindowSize);
     QWidget::showEvent(event);
+}
+
+bool BrevixApp::active() const {
+    // The switch is drawn while the window is built, before the flow exists.
+    return expansion_flow_ && expansion_flow_->active();
 }
 
 const QString& BrevixApp::current_category() const {
@@ -394,8 +299,7 @@ void BrevixApp::show_again() {
 
 void BrevixApp::force_quit() {
     if (quitting_) return;
-    registrar_->stop();
-    service_->stop();
+    expansion_flow_->quit();
     quitting_ = true;
     hide();
     deleteLater();
@@ -503,114 +407,27 @@ void BrevixApp::_delete_row(const QString& shortcut, const QString& expansion) {
 }
 
 void BrevixApp::export_snippets() {
-    const QString path = dialogs_->save_file(this, QStringLiteral("Export Shortcuts"), export_file_filter(),
-                                             QStringLiteral("brevix_backup.json"), QStringLiteral("json"));
-    if (path.isEmpty()) return;
-    // A backup lacks the data file's wrapper and count: written over the data file, it would read
-    // back at the next start as no shortcuts at all.
-    if (is_same_file(path, data_file())) {
-        dialogs_->error(this, kTitle, export_over_data_file_text(path));
-        return;
-    }
-    const std::optional<QByteArray> csv = csv_export_bytes(path, snippets());
-    if (const Result<> written = write_file_atomically(path, csv ? *csv : backup_file_bytes(snippets()));
-        !written) {
-        dialogs_->error(this, kTitle, export_failed_text(written.error()));
-        return;
-    }
-    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts exported to:\n%1").arg(path));
+    import_export_flow_->export_snippets();
 }
 
 void BrevixApp::import_snippets() {
-    const QString title = QStringLiteral("Import Shortcuts");
-    const QString folder_entry = import_folder_entry();
-    const QString path = folder_entry.isEmpty()
-                             ? dialogs_->open_file(this, title, import_file_filter())
-                             : dialogs_->open_file_or_folder(this, title, import_file_filter(), folder_entry);
-    if (path.isEmpty()) return;
-    // Telling another expander's file from a backup, and parsing it, may take a while.
-    std::optional<Result<OtherExpanderFile>> other;
-    if (!run_off_ui_thread([&other, &path] { other = read_other_expander(path); })) return;
-    if (other) {
-        _import_other_expander(path, std::move(*other));
-        return;
-    }
-    // Read, merged and saved on a worker thread, so a large file neither freezes the window nor blocks
-    // Cancel; the progress stays until the imported shortcuts are registered too.
-    const ImportOutcome outcome = import_backup_in_background(path, *store_, *make_qt_import_progress(this),
-                                                              [this] { return registrar_->idle(); });
-    if (outcome.kind == ImportOutcome::Kind::kCancelled) return;  // nothing changed
-    if (outcome.kind != ImportOutcome::Kind::kImported) {
-        dialogs_->error(this, kTitle, import_failed_text(outcome));
-        return;
-    }
-    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
-}
-
-void BrevixApp::_import_other_expander(const QString& path, Result<OtherExpanderFile> read) {
-    if (!read) {
-        dialogs_->error(this, kTitle, other_expander_failed_text(read.error()));
-        return;
-    }
-    ImportPreview preview = make_import_preview(snippets(), std::move(read->categories));
-    preview.source = path;
-    preview.kind_name = read->kind_name;
-    preview.untypable = std::move(read->untypable);
-    preview.not_carried_over = std::move(read->not_carried_over);
-    const std::optional<std::vector<ClashChoice>> choices = dialogs_->preview_import(this, preview);
-    if (!choices) return;
-    // One transaction: saved, then applied and registered, or nothing at all.
-    if (!_saved(store_->import_categories(resolve_import(snippets(), preview, *choices)),
-                QStringLiteral("The shortcuts could not be imported:"))) {
-        return;
-    }
-    dialogs_->information(this, kTitle, QStringLiteral("Shortcuts imported successfully!"));
+    import_export_flow_->import_snippets();
 }
 
 void BrevixApp::toggle_active() {
-    if (active_) {
-        active_ = false;
-        _apply_switch_look();
-        // Off means the keyboard is no longer watched at all, not only that nothing is registered.
-        registrar_->stop();
-        service_->stop();
-    } else {
-        active_ = true;
-        _apply_switch_look();
-        _start_listener();
-    }
+    expansion_flow_->toggle();
 }
 
 void BrevixApp::_start_listener() {
-    if (Result<> started = service_->start(); !started) {
-        // Staying "on" while nothing can expand would report a failure as success.
-        active_ = false;
-        _apply_switch_look();
-        dialogs_->warning(this, kTitle, switch_on_failed_text(started.error()));
-        return;
-    }
-    // Problems come while the user types in another program.
-    service_->set_problem_report([this](const std::string& problem) {
-        post([this, text = QString::fromStdString(problem)] { show_passive_warning(this, kTitle, text); });
-    });
-    service_->remove_all();
-    registrar_->start(snippets());
+    expansion_flow_->start();
 }
 
 void BrevixApp::_restart_listener() {
-    // An import that ends while quitting is applied, but must not start the stopped service again.
-    if (!active_ || quitting_) return;
-    service_->remove_all();
-    _start_listener();
+    expansion_flow_->restart();
 }
 
 void BrevixApp::_count_expansion() {
-    const StoreResult result = store_->count_expansion();
-    if (result) return;
-    // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
-    if (count_save_failure_shown_) return;
-    count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
+    expansion_flow_->count_expansion();
 }
 
 }  // namespace brevix

@@ -32,9 +32,11 @@ class HeaderBar;
 class ShortcutListPanel;
 class ShortcutListView;
 class Selection;
-class ShortcutRegistrar;
 class PickerControl;
 struct PickerItem;
+class DataFileFlow;
+class ExpansionFlow;
+class ImportExportFlow;
 class InsertionFlow;
 class SettingsFlow;
 class SettingsKeeper;
@@ -130,7 +132,7 @@ public:
     // State. The map and the count are the store's, as saved; the rest is the selection's.
     const CategoryMap& snippets() const { return store_->snippets(); }
     ExpansionCount expansion_count() const { return store_->expansions(); }
-    bool active() const { return active_; }
+    bool active() const;
     Selection& selection() { return *selection_; }
     const QString& current_category() const;
     const QString& selected_key() const;
@@ -165,26 +167,13 @@ private:
     // The Delete key on a list row: loads it into the form, asks, then deletes as the Delete button does.
     void _delete_row(const QString& shortcut, const QString& expansion);
     void _set_tab_order();
-    // Another expander's file, read: shows its preview and merges it as the user chose, or says why not.
-    void _import_other_expander(const QString& path, Result<OtherExpanderFile> read);
-    // Keeps the current category after the store took in the data file as another program changed it;
-    // the form keeps what it holds.
-    void _follow_reload();
-    // Hooks the boxes that tell about a data file changed outside; each is shown once its event is over.
-    void _follow_data_file();
-    // Hands one shortcut to the service: nothing for a switched-off category, a question for a text
-    // with fields.
-    void _register(const QString& category, const QString& shortcut, const QString& text);
     // Hands the settings to the service and the views.
     void _apply_settings();
-    // The user's Backspace took the last expansion back.
-    void _take_back_expansion();
 
     SnippetStore* store_;
     SettingsKeeper* settings_;
     Selection* selection_;
     ObservableText* search_var_;
-    bool active_ = false;
     QSystemTrayIcon* tray_icon_ = nullptr;
     HeaderBar* header_ = nullptr;
     Toolbar* toolbar_ = nullptr;
@@ -211,12 +200,12 @@ private:
     PickerControl* picker_ = nullptr;
     std::unique_ptr<InsertionFlow> insertion_flow_;
     std::unique_ptr<SettingsFlow> settings_flow_;
-    // Hands the shortcuts to the service, in slices when there are many.
-    ShortcutRegistrar* registrar_ = nullptr;
-    bool unreadable_told_ = false;
+    std::unique_ptr<ImportExportFlow> import_export_flow_;
+    DataFileFlow* data_file_flow_ = nullptr;
+    // The switch, the registrations and the count.
+    ExpansionFlow* expansion_flow_ = nullptr;
     bool quitting_ = false;
     bool fitted_to_screen_ = false;
-    bool count_save_failure_shown_ = false;
 };
 
 }  // namespace brevix

@@ -376,10 +376,10 @@ private:
         }
         if (!collector_.add(category_, abbreviation, text)) return {};
         for (const QString& note : option_notes(o))
-            collector_.note(category_, stored_shortcut(abbreviation), note);
+            collector_.note(category_, normalized_shortcut(abbreviation), note);
         if (in_some_windows_)
             collector_.note(
-                category_, stored_shortcut(abbreviation),
+                category_, normalized_shortcut(abbreviation),
                 QStringLiteral("It works only in some windows (#If); Brevix expands it everywhere."));
         return {};
     }

@@ -169,8 +169,9 @@ Result<ForeignImport> read_autokey_folder(const QString& folder) {
             }
             if (!collector.add(category, abbreviation, carried.text)) continue;
             if (!carried.note.isEmpty())
-                collector.note(category, stored_shortcut(abbreviation), carried.note);
-            for (const QString& note : notes) collector.note(category, stored_shortcut(abbreviation), note);
+                collector.note(category, normalized_shortcut(abbreviation), carried.note);
+            for (const QString& note : notes)
+                collector.note(category, normalized_shortcut(abbreviation), note);
         }
         if (collector.too_large()) break;
     }

@@ -127,7 +127,7 @@ Result<ForeignImport> parse_beeftext_file(const QByteArray& bytes) {
             if (collector.too_large()) break;
             continue;
         }
-        if (!carried.note.isEmpty()) collector.note(category, stored_shortcut(shortcut), carried.note);
+        if (!carried.note.isEmpty()) collector.note(category, normalized_shortcut(shortcut), carried.note);
     }
     return std::move(collector).finish();
 }

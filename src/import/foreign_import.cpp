@@ -56,11 +56,6 @@ ImportKind kind_of_folder(const QString& path) {
     return yaml ? ImportKind::Espanso : ImportKind::Unknown;
 }
 
-QString capitals_problem(const QString& shortcut) {
-    if (shortcut == shortcut.toLower()) return {};
-    return QStringLiteral("It holds capitals: it expands only when typed exactly so.");
-}
-
 Result<ForeignImport> from_backup(const ParsedBackup& parsed) {
     if (parsed.kind == ParsedBackup::Kind::Invalid) return fail(parsed.error.toStdString());
     if (parsed.kind == ParsedBackup::Kind::DataFile)
@@ -73,9 +68,8 @@ Result<ForeignImport> from_backup(const ParsedBackup& parsed) {
     // A backup's shortcuts are taken as they stand.
     for (const auto& [category, shortcuts] : out.categories) {
         for (const auto& [shortcut, text] : shortcuts) {
-            QString problem = typing_problem_of(shortcut);
-            if (problem.isEmpty()) problem = capitals_problem(shortcut);
-            if (!problem.isEmpty()) out.untypable.push_back({category, shortcut, problem});
+            if (const QString problem = typing_problem_of(shortcut); !problem.isEmpty())
+                out.untypable.push_back({category, shortcut, problem});
         }
     }
     return out;

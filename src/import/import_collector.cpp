@@ -5,15 +5,16 @@
 
 namespace brevix {
 
-QString stored_shortcut(const QString& shortcut) {
-    return shortcut.trimmed().toLower();
-}
-
 QString typing_problem_of(const QString& shortcut) {
-    for (const QChar c : shortcut) {
-        if (c.isSpace())
+    switch (shortcut_flaw(shortcut)) {
+        case ShortcutFlaw::kNone:
+        case ShortcutFlaw::kEmpty:
+            return {};
+        case ShortcutFlaw::kWhiteSpace:
             return QStringLiteral(
                 "It holds white space, which ends a word as it is typed, so it never expands.");
+        case ShortcutFlaw::kCapitals:
+            return QStringLiteral("It holds capitals: it expands only when typed exactly so.");
     }
     return {};
 }
@@ -24,7 +25,7 @@ ImportCollector::ImportCollector(ImportKind kind) {
 
 bool ImportCollector::add(const QString& category, const QString& shortcut, const QString& text) {
     if (too_large_) return false;
-    const QString stored = stored_shortcut(shortcut);
+    const QString stored = normalized_shortcut(shortcut);
     if (stored.isEmpty()) {
         leave_out(category, shortcut, QStringLiteral("It has no shortcut, only white space."));
         return false;

@@ -4,12 +4,12 @@
 
 #include "base/result.h"
 #include "import/foreign_import.h"
+#include "store/shortcut_rules.h"
 
 namespace brevix {
 
-// A shortcut as the editor stores it: trimmed and in lower case.
-QString stored_shortcut(const QString& shortcut);
-// Why a stored shortcut cannot be typed as it stands, or an empty text when it can.
+// Why a shortcut cannot be typed as it stands (shortcut_flaw's white space or capitals), or an empty
+// text when it can. An empty shortcut never gets here from a parser: it is left out before.
 QString typing_problem_of(const QString& shortcut);
 
 // Gathers what a parser finds into a ForeignImport: normalises shortcuts, lists the untypable ones,

@@ -3,6 +3,7 @@
 
 #include "import/foreign_import.h"
 #include "import_fixtures.h"
+#include "store/shortcut_rules.h"
 
 namespace brevix {
 namespace {
@@ -61,6 +62,29 @@ TEST(ReadForeignImport, LeavesBackupsToTheStoreTakingThemAsTheyStand) {
     const auto data_file = read_foreign_import(dir.filePath("data.json"));
     ASSERT_FALSE(data_file.ok());
     EXPECT_NE(data_file.error().find("copy of Brevix's data file"), std::string::npos) << data_file.error();
+}
+
+TEST(ReadForeignImport, NamesAsUntypableWhatTheFormWouldRefuseAndNothingElse) {
+    // The import's preview and the list's warning mark follow one rule: no shortcut is named by one
+    // and not the other.
+    const char* const shortcuts[] = {"ok",   "\\u00fcber", "a\\tb", "a\\u00a0b", "\\u00c9t\\u00e9",
+                                     "Addr", "x1"};
+    QString json = QStringLiteral("{\"Work\": {");
+    for (const char* shortcut : shortcuts)
+        json += QStringLiteral("\"%1\": \"t\",").arg(QString::fromLatin1(shortcut));
+    json.chop(1);
+    json += QStringLiteral("}}");
+    QTemporaryDir dir;
+    testing::write_all(dir.filePath("b.json"), json.toUtf8());
+    const auto backup = read_foreign_import(dir.filePath("b.json"));
+    ASSERT_TRUE(backup.ok()) << backup.error();
+    QStringList named;
+    for (const auto& entry : backup->untypable) named << entry.shortcut;
+    QStringList refused;
+    for (const auto& [shortcut, text] : *backup->categories.find(QStringLiteral("Work")))
+        if (!typable_shortcut(shortcut)) refused << shortcut;
+    EXPECT_EQ(refused.size(), 4);
+    EXPECT_EQ(named, refused);
 }
 
 TEST(ReadForeignImport, RefusesWhatItCannotReadSayingWhy) {

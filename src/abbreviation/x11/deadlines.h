@@ -58,6 +58,8 @@ struct Deadlines {
     // The clipboard.
     // How long the owner of the user's contents may take to answer one request.
     ms owner_answer{500};
+    // How long that owner has to give its text for a text's clipboard mark, all requests together.
+    ms clipboard_mark{750};
     // A program that stops fetching a large item in pieces is given up after this.
     ms transfer{5000};
     // How long a clipboard manager may take to copy what Brevix holds when Brevix goes away.

@@ -2,28 +2,18 @@
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/record.h>
-#include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <utility>
-
-#include "abbreviation/placed_text.h"
-#include "x11_paste_actions.h"
+#include <vector>
 
 namespace brevix::x11 {
 
 namespace {
 
-// Texts up to this length whose characters all have keys are typed; longer ones are pasted.
-constexpr std::size_t kMostTyped = 100;
-// A typed text is sent in pieces of this size, with a look for a reason to stop between them.
-constexpr std::size_t kTypedChunk = 100;
-// How long the clipboard's owner has to give its text for a text's clipboard mark.
-constexpr std::chrono::milliseconds kClipboardWait{750};
 // The generation of a fire made for an insertion, which no removal of registrations makes stale.
 constexpr std::uint64_t kInsertion = UINT64_MAX;
 
@@ -65,7 +55,7 @@ Result<> X11AbbreviationService::start() {
     } else {
         // Connected for an insertion: the worker runs, so it takes the rules read now itself.
         auto rules = std::make_shared<LoadedAppRules>(load_app_rules(rules_file_));
-        post([this, rules] {
+        tasks_.post([this, rules] {
             take_rules(std::move(*rules), true);
             begin_watching();
         });
@@ -92,7 +82,7 @@ Result<> X11AbbreviationService::insert(Insertion insertion) {
         }
     }
     auto waiting = std::make_shared<Insertion>(std::move(insertion));
-    post([this, waiting] { perform_insertion(std::move(*waiting)); });
+    tasks_.post([this, waiting] { perform_insertion(std::move(*waiting)); });
     return {};
 }
 
@@ -100,26 +90,6 @@ void X11AbbreviationService::set_undo(bool on, Report on_undone) {
     std::lock_guard lock(undo_mutex_);
     undo_on_ = on;
     on_undone_ = std::move(on_undone);
-}
-
-void X11AbbreviationService::post(std::function<void()> task) {
-    {
-        std::lock_guard lock(tasks_mutex_);
-        tasks_.push_back(std::move(task));
-    }
-    queue_.wake();
-}
-
-void X11AbbreviationService::run_tasks() {
-    std::vector<std::function<void()>> tasks;
-    {
-        std::lock_guard lock(tasks_mutex_);
-        tasks.swap(tasks_);
-    }
-    for (auto& task : tasks) {
-        if (stopping_) break;
-        task();
-    }
 }
 
 void X11AbbreviationService::take_rules(LoadedAppRules rules, bool report_broken) {
@@ -180,6 +150,10 @@ Result<> X11AbbreviationService::connect(const std::string& display_name, bool f
         if (!selections) return fail(selections.error());
         selections_ = std::move(*selections);
     }
+    const auto report = [this](const std::string& problem) { report_problem(problem); };
+    control_events_ = std::make_unique<ControlEvents>(control, *layout_, sentinel_, xkb_event_base_, report);
+    inserter_ = std::make_unique<Inserter>(control, *injector_, *selections_, deadlines_, *control_events_,
+                                           queue_, stopping_, told_clipboard_, report);
     take_rules(load_app_rules(rules_file_), for_watching);
     XSync(control, False);
     stopping_ = false;
@@ -219,6 +193,8 @@ void X11AbbreviationService::close() {
     if (worker_.joinable()) worker_.join();
     // Disables the RECORD context and closes its connections: nothing of the keyboard is seen any more.
     record_.reset();
+    inserter_.reset();
+    control_events_.reset();
     if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
     injector_.reset();
     layout_.reset();
@@ -226,11 +202,8 @@ void X11AbbreviationService::close() {
     control_.reset();
     queue_.clear();
     queue_.acknowledge();
-    {
-        // An insertion not begun when Brevix stops is dropped with the connection.
-        std::lock_guard lock(tasks_mutex_);
-        tasks_.clear();
-    }
+    // An insertion not begun when Brevix stops is dropped with the connection.
+    tasks_.clear();
     undo_.end();
     running_ = false;
 }
@@ -240,14 +213,14 @@ void X11AbbreviationService::run() {
     while (!stopping_) {
         queue_.acknowledge();
         // After the acknowledgement, so that a task posted meanwhile is never left waiting.
-        run_tasks();
+        tasks_.run(stopping_);
         if (stopping_) break;
         while (auto event = queue_.try_pop()) {
             handle(*event);
             if (stopping_) break;
         }
         if (stopping_) break;
-        read_control_events();
+        control_events_->read();
 
         const auto now = Clock::now();
         if (ignore_until_ && now >= *ignore_until_) {
@@ -355,7 +328,7 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
         focus_left_ = false;
         focus_top_ = None;
     }
-    read_control_events();
+    control_events_->read();
     const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
     if (undo_.open()) {
         constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
@@ -399,79 +372,6 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     }
 }
 
-template <typename Send>
-Result<Delivery> X11AbbreviationService::send_ungrabbed(KeyboardGrab& grab, Send send,
-                                                        const FocusedWindow* target) {
-    Display* control = control_.get();
-    XErrorTrap trap(control);
-    {
-        // Other clients (another program typing, a test driver) wait while the keyboard is let go, so
-        // their keys cannot land inside the text, nor can the focus move while it is sent.
-        const ServerGrab server(control);
-        if (target && focused_window(control).window != target->window) return Delivery::kFocusMoved;
-        const bool held = grab.held();
-        grab.let_go();
-        send();
-        if (held) grab.take_again();
-    }
-    if (trap.failed()) return fail(trap.description());
-    return Delivery::kSent;
-}
-
-void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
-                                                         std::chrono::milliseconds repeat_delay) {
-    Display* control = control_.get();
-    {
-        const ServerGrab server(control);
-        // The sentinel goes to Brevix's own grab, so the program typed into never sees a key without a
-        // symbol (web pages would see an "Unidentified" key after every expansion); RECORD still does.
-        injector_->mark_end();
-        if (grab.held()) {
-            grab.let_go();
-            // Every key that reached the grab is in by now.
-            XSync(control, False);
-            drain_control_events();
-        }
-        // The keys typed meanwhile, in their order. A press of a key that is still down would be
-        // dropped by the server, so it is let go first.
-        char keys[32] = {};
-        XQueryKeymap(control, keys);
-        std::bitset<256> down;
-        for (int keycode = 0; keycode < 256; ++keycode) {
-            if (keys[keycode / 8] & (1 << (keycode % 8))) down.set(static_cast<std::size_t>(keycode));
-        }
-        // A key still down is let go before it is pressed again below; that release is no sign of lost
-        // events.
-        for (std::size_t keycode = 0; keycode < down.size(); ++keycode) {
-            if (down.test(keycode)) pressed_.set(keycode);
-        }
-        std::uint8_t last_release = 0;
-        replayed_presses_ = 0;
-        auto send = [&](std::uint8_t keycode, bool press) {
-            if (press) ++replayed_presses_;
-            XTestFakeKeyEvent(control, keycode, press,
-                              press ? press_delay(last_release, keycode, repeat_delay) : 0);
-            last_release = press ? 0 : keycode;
-        };
-        for (const HeldBackKey& key : held_back_) {
-            if (key.press && down.test(key.keycode)) send(key.keycode, false);
-            if (!key.press && !down.test(key.keycode)) continue;
-            send(key.keycode, key.press);
-            down.set(key.keycode, key.press);
-        }
-        held_back_.clear();
-        escape_pressed_ = false;
-    }
-    XSync(control, False);
-    read_control_events();
-}
-
-bool X11AbbreviationService::should_stop(const Fire& fire) {
-    read_control_events();
-    return stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress) ||
-           !still_wanted(fire);
-}
-
 bool X11AbbreviationService::still_wanted(const Fire& fire) const {
     return fire.generation == kInsertion || matcher_.is_current(fire);
 }
@@ -494,7 +394,7 @@ void X11AbbreviationService::perform(Fire fire) {
         return;
     }
     undo_.end();
-    read_control_events();
+    control_events_->read();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
@@ -507,36 +407,21 @@ void X11AbbreviationService::perform(Fire fire) {
     const AppRule rule = rules_.lookup(target.instance, target.window_class);
     const std::chrono::milliseconds repeat_delay = rule.deadlines(deadlines_).repeat_delay;
     injector_->set_repeat_delay(repeat_delay);
-    const InsertMethod method = rule.method.value_or(InsertMethod::kAuto);
-    Outcome outcome = Outcome::kStopped;
-    std::size_t caret_back = 0;
-    if (method == InsertMethod::kNever) {
+    Inserter::Inserted inserted;
+    if (rule.method.value_or(InsertMethod::kAuto) == InsertMethod::kNever) {
         matcher_.reset();
         if (inserting)
             report_problem("The program rules keep Brevix from putting text into " + target.program() + ".");
     } else {
-        // The clipboard is read before a paste lends it.
-        PlacedText placed =
-            place_marks(fire.text, [&] { return selections_->clipboard_text(kClipboardWait); });
-        fire.text = std::move(placed.text);
-        caret_back = placed.caret_back;
-        bool typed = method == InsertMethod::kType;
-        if (method == InsertMethod::kAuto) {
-            // The ending key is the user's own and is typed again as it was.
-            const std::size_t ending = fire.typed.empty() || fire.text.empty() ? 0 : 1;
-            const std::u32string_view words(fire.text.data(), fire.text.size() - ending);
-            injector_->read_keyboard();
-            typed = fire.text.size() <= kMostTyped &&
-                    words.find_first_of(U"\t\n") == std::u32string_view::npos &&
-                    injector_->on_keymap(fire.text);
-        }
-        outcome = typed ? type(fire, rule, target, true, grab) : paste(fire, rule, target, grab);
-        if (outcome == Outcome::kStopped && inserting)
+        inserted = inserter_->insert(fire, rule, target, grab, [&] { return still_wanted(fire); });
+        if (inserted.outcome == Outcome::kStopped && inserting)
             report_problem("Brevix stopped putting the text into " + target.program() +
                            " before it was all in.");
     }
+    const Outcome outcome = inserted.outcome;
+    const std::size_t caret_back = inserted.caret_back;
     if (outcome == Outcome::kDone) {
-        if (caret_back > 0) move_caret_back(caret_back, target, grab);
+        if (caret_back > 0) inserter_->move_caret_back(caret_back, target, grab);
         // After a caret moved into the text or a text that ends inside a word, what stands before the
         // caret is not a word start Brevix knows.
         if (caret_back > 0) {
@@ -554,24 +439,16 @@ void X11AbbreviationService::perform(Fire fire) {
     // that typed the shortcut back leaves it as typed, ending in white space.
     if (outcome == Outcome::kStopped || outcome == Outcome::kFailed) matcher_.lose_track();
     if (outcome == Outcome::kRestored) matcher_.reset();
-    release_keyboard_and_replay(grab, repeat_delay);
-    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
+    finish_insertion(grab, repeat_delay);
     if (outcome == Outcome::kDone && fire.report) fire.report();
 }
 
-void X11AbbreviationService::move_caret_back(std::size_t steps, const FocusedWindow& target,
-                                             KeyboardGrab& grab) {
-    bool moved = true;
-    const Result<Delivery> sent = send_ungrabbed(
-        grab,
-        [&] {
-            injector_->begin();
-            moved = injector_->move_left(steps);
-            injector_->end();
-        },
-        &target);
-    if (!sent || !moved)
-        report_problem("Brevix could not move the caret back into the text in " + target.program() + ".");
+void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
+    const Inserter::Replayed replayed = inserter_->release_keyboard_and_replay(grab, repeat_delay);
+    // A key still down was let go before it was pressed again; that release is no sign of lost events.
+    pressed_ |= replayed.down;
+    replayed_presses_ = replayed.presses;
+    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
 }
 
 void X11AbbreviationService::offer_undo(const Fire& fire, std::size_t caret_back) {
@@ -598,185 +475,16 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     const AppRule rule = rules_.lookup(target.instance, target.window_class);
     const std::chrono::milliseconds repeat_delay = rule.deadlines(deadlines_).repeat_delay;
     injector_->set_repeat_delay(repeat_delay);
-    bool keys = true;
-    // Where Backspaces must go apart, they go before the rest, as for an expansion.
-    std::size_t backspaces = back.backspaces;
-    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && backspaces > 0) {
-        const Result<Delivery> erased =
-            erase_through([&](const std::function<void()>& send) { return send_ungrabbed(grab, send); },
-                          control_.get(), *injector_, backspaces, gap);
-        keys = erased.ok();
-        backspaces = 0;
-    }
-    Result<std::size_t> missing = std::size_t{0};
-    const Result<Delivery> sent = send_ungrabbed(grab, [&] {
-        injector_->begin();
-        keys = keys && (backspaces == 0 || injector_->erase(backspaces)) &&
-               (back.deletes == 0 || injector_->erase_forward(back.deletes));
-        if (keys) missing = injector_->type(back.type_back);
-        injector_->end();
-    });
+    const bool taken = inserter_->take_back(back, rule, grab);
     // The shortcut typed back does not expand again with the next ending key.
     matcher_.lose_track();
-    release_keyboard_and_replay(grab, repeat_delay);
-    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
-    if (!sent || !keys || !missing || *missing > 0) {
+    finish_insertion(grab, repeat_delay);
+    if (!taken) {
         report_problem("Brevix could not take the expansion back in " + target.program() + ".");
         return true;
     }
     if (undone) undone();
     return true;
-}
-
-X11AbbreviationService::Outcome X11AbbreviationService::paste(const Fire& fire, const AppRule& rule,
-                                                              const FocusedWindow& target,
-                                                              KeyboardGrab& grab) {
-    X11PasteActions actions(
-        control_.get(), *selections_, *injector_,
-        [&](const std::function<void()>& keys) { return send_ungrabbed(grab, keys, &target); },
-        [&] { return user_moved_on(target); }, fire.text, fire.erase,
-        rule.paste_key.value_or(PasteKey::kCtrlV), rule.deadlines(deadlines_).backspace_gap);
-    PasteSession session(rule.deadlines(deadlines_));
-    switch (session.run(actions)) {
-        case PasteSession::State::kNotLent:
-            if (!told_clipboard_) {
-                told_clipboard_ = true;
-                report_problem(session.reason() +
-                               " Brevix types expansions instead of pasting them until it can.");
-            }
-            return type(fire, rule, target, false, grab);
-        case PasteSession::State::kStopped:
-            return Outcome::kStopped;
-        case PasteSession::State::kDone:
-            return Outcome::kDone;
-        default:
-            break;
-    }
-    switch (session.failure()) {
-        case PasteSession::Failure::kRefused:
-            report_problem("Brevix could not paste into " + target.program() + ": the X server refused (" +
-                           session.reason() + ").");
-            break;
-        case PasteSession::Failure::kNoPasteKey:
-            report_problem("Brevix could not paste into " + target.program() + ": no key pastes there.");
-            break;
-        default:
-            report_problem("Brevix could not paste into " + target.program() + ".");
-            break;
-    }
-    // A click may have moved the caret: what was erased is then not typed back somewhere else.
-    if (session.erased() && !queue_.holds(InputEvent::Kind::kButtonPress) && type_back(fire, target, grab))
-        return Outcome::kRestored;
-    return Outcome::kFailed;
-}
-
-bool X11AbbreviationService::type_back(const Fire& fire, const FocusedWindow& target, KeyboardGrab& grab) {
-    Result<std::size_t> typed = std::size_t{0};
-    const Result<Delivery> sent = send_ungrabbed(
-        grab,
-        [&] {
-            injector_->begin();
-            typed = injector_->type(fire.typed);
-            injector_->end();
-        },
-        &target);
-    return sent && *sent == Delivery::kSent && typed && *typed == 0;
-}
-
-bool X11AbbreviationService::user_moved_on(const FocusedWindow& target) {
-    read_control_events();
-    if (stopping_ || escape_pressed_ || queue_.holds(InputEvent::Kind::kButtonPress)) return true;
-    if (std::any_of(held_back_.begin(), held_back_.end(), [](const HeldBackKey& key) { return key.press; }))
-        return true;
-    if (target.window == None) return false;
-    Display* control = control_.get();
-    XErrorTrap trap(control);
-    XWindowAttributes attributes;
-    return !XGetWindowAttributes(control, target.window, &attributes) || trap.failed();
-}
-
-X11AbbreviationService::Outcome X11AbbreviationService::type(const Fire& fire, const AppRule& rule,
-                                                             const FocusedWindow& target,
-                                                             bool focus_just_read, KeyboardGrab& grab) {
-    std::size_t failed = 0;
-    // Where Backspaces must go apart, the erase goes before the text rather than in its first piece.
-    std::size_t erase_with_text = fire.erase;
-    if (const auto gap = rule.deadlines(deadlines_).backspace_gap; gap.count() > 0 && fire.erase > 0) {
-        const Result<Delivery> erased = erase_through(
-            [&](const std::function<void()>& keys) {
-                return send_ungrabbed(grab, keys, focus_just_read ? nullptr : &target);
-            },
-            control_.get(), *injector_, fire.erase, gap);
-        if (erased && *erased == Delivery::kFocusMoved) return Outcome::kStopped;
-        if (!erased) {
-            report_problem("Brevix could not type into " + target.program() + ": the X server refused (" +
-                           erased.error() + ").");
-            return Outcome::kFailed;
-        }
-        erase_with_text = 0;
-    }
-    const std::u32string_view text(fire.text);
-    for (std::size_t position = 0; position < text.size() || position == 0; position += kTypedChunk) {
-        if (position > 0 && should_stop(fire)) return Outcome::kStopped;
-        Result<std::size_t> typed = std::size_t{0};
-        const Result<Delivery> sent = send_ungrabbed(
-            grab,
-            [&] {
-                injector_->begin();
-                if (position == 0) injector_->erase(erase_with_text);
-                typed = injector_->type(text.substr(position, kTypedChunk));
-                injector_->end();
-            },
-            position > 0 || !focus_just_read ? &target : nullptr);
-        // The focus moved away before this piece: nothing is typed where the user no longer looks.
-        if (sent && *sent == Delivery::kFocusMoved) return Outcome::kStopped;
-        if (!typed || !sent) {
-            report_problem("Brevix could not type into " + target.program() + ": " +
-                           (!typed ? typed.error() : "the X server refused (" + sent.error() + ")."));
-            return Outcome::kFailed;
-        }
-        failed += *typed;
-        if (text.empty()) break;
-    }
-    if (failed) {
-        report_problem(std::to_string(failed) +
-                       " character(s) of an expansion could not be typed: the keyboard map has no key for "
-                       "them and none could be assigned.");
-    }
-    return Outcome::kDone;
-}
-
-void X11AbbreviationService::drain_control_events() {
-    Display* control = control_.get();
-    while (XPending(control)) {
-        XEvent event;
-        XNextEvent(control, &event);
-        if (event.type == MappingNotify) {
-            XRefreshKeyboardMapping(&event.xmapping);
-            layout_stale_ = true;
-        } else if (event.type == xkb_event_base_) {
-            layout_stale_ = true;
-        } else if (event.type == KeyPress || event.type == KeyRelease) {
-            // Only Brevix's own grab sends keys to this connection.
-            const auto keycode = static_cast<std::uint8_t>(event.xkey.keycode);
-            if (keycode == sentinel_) continue;
-            // Escape stops what is still to be typed; it is not passed on.
-            if (XkbKeycodeToKeysym(control, keycode, 0, 0) == XK_Escape) {
-                if (event.type == KeyPress) escape_pressed_ = true;
-                continue;
-            }
-            held_back_.push_back({event.type == KeyPress, keycode});
-        }
-    }
-}
-
-void X11AbbreviationService::read_control_events() {
-    drain_control_events();
-    if (layout_stale_) {
-        layout_stale_ = false;
-        if (!layout_->refresh())
-            report_problem("The keyboard layout could not be read again after it changed.");
-    }
 }
 
 }  // namespace brevix::x11

@@ -10,18 +10,19 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "abbreviation/service_base.h"
 #include "abbreviation/undo_chance.h"
 #include "app_rules.h"
+#include "control_events.h"
 #include "deadlines.h"
 #include "focused_window.h"
 #include "input_event.h"
+#include "inserter.h"
 #include "keyboard_layout.h"
-#include "paste_session.h"
 #include "record_listener.h"
 #include "selections.h"
+#include "task_queue.h"
 #include "text_injector.h"
 #include "x_error_trap.h"
 #include "x_grabs.h"
@@ -47,13 +48,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    // A key event that reached Brevix's own keyboard grab.
-    struct HeldBackKey {
-        bool press = false;
-        std::uint8_t keycode = 0;
-    };
-    // kRestored: the text did not arrive and the shortcut was typed back as it was.
-    enum class Outcome { kDone, kStopped, kFailed, kRestored };
+    using Outcome = Inserter::Outcome;
 
     // Connects and starts the worker, which types but does not watch yet. `for_watching`: called by
     // start, so a broken rules file is told (not for each insertion), and a server that lacks what
@@ -62,9 +57,6 @@ private:
     // Starts watching the keyboard on a connected service.
     Result<> watch(const std::string& display_name);
     void close();
-    // Runs `task` on the worker.
-    void post(std::function<void()> task);
-    void run_tasks();
     // Worker: what is known of the keyboard and the focus when watching begins.
     void begin_watching();
     void take_rules(LoadedAppRules rules, bool report_broken);
@@ -76,40 +68,17 @@ private:
     void start_new_word();
     // The keys that end a shortcut in the focused program, by its rule.
     EndingKeySet program_ending_keys();
-    // Types the shortcut and its ending key back where a failed paste erased them.
-    bool type_back(const Fire& fire, const FocusedWindow& target, KeyboardGrab& grab);
     // False for a fire whose registrations were removed since; insertions are always wanted.
     bool still_wanted(const Fire& fire) const;
     void perform(Fire fire);
     void perform_insertion(Insertion insertion);
-    // Goes back `steps` characters to where the text's caret mark stood.
-    void move_caret_back(std::size_t steps, const FocusedWindow& target, KeyboardGrab& grab);
     // Offers the chance to take `fire`'s text back, `caret_back` characters before its end.
     void offer_undo(const Fire& fire, std::size_t caret_back);
     // The user's Backspace came right after an expansion: takes the rest of it out, types the shortcut
     // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
     bool take_back(UndoChance::TakeBack back);
-    Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab);
-    // The user typed on, clicked, pressed Escape or closed the window; or Brevix stops.
-    bool user_moved_on(const FocusedWindow& target);
-    // `focus_just_read`: the focus was read right before, so the first piece need not look again.
-    Outcome type(const Fire& fire, const AppRule& rule, const FocusedWindow& target, bool focus_just_read,
-                 KeyboardGrab& grab);
-    // Lets go of Brevix's keyboard grab so that the keys sent by `send` reach the focused window,
-    // then takes the keyboard again; other clients wait meanwhile. Fails when the server refused a
-    // request; with `target`, nothing is sent when the focus is no longer there.
-    template <typename Send>
-    Result<Delivery> send_ungrabbed(KeyboardGrab& grab, Send send, const FocusedWindow* target = nullptr);
-    // Lets go of the keyboard and sends on the keys typed meanwhile, `repeat_delay` apart where one
-    // key follows itself.
-    void release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
-    // Escape, a click, the registrations removed (switching off), stopping or quitting.
-    bool should_stop(const Fire& fire);
-    // Reads what came on the control connection: keys that reached Brevix's grab, keymap changes.
-    void drain_control_events();
-    // drain_control_events(), then reads the keymap again if it changed. Never while Brevix holds the
-    // server: that goes over another connection, which would wait for the end of the grab for ever.
-    void read_control_events();
+    // Sends on the keys typed meanwhile, and ignores what is observed until Brevix's own burst ends.
+    void finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
 
     Deadlines deadlines_;
     std::mutex start_mutex_;
@@ -122,12 +91,14 @@ private:
     int xkb_event_base_ = 0;
     std::unique_ptr<KeyboardLayout> layout_;
     std::unique_ptr<TextInjector> injector_;
+    std::unique_ptr<ControlEvents> control_events_;
+    std::unique_ptr<Inserter> inserter_;
     std::unique_ptr<RecordListener> record_;
     // Outlives stop(): it may hold the user's clipboard contents, given back after a paste.
     std::unique_ptr<Selections> selections_;
     std::thread worker_;
-    std::mutex tasks_mutex_;
-    std::vector<std::function<void()>> tasks_;
+    // What other threads ask of the worker: insertions, and the rules when watching begins.
+    TaskQueue tasks_{[this] { queue_.wake(); }};
     std::mutex undo_mutex_;
     bool undo_on_ = false;
     Report on_undone_;
@@ -137,12 +108,10 @@ private:
     std::uint8_t sentinel_ = 0;
     std::optional<Clock::time_point> ignore_until_;
     std::bitset<256> pressed_;
-    bool layout_stale_ = false;
     // The top-level window the focus was last seen landing in (None: not known), and whether it left
     // since, to land where RECORD has not said yet.
     Window focus_top_ = None;
     bool focus_left_ = false;
-    std::vector<HeldBackKey> held_back_;
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;
@@ -150,7 +119,6 @@ private:
     bool grabbed_elsewhere_ = false;
     // The focused program's ending keys, looked up once a focus.
     std::optional<EndingKeySet> program_ends_;
-    bool escape_pressed_ = false;
     bool told_clipboard_ = false;
     UndoChance undo_;
 };

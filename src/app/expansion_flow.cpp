@@ -1,0 +1,127 @@
+#include "app/expansion_flow.h"
+
+#include <QMetaObject>
+#include <QWidget>
+#include <utility>
+
+#include "abbreviation/service.h"
+#include "app/insertion_flow.h"
+#include "app/settings_keeper.h"
+#include "app/shortcut_registrar.h"
+#include "app/user_messages.h"
+#include "expansion/fill_in.h"
+#include "store/snippet_store.h"
+#include "ui/dialogs.h"
+#include "ui/passive_warning.h"
+
+namespace brevix {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Brevix");
+
+}  // namespace
+
+ExpansionFlow::ExpansionFlow(QWidget& window, AbbreviationService& service, Dialogs& dialogs,
+                             SnippetStore& store, const SettingsKeeper& settings, InsertionFlow& insertions,
+                             std::function<Moment()> clock, std::function<void()> show_switch)
+    : QObject(&window),
+      window_(window),
+      service_(service),
+      dialogs_(dialogs),
+      store_(store),
+      settings_(settings),
+      insertions_(insertions),
+      clock_(std::move(clock)),
+      show_switch_(std::move(show_switch)),
+      registrar_(
+          new ShortcutRegistrar([this](const QString& category, const QString& shortcut,
+                                       const QString& text) { register_one(category, shortcut, text); },
+                                this)) {
+    connect(&store_, &SnippetStore::shortcuts_changed, this, &ExpansionFlow::restart);
+    connect(&store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
+}
+
+void ExpansionFlow::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void ExpansionFlow::register_one(const QString& category, const QString& shortcut, const QString& text) {
+    if (settings_.settings().switched_off.contains(category)) return;
+    if (!fill_in_labels(text.toStdU32String()).empty()) {
+        service_.register_asking(shortcut.toStdU32String(), [this, shortcut, text](TypedWord typed) {
+            post([this, shortcut, text, typed = std::move(typed)] {
+                insertions_.ask_fill_in(shortcut, text, typed);
+            });
+        });
+        return;
+    }
+    // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday still types
+    // today's date.
+    service_.register_abbreviation(
+        shortcut.toStdU32String(),
+        [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
+        [this] { post([this] { count_expansion(); }); });
+}
+
+void ExpansionFlow::toggle() {
+    if (active_) {
+        active_ = false;
+        show_switch_();
+        // Off means the keyboard is no longer watched at all, not only that nothing is registered.
+        registrar_->stop();
+        service_.stop();
+    } else {
+        active_ = true;
+        show_switch_();
+        start();
+    }
+}
+
+void ExpansionFlow::start() {
+    if (Result<> started = service_.start(); !started) {
+        // Staying "on" while nothing can expand would report a failure as success.
+        active_ = false;
+        show_switch_();
+        dialogs_.warning(&window_, kTitle, switch_on_failed_text(started.error()));
+        return;
+    }
+    // Problems come while the user types in another program.
+    service_.set_problem_report([this](const std::string& problem) {
+        post(
+            [this, text = QString::fromStdString(problem)] { show_passive_warning(&window_, kTitle, text); });
+    });
+    service_.remove_all();
+    registrar_->start(store_.snippets());
+}
+
+void ExpansionFlow::restart() {
+    // An import that ends while quitting is applied, but must not start the stopped service again.
+    if (!active_ || quitting_) return;
+    service_.remove_all();
+    start();
+}
+
+void ExpansionFlow::quit() {
+    registrar_->stop();
+    service_.stop();
+    quitting_ = true;
+}
+
+void ExpansionFlow::count_expansion() {
+    if (const StoreResult result = store_.count_expansion(); !result) tell_count_not_saved(result.error());
+}
+
+void ExpansionFlow::take_back_expansion() {
+    if (const StoreResult result = store_.take_back_expansion(); !result)
+        tell_count_not_saved(result.error());
+}
+
+void ExpansionFlow::tell_count_not_saved(const std::string& error) {
+    // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
+    if (count_save_failure_shown_) return;
+    count_save_failure_shown_ = true;
+    dialogs_.error(&window_, kTitle, count_not_saved_text(error));
+}
+
+}  // namespace brevix
