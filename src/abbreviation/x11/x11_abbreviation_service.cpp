@@ -31,6 +31,12 @@ bool is_white_space_end(std::u32string_view text) {
     return !text.empty() && (text.back() == U' ' || text.back() == U'\t' || text.back() == U'\n');
 }
 
+// Space, Tab or Enter on the key's first level: a key that ends a word.
+bool ends_word(Display* display, std::uint8_t keycode) {
+    const KeySym keysym = XkbKeycodeToKeysym(display, keycode, 0, 0);
+    return keysym == XK_space || keysym == XK_Tab || keysym == XK_Return || keysym == XK_KP_Enter;
+}
+
 int milliseconds_until(std::chrono::steady_clock::time_point deadline) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -204,6 +210,7 @@ void X11AbbreviationService::begin_watching() {
     matcher_.lose_track();
     undo_.end();
     replayed_presses_ = 0;
+    replay_grab_.reset();
     grabbed_elsewhere_ = false;
     program_ends_.reset();
     Window focus = None;
@@ -219,6 +226,8 @@ void X11AbbreviationService::close() {
     if (worker_.joinable()) worker_.join();
     // Disables the RECORD context and closes its connections: nothing of the keyboard is seen any more.
     record_.reset();
+    // Keys still held go out before the keyboard is let go for good.
+    while (replay_grab_) continue_replay();
     if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
     injector_.reset();
     layout_.reset();
@@ -256,9 +265,12 @@ void X11AbbreviationService::run() {
         }
         injector_->restore_due(now);
 
+        if (replay_grab_ && now >= replay_deadline_) continue_replay();
+
         // Sleep until there is work: an observed event, a message on the control connection, or one
-        // of the two deadlines that exist only after an expansion.
+        // of the deadlines that exist only after an expansion.
         std::optional<Clock::time_point> deadline = ignore_until_;
+        if (replay_grab_) deadline = deadline ? std::min(*deadline, replay_deadline_) : replay_deadline_;
         if (auto restore = injector_->next_restore())
             deadline = deadline ? std::min(*deadline, *restore) : *restore;
         XFlush(control);
@@ -310,9 +322,14 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             if (!was_pressed) matcher_.reset();
             break;
         }
-        case InputEvent::Kind::kKeyPress:
+        case InputEvent::Kind::kKeyPress: {
+            const bool last_of_word = replay_grab_ && replayed_presses_ == 1;
+            const std::uint64_t round = replay_round_;
             handle_key_press(event);
+            // The word sent on has been dealt with (expanded or not): the keys after it go next.
+            if (last_of_word && replay_grab_ && round == replay_round_) continue_replay();
             break;
+        }
     }
 }
 
@@ -453,17 +470,53 @@ void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
                               press ? press_delay(last_release, keycode, repeat_delay) : 0);
             last_release = press ? 0 : keycode;
         };
-        for (const HeldBackKey& key : held_back_) {
-            if (key.press && down.test(key.keycode)) send(key.keycode, false);
-            if (!key.press && !down.test(key.keycode)) continue;
-            send(key.keycode, key.press);
-            down.set(key.keycode, key.press);
+        auto send_held = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const HeldBackKey& key = held_back_[i];
+                if (key.press && down.test(key.keycode)) send(key.keycode, false);
+                if (!key.press && !down.test(key.keycode)) continue;
+                send(key.keycode, key.press);
+                down.set(key.keycode, key.press);
+            }
+            held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(count));
+        };
+        // A grab of a word sent before is let go with this one.
+        replay_grab_.reset();
+        // A word ending among the keys, with more keys after it: it goes alone, so that it may expand
+        // against what stands before the caret before the keys after it arrive.
+        std::size_t until = held_back_.size();
+        for (std::size_t i = 0; i < held_back_.size(); ++i) {
+            if (!held_back_[i].press || !ends_word(control, held_back_[i].keycode)) continue;
+            const bool presses_after =
+                std::any_of(held_back_.begin() + static_cast<std::ptrdiff_t>(i) + 1, held_back_.end(),
+                            [](const HeldBackKey& k) { return k.press; });
+            if (presses_after) until = i + 1;
+            break;
         }
-        held_back_.clear();
+        send_held(until);
+        if (!held_back_.empty()) {
+            auto rest = std::make_unique<KeyboardGrab>(control);
+            if (rest->held()) {
+                replay_grab_ = std::move(rest);
+                replay_deadline_ = Clock::now() + deadlines_.sentinel_timeout;
+                replay_repeat_delay_ = repeat_delay;
+                ++replay_round_;
+            } else {
+                // The keyboard cannot be held for the rest: it goes now, as it is.
+                send_held(held_back_.size());
+            }
+        }
         escape_pressed_ = false;
     }
     XSync(control, False);
     read_control_events();
+}
+
+void X11AbbreviationService::continue_replay() {
+    const std::unique_ptr<KeyboardGrab> grab = std::move(replay_grab_);
+    if (!grab) return;
+    release_keyboard_and_replay(*grab, replay_repeat_delay_);
+    ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
 }
 
 bool X11AbbreviationService::should_stop(const Fire& fire) {

@@ -101,8 +101,11 @@ private:
     template <typename Send>
     Result<Delivery> send_ungrabbed(KeyboardGrab& grab, Send send, const FocusedWindow* target = nullptr);
     // Lets go of the keyboard and sends on the keys typed meanwhile, `repeat_delay` apart where one
-    // key follows itself.
+    // key follows itself. Where a word ends among them and more keys follow, only the keys up to that
+    // ending key go; the keyboard is taken again and the rest wait for continue_replay().
     void release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
+    // Sends on the keys still held after the word sent last was seen (or after it took too long).
+    void continue_replay();
     // Escape, a click, the registrations removed (switching off), stopping or quitting.
     bool should_stop(const Fire& fire);
     // Reads what came on the control connection: keys that reached Brevix's grab, keymap changes.
@@ -146,6 +149,12 @@ private:
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;
+    // While held keys go out word by word: the grab that holds the rest, when to send them anyway, the
+    // repeat delay they go with, and a count of the words sent, to tell a word just sent from the last.
+    std::unique_ptr<KeyboardGrab> replay_grab_;
+    Clock::time_point replay_deadline_{};
+    std::chrono::milliseconds replay_repeat_delay_{0};
+    std::uint64_t replay_round_ = 0;
     // Another client holds the keyboard: what is typed goes there, not into the focused program.
     bool grabbed_elsewhere_ = false;
     // The focused program's ending keys, looked up once a focus.
