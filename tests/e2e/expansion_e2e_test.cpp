@@ -859,18 +859,18 @@ TEST_F(ExpansionEndToEnd, APasteThatIsNeverFetchedLeavesTheShortcutAndItsEndingK
     EXPECT_EQ(reports_, 0);
 }
 
-TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndExpandOnlyWhereTheyStand) {
+TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndEachShortcutExpandsWhereItStands) {
     struct Case {
+        const char* typed_during_the_wait;
         bool enter_after;
         const char* field;
         int reports;
     };
     const Case cases[] = {
-        // The shortcut typed during the wait is the last of the keys: it stands before the caret and
-        // expands there.
-        {false, "B sig 221B Baker Street ", 1},
-        // Keys after it went out with it, so it cannot be erased where it stands and stays as typed.
-        {true, "B sig addr \n", 0},
+        {"addr ", false, "B sig 221B Baker Street ", 1},
+        // Keys after a held shortcut wait until it has expanded: the erase takes the shortcut, not them.
+        {"addr ", true, "B sig 221B Baker Street \n", 1},
+        {"addr addr x ", false, "B sig 221B Baker Street 221B Baker Street x ", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -880,7 +880,7 @@ TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndExpandOnlyWh
         TextFieldWindow field(session().display(), "scroller");
         ASSERT_TRUE(session().type("B sig "));
         std::this_thread::sleep_for(200ms);
-        ASSERT_TRUE(session().type("addr "));
+        ASSERT_TRUE(session().type(c.typed_during_the_wait));
         if (c.enter_after) {
             ASSERT_TRUE(session().key({"Return"}));
         }

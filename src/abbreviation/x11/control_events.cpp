@@ -53,7 +53,11 @@ bool ControlEvents::key_pressed() const {
 }
 
 void ControlEvents::forget() {
-    held_back_.clear();
+    forget(held_back_.size());
+}
+
+void ControlEvents::forget(std::size_t count) {
+    held_back_.erase(held_back_.begin(), held_back_.begin() + static_cast<std::ptrdiff_t>(count));
     escape_pressed_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,8 @@ public:
     bool escape_pressed() const { return escape_pressed_; }
     // The held-back keys were sent on: the next insertion starts afresh.
     void forget();
+    // The first `count` held-back keys were sent on; the rest wait.
+    void forget(std::size_t count);
 
 private:
     Display* control_;

@@ -1,9 +1,12 @@
 #include "inserter.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "abbreviation/placed_text.h"
 #include "x11_paste_actions.h"
@@ -11,6 +14,12 @@
 namespace brevix::x11 {
 
 namespace {
+
+// Space, Tab or Enter on the key's first level: a key that ends a word.
+bool ends_word(Display* display, std::uint8_t keycode) {
+    const KeySym keysym = XkbKeycodeToKeysym(display, keycode, 0, 0);
+    return keysym == XK_space || keysym == XK_Tab || keysym == XK_Return || keysym == XK_KP_Enter;
+}
 
 // Texts up to this length whose characters all have keys are typed; longer ones are pasted.
 constexpr std::size_t kMostTyped = 100;
@@ -71,7 +80,8 @@ Result<Delivery> Inserter::send_ungrabbed(KeyboardGrab& grab, Send send, const F
 }
 
 Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
-                                                         std::chrono::milliseconds repeat_delay) {
+                                                         std::chrono::milliseconds repeat_delay,
+                                                         std::unique_ptr<KeyboardGrab>& rest) {
     Replayed replayed;
     {
         const ServerGrab server(control_);
@@ -84,6 +94,7 @@ Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
             XSync(control_, False);
             events_.drain();
         }
+        rest.reset();
         // The keys typed meanwhile, in their order. A press of a key that is still down would be
         // dropped by the server, so it is let go first.
         char keys[32] = {};
@@ -100,13 +111,36 @@ Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
                               press ? press_delay(last_release, keycode, repeat_delay) : 0);
             last_release = press ? 0 : keycode;
         };
-        for (const HeldBackKey& key : events_.held_back()) {
-            if (key.press && down.test(key.keycode)) send(key.keycode, false);
-            if (!key.press && !down.test(key.keycode)) continue;
-            send(key.keycode, key.press);
-            down.set(key.keycode, key.press);
+        const std::vector<HeldBackKey>& held = events_.held_back();
+        auto send_held = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const HeldBackKey& key = held[i];
+                if (key.press && down.test(key.keycode)) send(key.keycode, false);
+                if (!key.press && !down.test(key.keycode)) continue;
+                send(key.keycode, key.press);
+                down.set(key.keycode, key.press);
+            }
+            events_.forget(count);
+        };
+        std::size_t until = held.size();
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            if (!held[i].press || !ends_word(control_, held[i].keycode)) continue;
+            const bool presses_after =
+                std::any_of(held.begin() + static_cast<std::ptrdiff_t>(i) + 1, held.end(),
+                            [](const HeldBackKey& key) { return key.press; });
+            if (presses_after) until = i + 1;
+            break;
         }
-        events_.forget();
+        send_held(until);
+        if (!held.empty()) {
+            auto holder = std::make_unique<KeyboardGrab>(control_);
+            if (holder->held()) {
+                rest = std::move(holder);
+            } else {
+                // The keyboard cannot be held for the rest: it goes now, as it is.
+                send_held(held.size());
+            }
+        }
     }
     XSync(control_, False);
     events_.read();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "abbreviation/matcher.h"
@@ -58,8 +59,11 @@ public:
     // Takes the rest of an expansion out and types the shortcut back; false when that failed.
     bool take_back(const UndoChance::TakeBack& back, const AppRule& rule, KeyboardGrab& grab);
     // Lets go of the keyboard and sends on the keys typed meanwhile, `repeat_delay` apart where one
-    // key follows itself.
-    Replayed release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
+    // key follows itself. Where a word ends among them and more keys follow, only the keys up to that
+    // ending key go, so that it may expand against what stands before the caret; the rest wait in
+    // `rest`, a grab taken anew (let go here first, as a grab of a word sent before).
+    Replayed release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay,
+                                         std::unique_ptr<KeyboardGrab>& rest);
 
 private:
     Outcome paste(const Fire& fire, const AppRule& rule, const FocusedWindow& target, KeyboardGrab& grab,

@@ -178,6 +178,7 @@ void X11AbbreviationService::begin_watching() {
     matcher_.lose_track();
     undo_.end();
     replayed_presses_ = 0;
+    replay_grab_.reset();
     grabbed_elsewhere_ = false;
     program_ends_.reset();
     Window focus = None;
@@ -193,6 +194,8 @@ void X11AbbreviationService::close() {
     if (worker_.joinable()) worker_.join();
     // Disables the RECORD context and closes its connections: nothing of the keyboard is seen any more.
     record_.reset();
+    // Keys still held go out before the keyboard is let go for good.
+    while (replay_grab_) continue_replay();
     inserter_.reset();
     control_events_.reset();
     if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
@@ -229,9 +232,12 @@ void X11AbbreviationService::run() {
         }
         injector_->restore_due(now);
 
+        if (replay_grab_ && now >= replay_deadline_) continue_replay();
+
         // Sleep until there is work: an observed event, a message on the control connection, or one
-        // of the two deadlines that exist only after an expansion.
+        // of the deadlines that exist only after an expansion.
         std::optional<Clock::time_point> deadline = ignore_until_;
+        if (replay_grab_) deadline = deadline ? std::min(*deadline, replay_deadline_) : replay_deadline_;
         if (auto restore = injector_->next_restore())
             deadline = deadline ? std::min(*deadline, *restore) : *restore;
         XFlush(control);
@@ -283,9 +289,14 @@ void X11AbbreviationService::handle(const InputEvent& event) {
             if (!was_pressed) matcher_.reset();
             break;
         }
-        case InputEvent::Kind::kKeyPress:
+        case InputEvent::Kind::kKeyPress: {
+            const bool last_of_word = replay_grab_ && replayed_presses_ == 1;
+            const std::uint64_t round = replay_round_;
             handle_key_press(event);
+            // The word sent on has been dealt with (expanded or not): the keys after it go next.
+            if (last_of_word && replay_grab_ && round == replay_round_) continue_replay();
             break;
+        }
     }
 }
 
@@ -444,11 +455,22 @@ void X11AbbreviationService::perform(Fire fire) {
 }
 
 void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
-    const Inserter::Replayed replayed = inserter_->release_keyboard_and_replay(grab, repeat_delay);
+    const Inserter::Replayed replayed =
+        inserter_->release_keyboard_and_replay(grab, repeat_delay, replay_grab_);
     // A key still down was let go before it was pressed again; that release is no sign of lost events.
     pressed_ |= replayed.down;
     replayed_presses_ = replayed.presses;
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
+    if (replay_grab_) {
+        replay_deadline_ = Clock::now() + deadlines_.sentinel_timeout;
+        replay_repeat_delay_ = repeat_delay;
+        ++replay_round_;
+    }
+}
+
+void X11AbbreviationService::continue_replay() {
+    const std::unique_ptr<KeyboardGrab> grab = std::move(replay_grab_);
+    if (grab) finish_insertion(*grab, replay_repeat_delay_);
 }
 
 void X11AbbreviationService::offer_undo(const Fire& fire, std::size_t caret_back) {

@@ -78,7 +78,11 @@ private:
     // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
     bool take_back(UndoChance::TakeBack back);
     // Sends on the keys typed meanwhile, and ignores what is observed until Brevix's own burst ends.
+    // Where a word ends among them and more keys follow, the rest wait, the keyboard held, for
+    // continue_replay().
     void finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
+    // Sends on the keys still held once the word sent last was seen (or took too long).
+    void continue_replay();
 
     Deadlines deadlines_;
     std::mutex start_mutex_;
@@ -115,6 +119,12 @@ private:
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;
+    // While held keys go out word by word: the grab that holds the rest, when to send them anyway, the
+    // repeat delay they go with, and a count of the words sent, to tell a word just sent from the last.
+    std::unique_ptr<KeyboardGrab> replay_grab_;
+    Clock::time_point replay_deadline_{};
+    std::chrono::milliseconds replay_repeat_delay_{0};
+    std::uint64_t replay_round_ = 0;
     // Another client holds the keyboard: what is typed goes there, not into the focused program.
     bool grabbed_elsewhere_ = false;
     // The focused program's ending keys, looked up once a focus.

@@ -12,6 +12,8 @@ namespace brevix::e2e {
 
 namespace {
 
+constexpr const char* kSwingEditor = BREVIX_SWING_EDITOR;
+
 std::string file_content(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
@@ -144,11 +146,12 @@ private:
     std::string output_path_;
 };
 
-// Saves with Ctrl+S until the file holds what is expected (or the time is up): a save may come before
-// the program has taken in the last of the text.
+// Saves with Ctrl+S (after the keys `before`, Emacs's Ctrl+X) until the file holds what is expected (or the
+// time is up): a save may come before the program has taken in the last of the text.
 std::string save_until(const XvfbSession& session, const std::string& path, const std::string& expected,
-                       std::string (*normalise)(std::string)) {
+                       std::string (*normalise)(std::string), const std::vector<std::string>& before = {}) {
     for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!before.empty()) session.key(before);
         session.key({"ctrl+s"});
         if (wait_until([&] { return normalise(file_content(path)) == expected; }, 3s)) break;
     }
@@ -173,6 +176,10 @@ public:
             // FeatherPad adds a line break at the end of a saved file unless told not to.
             desktop.make_folder(program_ + "/.config/featherpad");
             write_file(home_ + "/.config/featherpad/fp.conf", "[text]\nappendEmptyLine=false\n");
+        } else if (program_ == "geany") {
+            // So does Geany.
+            desktop.make_folder(program_ + "/.config/geany");
+            write_file(home_ + "/.config/geany/geany.conf", "[geany]\npref_editor_new_line=false\n");
         }
     }
 
@@ -184,7 +191,7 @@ public:
             error = "cannot write " + path_;
             return false;
         }
-        process_ = desktop_.session().launch({program_, path_}, program_environment(home_));
+        process_ = desktop_.session().launch(command(), program_environment(home_));
         const std::string window =
             process_ ? desktop_.find_window_matching(escaped_for_pattern(name), 30s) : std::string();
         if (window.empty()) {
@@ -199,10 +206,21 @@ public:
     }
 
     std::string read_back(const std::string& expected) override {
+        if (program_ == "emacs") return save_until(desktop_.session(), path_, expected, as_saved, {"ctrl+x"});
         return save_until(desktop_.session(), path_, expected, as_saved);
     }
 
 private:
+    std::vector<std::string> command() const {
+        // Emacs without the user's init files, and without the line break text mode adds on saving.
+        if (program_ == "emacs")
+            return {"emacs", "-Q", "--eval", "(setq mode-require-final-newline nil)", path_};
+        // A Geany of its own, not one already running with its socket.
+        if (program_ == "geany") return {"geany", "--new-instance", "--no-session", path_};
+        if (program_ == "java") return {"java", std::string(kSwingEditor), path_};
+        return {program_, path_};
+    }
+
     const Desktop& desktop_;
     const std::string program_;
     const std::string home_;
@@ -369,20 +387,25 @@ user_pref("network.connectivity-service.enabled", false);
 }  // namespace
 
 const std::vector<std::string>& matrix_programs() {
-    static const std::vector<std::string> programs{"xterm",   "lxterminal",  "mousepad", "featherpad",
-                                                   "abiword", "firefox-esr", "chromium", "libreoffice"};
+    static const std::vector<std::string> programs{"xterm",       "lxterminal", "mousepad",   "featherpad",
+                                                   "emacs",       "geany",      "java",       "abiword",
+                                                   "firefox-esr", "chromium",   "libreoffice"};
     return programs;
 }
 
 std::string package_of(const std::string& program) {
-    return program == "libreoffice" ? "libreoffice-writer" : program;
+    if (program == "libreoffice") return "libreoffice-writer";
+    if (program == "emacs") return "emacs-gtk";
+    if (program == "java") return "openjdk-17-jdk";
+    return program;
 }
 
 std::unique_ptr<AppTarget> make_app_target(const std::string& program, const Desktop& desktop,
                                            std::string& error, TerminalInput input) {
     if (program == "xterm" || program == "lxterminal")
         return std::make_unique<TerminalTarget>(desktop, program, input);
-    if (program == "mousepad" || program == "featherpad" || program == "abiword")
+    if (program == "mousepad" || program == "featherpad" || program == "abiword" || program == "emacs" ||
+        program == "geany" || program == "java")
         return std::make_unique<EditorTarget>(desktop, program);
     if (program == "libreoffice") return std::make_unique<WriterTarget>(desktop);
     if (program == "firefox-esr" || program == "chromium") {
