@@ -162,19 +162,36 @@ Result<> X11AbbreviationService::connect(const std::string& display_name, bool f
         return fail(
             "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.");
     }
-    XkbSelectEvents(control, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
-                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    constexpr unsigned kKeymapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(control, XkbUseCoreKbd, kKeymapEvents, kKeymapEvents);
 
     Result<std::unique_ptr<KeyboardLayout>> layout = KeyboardLayout::connect(display_name);
     if (!layout) return fail(layout.error());
     layout_ = std::move(*layout);
-    std::vector<std::uint8_t> spares = layout_->unused_keycodes();
+    Result<std::unique_ptr<KeyboardLayout>> typing = fail("");
+    xtest_device_ = xtest_keyboard_device(control);
+    if (xtest_device_) {
+        XkbSelectEvents(control, static_cast<unsigned>(*xtest_device_), kKeymapEvents, kKeymapEvents);
+        typing = KeyboardLayout::connect(display_name, *xtest_device_);
+        if (!typing) xtest_device_.reset();
+    }
+    if (!typing) typing = KeyboardLayout::connect(display_name);
+    if (!typing) return fail(typing.error());
+    typing_layout_ = std::move(*typing);
+    // A lent keycode is rebound on every keyboard, so it must be free in the keymap the user types
+    // with too.
+    std::vector<std::uint8_t> spares = typing_layout_->unused_keycodes();
+    const std::vector<std::uint8_t> free_for_user = layout_->unused_keycodes();
+    std::erase_if(spares, [&](std::uint8_t keycode) {
+        return std::find(free_for_user.begin(), free_for_user.end(), keycode) == free_for_user.end();
+    });
     if (spares.empty())
         return fail("The keyboard map has no free key code, which is needed to type expansions safely.");
-    layout_->set_reserved(spares);
+    typing_layout_->set_reserved(spares);
     sentinel_ = spares.back();
     spares.pop_back();
-    injector_ = std::make_unique<TextInjector>(control, *layout_, sentinel_, std::move(spares), deadlines_);
+    injector_ =
+        std::make_unique<TextInjector>(control, *typing_layout_, sentinel_, std::move(spares), deadlines_);
     if (!selections_) {
         Result<std::unique_ptr<Selections>> selections = Selections::open(display_name, deadlines_);
         if (!selections) return fail(selections.error());
@@ -221,6 +238,7 @@ void X11AbbreviationService::close() {
     record_.reset();
     if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
     injector_.reset();
+    typing_layout_.reset();
     layout_.reset();
     control_trap_.reset();
     control_.reset();
@@ -347,7 +365,8 @@ void X11AbbreviationService::handle_focus_in(const InputEvent& event) {
 
 void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
-    const bool more_replayed = replayed_presses_ > 0 && --replayed_presses_ > 0;
+    const bool replayed = replayed_presses_ > 0;
+    const bool more_replayed = replayed && --replayed_presses_ > 0;
     if (grabbed_elsewhere_) return;
     // The focus left and RECORD did not see where it landed: this key may be in another window.
     if (focus_left_) {
@@ -356,7 +375,12 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
         focus_top_ = None;
     }
     read_control_events();
-    const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
+    // A key Brevix sent on came through the XTEST device and means what it means there.
+    KeyboardLayout& reader =
+        replayed && typing_layout_->base_keysyms()[event.keycode] != layout_->base_keysyms()[event.keycode]
+            ? *typing_layout_
+            : *layout_;
+    const KeyMeaning meaning = reader.translate(event.keycode, event.state);
     if (undo_.open()) {
         constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
         const UndoChance::Key key =
@@ -453,11 +477,23 @@ void X11AbbreviationService::release_keyboard_and_replay(KeyboardGrab& grab,
                               press ? press_delay(last_release, keycode, repeat_delay) : 0);
             last_release = press ? 0 : keycode;
         };
+        if (!held_back_.empty()) injector_->read_keyboard();
         for (const HeldBackKey& key : held_back_) {
-            if (key.press && down.test(key.keycode)) send(key.keycode, false);
-            if (!key.press && !down.test(key.keycode)) continue;
-            send(key.keycode, key.press);
-            down.set(key.keycode, key.press);
+            // The keys came from the user's keyboard and go out through XTEST's: each goes as the key
+            // that means the same there.
+            const KeyStroke stroke = injector_->replay_stroke(key.keycode, user_keysyms_[key.keycode]);
+            const std::uint8_t keycode = stroke.keycode;
+            if (key.press && down.test(keycode)) send(keycode, false);
+            if (!key.press && !down.test(keycode)) continue;
+            std::vector<std::uint8_t> level_keys;
+            for (int bit = 0; key.press && bit < 8; ++bit) {
+                const std::uint8_t modifier = injector_->modifier_key(bit);
+                if ((stroke.modifiers & (1u << bit)) && !down.test(modifier)) level_keys.push_back(modifier);
+            }
+            for (std::uint8_t modifier : level_keys) send(modifier, true);
+            send(keycode, key.press);
+            for (std::uint8_t modifier : level_keys) send(modifier, false);
+            down.set(keycode, key.press);
         }
         held_back_.clear();
         escape_pressed_ = false;
@@ -495,6 +531,8 @@ void X11AbbreviationService::perform(Fire fire) {
     }
     undo_.end();
     read_control_events();
+    user_keysyms_ = layout_->base_keysyms();
+    follow_user_keymap();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
@@ -589,6 +627,9 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
         if (!undo_on_) return false;
         undone = on_undone_;
     }
+    read_control_events();
+    user_keysyms_ = layout_->base_keysyms();
+    follow_user_keymap();
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
         matcher_.lose_track();
@@ -770,11 +811,28 @@ void X11AbbreviationService::drain_control_events() {
     }
 }
 
+void X11AbbreviationService::follow_user_keymap() {
+    const std::vector<xkb_keysym_t>& user = layout_->base_keysyms();
+    if (!xtest_device_ || user == typing_layout_->base_keysyms()) return;
+    const auto has = [&](xkb_keysym_t keysym) {
+        return std::find(user.begin(), user.end(), keysym) != user.end();
+    };
+    if (!has(XKB_KEY_BackSpace) || !has(XKB_KEY_Return) || !(has(XKB_KEY_Shift_L) || has(XKB_KEY_Shift_R)))
+        return;
+    // Else the keys Brevix sends keep XTEST's own keymap and are chosen by it.
+    if (give_core_keymap(control_.get(), *xtest_device_)) {
+        drain_control_events();
+        layout_stale_ = false;
+        if (!layout_->refresh() || !typing_layout_->refresh())
+            report_problem("The keyboard layout could not be read again after it changed.");
+    }
+}
+
 void X11AbbreviationService::read_control_events() {
     drain_control_events();
     if (layout_stale_) {
         layout_stale_ = false;
-        if (!layout_->refresh())
+        if (!layout_->refresh() || !typing_layout_->refresh())
             report_problem("The keyboard layout could not be read again after it changed.");
     }
 }

@@ -26,6 +26,7 @@
 #include "x_error_trap.h"
 #include "x_grabs.h"
 #include "x_handles.h"
+#include "xtest_keyboard.h"
 
 namespace brevix::x11 {
 
@@ -110,6 +111,9 @@ private:
     // drain_control_events(), then reads the keymap again if it changed. Never while Brevix holds the
     // server: that goes over another connection, which would wait for the end of the grab for ever.
     void read_control_events();
+    // Before Brevix types: the XTEST keyboard takes the keymap the user types with, where that one
+    // has the keys an insertion needs (a keymap made for one tool's text may not).
+    void follow_user_keymap();
 
     Deadlines deadlines_;
     std::mutex start_mutex_;
@@ -120,7 +124,11 @@ private:
     DisplayHandle control_;
     std::optional<XErrorTrap> control_trap_;
     int xkb_event_base_ = 0;
+    // The core keyboard's keymap, which reads what the user types, and the XTEST device's, which
+    // what Brevix sends through XTEST is read with.
     std::unique_ptr<KeyboardLayout> layout_;
+    std::unique_ptr<KeyboardLayout> typing_layout_;
+    std::optional<std::int32_t> xtest_device_;
     std::unique_ptr<TextInjector> injector_;
     std::unique_ptr<RecordListener> record_;
     // Outlives stop(): it may hold the user's clipboard contents, given back after a paste.
@@ -143,6 +151,8 @@ private:
     Window focus_top_ = None;
     bool focus_left_ = false;
     std::vector<HeldBackKey> held_back_;
+    // What each keycode meant on the user's keyboard when the insertion began.
+    std::vector<xkb_keysym_t> user_keysyms_ = std::vector<xkb_keysym_t>(256, XKB_KEY_NoSymbol);
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;
