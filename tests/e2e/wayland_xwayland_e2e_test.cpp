@@ -98,9 +98,10 @@ protected:
     // Types `text` and Enter at a typist's pace and returns what the target's shell received from it, waiting
     // for at least `size` bytes and a little more, so that anything typed too much shows.
     template <typename Target>
-    std::string typed(Target& target, const std::string& text, std::size_t size) {
+    std::string typed(Target& target, const std::string& text, std::size_t size,
+                      std::chrono::milliseconds gap = std::chrono::milliseconds(25)) {
         const std::size_t before = target.contents().size();
-        if (!keyboard_->type(text + "\n", std::chrono::milliseconds(25))) return "(not typed)";
+        if (!keyboard_->type(text + "\n", gap)) return "(not typed)";
         target.wait_for_size(before + size, 10s);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return target.contents().substr(before);
@@ -153,6 +154,35 @@ TEST_F(WaylandWithXWayland, ExpandsInAnX11ProgramByteForByteAndOnceBesideTheWayl
     ASSERT_TRUE(focus("[class=\"BrevixXterm\"]", "BrevixXterm"));
     EXPECT_EQ(typed(*xterm_, "sig ", 19), "Best regards, Ada \n");
     EXPECT_TRUE(wait_until([&] { return saved_count() == 8; }, 10s)) << saved_count();
+}
+
+// 2,000 keys at a fast typist's pace (10 ms apart) through the program's input method into foot,
+// and straight into xterm beside it: every key arrives, in order, none doubled or changed.
+TEST_F(WaylandWithXWayland, KeysThatAreNoShortcutPassUnchangedAndInOrder) {
+    launch();
+    ASSERT_TRUE(focus("[app_id=\"foot\"]", "foot"));
+    std::string first;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            first = typed(*foot_, "sig ", 5);
+            return first == "Best regards, Ada \n";
+        },
+        20s))
+        << first;
+    const std::string words[] = {"The",   "quick", "brown", "fox", "jumps", "over",       "sigil",    "lazy",
+                                 "dogs,", "Grüße", "zyx",   "ÄÖÜ", "äöü",   "1234567890", "-.,;:!?_", "sigh"};
+    std::string line;
+    std::size_t keys = 0;
+    for (std::size_t i = 0; keys < 2000; ++i) {
+        const std::string& word = words[i % std::size(words)];
+        line += word + " ";
+        // One key per character: the bytes that do not continue one.
+        for (char byte : word + " ") keys += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    }
+    EXPECT_EQ(typed(*foot_, line, line.size() + 1, 10ms), line + "\n");
+    ASSERT_TRUE(focus("[class=\"BrevixXterm\"]", "BrevixXterm"));
+    EXPECT_EQ(typed(*xterm_, line, line.size() + 1, 10ms), line + "\n");
+    EXPECT_TRUE(wait_until([&] { return saved_count() == 1; }, 10s)) << saved_count();
 }
 
 // Another input method holds the seat: Brevix leaves it alone and still expands in X11 programs.
