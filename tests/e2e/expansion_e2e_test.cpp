@@ -665,9 +665,10 @@ TEST_F(ExpansionEndToEnd, StopClosesTheKeyboardWatchAndStartWatchesAnew) {
     const std::size_t sockets_on = open_sockets();
     const std::size_t threads_on = threads();
     service_->stop();
-    // The RECORD connections, the control connection and the layout's are closed; the threads that
-    // read them have ended. Only the clipboard's connection and thread stay.
-    EXPECT_EQ(open_sockets(), sockets_on - 4);
+    // The RECORD connections, the control connection and the two layouts' (the core keyboard's and
+    // the XTEST keyboard's) are closed; the threads that read them have ended. Only the clipboard's
+    // connection and thread stay.
+    EXPECT_EQ(open_sockets(), sockets_on - 5);
     EXPECT_EQ(threads(), threads_on - 2);
     ASSERT_TRUE(session().type("addr "));
     const Result<> started = service_->start();

@@ -8,10 +8,11 @@
 
 namespace brevix::x11 {
 
-ControlEvents::ControlEvents(Display* control, KeyboardLayout& layout, std::uint8_t sentinel,
-                             int xkb_event_base, Report report)
+ControlEvents::ControlEvents(Display* control, KeyboardLayout& layout, KeyboardLayout& typing_layout,
+                             std::uint8_t sentinel, int xkb_event_base, Report report)
     : control_(control),
       layout_(layout),
+      typing_layout_(typing_layout),
       sentinel_(sentinel),
       xkb_event_base_(xkb_event_base),
       report_(std::move(report)) {}
@@ -41,10 +42,13 @@ void ControlEvents::drain() {
 
 void ControlEvents::read() {
     drain();
-    if (layout_stale_) {
-        layout_stale_ = false;
-        if (!layout_.refresh()) report_("The keyboard layout could not be read again after it changed.");
-    }
+    if (layout_stale_) reread_layouts();
+}
+
+void ControlEvents::reread_layouts() {
+    layout_stale_ = false;
+    if (!layout_.refresh() || !typing_layout_.refresh())
+        report_("The keyboard layout could not be read again after it changed.");
 }
 
 bool ControlEvents::key_pressed() const {

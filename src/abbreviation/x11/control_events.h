@@ -23,16 +23,19 @@ class ControlEvents final {
 public:
     using Report = std::function<void(const std::string&)>;
 
-    // `sentinel`: the key that ends Brevix's own bursts, never held back. `report` tells of a keymap
-    // that could not be read again.
-    ControlEvents(Display* control, KeyboardLayout& layout, std::uint8_t sentinel, int xkb_event_base,
-                  Report report);
+    // `layout` reads what the user types, `typing_layout` what Brevix sends through XTEST (one keymap
+    // on a plain X server; XWayland keeps one per device). `sentinel`: the key that ends Brevix's own
+    // bursts, never held back. `report` tells of a keymap that could not be read again.
+    ControlEvents(Display* control, KeyboardLayout& layout, KeyboardLayout& typing_layout,
+                  std::uint8_t sentinel, int xkb_event_base, Report report);
 
     // Reads what came: keys that reached Brevix's grab, keymap changes.
     void drain();
     // drain(), then reads the keymap again if it changed. Never while Brevix holds the server: that
     // goes over another connection, which would wait for the end of the grab for ever.
     void read();
+    // Reads both keymaps again, as after a change.
+    void reread_layouts();
 
     const std::vector<HeldBackKey>& held_back() const { return held_back_; }
     // A key was pressed while Brevix held the keyboard: the user typed on.
@@ -46,6 +49,7 @@ public:
 private:
     Display* control_;
     KeyboardLayout& layout_;
+    KeyboardLayout& typing_layout_;
     std::uint8_t sentinel_;
     int xkb_event_base_;
     Report report_;

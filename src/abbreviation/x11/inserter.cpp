@@ -81,6 +81,7 @@ Result<Delivery> Inserter::send_ungrabbed(KeyboardGrab& grab, Send send, const F
 
 Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
                                                          std::chrono::milliseconds repeat_delay,
+                                                         const std::vector<xkb_keysym_t>& user_keysyms,
                                                          std::unique_ptr<KeyboardGrab>& rest) {
     Replayed replayed;
     {
@@ -112,13 +113,24 @@ Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
             last_release = press ? 0 : keycode;
         };
         const std::vector<HeldBackKey>& held = events_.held_back();
+        if (!held.empty()) injector_.read_keyboard();
         auto send_held = [&](std::size_t count) {
             for (std::size_t i = 0; i < count; ++i) {
                 const HeldBackKey& key = held[i];
-                if (key.press && down.test(key.keycode)) send(key.keycode, false);
-                if (!key.press && !down.test(key.keycode)) continue;
-                send(key.keycode, key.press);
-                down.set(key.keycode, key.press);
+                const KeyStroke stroke = injector_.replay_stroke(key.keycode, user_keysyms[key.keycode]);
+                const std::uint8_t keycode = stroke.keycode;
+                if (key.press && down.test(keycode)) send(keycode, false);
+                if (!key.press && !down.test(keycode)) continue;
+                std::vector<std::uint8_t> level_keys;
+                for (int bit = 0; key.press && bit < 8; ++bit) {
+                    const std::uint8_t modifier = injector_.modifier_key(bit);
+                    if ((stroke.modifiers & (1u << bit)) && !down.test(modifier))
+                        level_keys.push_back(modifier);
+                }
+                for (std::uint8_t modifier : level_keys) send(modifier, true);
+                send(keycode, key.press);
+                for (std::uint8_t modifier : level_keys) send(modifier, false);
+                down.set(keycode, key.press);
             }
             events_.forget(count);
         };

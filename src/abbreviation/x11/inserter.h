@@ -1,5 +1,6 @@
 #pragma once
 #include <X11/Xlib.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
 #include <bitset>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "abbreviation/matcher.h"
 #include "abbreviation/undo_chance.h"
@@ -62,7 +64,10 @@ public:
     // key follows itself. Where a word ends among them and more keys follow, only the keys up to that
     // ending key go, so that it may expand against what stands before the caret; the rest wait in
     // `rest`, a grab taken anew (let go here first, as a grab of a word sent before).
+    // The keys came from the user's keyboard and go out through XTEST's: each goes as the key that
+    // means there what it meant in `user_keysyms` (by keycode, the user's keymap as the text began).
     Replayed release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay,
+                                         const std::vector<xkb_keysym_t>& user_keysyms,
                                          std::unique_ptr<KeyboardGrab>& rest);
 
 private:

@@ -57,6 +57,17 @@ std::optional<char32_t> decode_single_utf8(const char* text) {
     return ch;
 }
 
+std::vector<xkb_keysym_t> read_base_keysyms(xkb_keymap* keymap) {
+    std::vector<xkb_keysym_t> keysyms(256, XKB_KEY_NoSymbol);
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap), 255);
+    for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
+        const xkb_keysym_t* syms = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, keycode, 0, 0, &syms) == 1) keysyms[keycode] = syms[0];
+    }
+    return keysyms;
+}
+
 const char* compose_locale() {
     for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(name);
@@ -67,7 +78,8 @@ const char* compose_locale() {
 
 }  // namespace
 
-Result<std::unique_ptr<KeyboardLayout>> KeyboardLayout::connect(const std::string& display_name) {
+Result<std::unique_ptr<KeyboardLayout>> KeyboardLayout::connect(const std::string& display_name,
+                                                                std::int32_t device) {
     std::unique_ptr<KeyboardLayout> layout(new KeyboardLayout);
     layout->connection_.reset(xcb_connect(display_name.c_str(), nullptr));
     xcb_connection_t* connection = layout->connection_.get();
@@ -80,7 +92,7 @@ Result<std::unique_ptr<KeyboardLayout>> KeyboardLayout::connect(const std::strin
             "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.");
     }
     layout->context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
-    layout->device_ = xkb_x11_get_core_keyboard_device_id(connection);
+    layout->device_ = device == kCoreKeyboard ? xkb_x11_get_core_keyboard_device_id(connection) : device;
     if (!layout->context_ || layout->device_ < 0 || !layout->refresh())
         return fail("The keyboard layout of the X server could not be read.");
     layout->compose_table_.reset(xkb_compose_table_new_from_locale(layout->context_.get(), compose_locale(),
@@ -98,6 +110,7 @@ bool KeyboardLayout::refresh() {
     if (!keymap) return false;
     XkbState state(xkb_state_new(keymap.get()));
     if (!state) return false;
+    base_keysyms_ = read_base_keysyms(keymap.get());
     state_ = std::move(state);
     keymap_ = std::move(keymap);
     strokes_.clear();

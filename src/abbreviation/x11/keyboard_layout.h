@@ -25,15 +25,23 @@ struct KeyStroke {
 
 // The keyboard as xkbcommon reads it from the server: turns observed key events into text with the
 // real layout (Shift, Caps Lock, level 3, layout groups, dead keys), and finds the key for a character.
+// A keycode means a key only on one device: the core keyboard's keymap is that of the device that
+// typed last, so what is sent through XTEST is looked up in the XTEST device's own keymap.
 class KeyboardLayout final {
 public:
-    static Result<std::unique_ptr<KeyboardLayout>> connect(const std::string& display_name);
+    static constexpr std::int32_t kCoreKeyboard = -1;
+
+    static Result<std::unique_ptr<KeyboardLayout>> connect(const std::string& display_name,
+                                                           std::int32_t device = kCoreKeyboard);
 
     KeyboardLayout(const KeyboardLayout&) = delete;
     KeyboardLayout& operator=(const KeyboardLayout&) = delete;
 
     // Reads the keymap again after the server's mapping changed.
     bool refresh();
+
+    // The XKB id of the device whose keymap this is.
+    std::int32_t device() const { return device_; }
 
     KeyMeaning translate(std::uint8_t keycode, std::uint16_t state);
     // Forgets a half-entered dead-key sequence.
@@ -43,6 +51,8 @@ public:
     // `reserved` (the ones this service rebinds) never count.
     std::optional<KeyStroke> stroke_for(char32_t ch, unsigned group);
     std::optional<KeyStroke> stroke_for_keysym(xkb_keysym_t keysym, unsigned group);
+    // The symbol of each keycode without modifiers in the first layout group, NoSymbol where none.
+    const std::vector<xkb_keysym_t>& base_keysyms() const { return base_keysyms_; }
     // Keycodes that carry no symbol at all in the current keymap.
     std::vector<std::uint8_t> unused_keycodes() const;
     void set_reserved(std::vector<std::uint8_t> reserved);
@@ -62,6 +72,7 @@ private:
     XkbComposeTable compose_table_;
     XkbComposeState compose_;
     std::vector<std::uint8_t> reserved_;
+    std::vector<xkb_keysym_t> base_keysyms_;
 
     struct Strokes {
         std::unordered_map<char32_t, KeyStroke> by_char;

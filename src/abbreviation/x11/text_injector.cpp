@@ -43,21 +43,26 @@ void TextInjector::read_modifier_keys() {
     for (int keycode = 0; keycode < 256; ++keycode) {
         if (keys[keycode / 8] & (1 << (keycode % 8))) down_.set(static_cast<std::size_t>(keycode));
     }
-    const XModifierMap map(XGetModifierMapping(display_));
+    // The modifier keys of the device the keys are sent through, lowest keycode first as in the
+    // core modifier mapping.
+    XkbDescPtr map = XkbGetMap(display_, XkbModifierMapMask, static_cast<unsigned>(layout_.device()));
     if (!map) return;
-    for (int bit = 0; bit < 8; ++bit) {
-        for (int i = 0; i < map->max_keypermod; ++i) {
-            const std::uint8_t keycode = map->modifiermap[bit * map->max_keypermod + i];
-            if (!keycode) continue;
-            if (!modifier_keys_[bit]) modifier_keys_[bit] = keycode;
-            // Lock keys toggle on press; releasing and pressing them again would change the lock.
-            if (bit == kLockBit || bit == kNumLockBit) continue;
-            if (down_.test(keycode) &&
-                std::find(held_modifiers_.begin(), held_modifiers_.end(), keycode) == held_modifiers_.end()) {
-                held_modifiers_.push_back(keycode);
+    if (map->map && map->map->modmap) {
+        for (int bit = 0; bit < 8; ++bit) {
+            for (int keycode = map->min_key_code; keycode <= map->max_key_code; ++keycode) {
+                if (!(map->map->modmap[keycode] & (1u << bit))) continue;
+                if (!modifier_keys_[bit]) modifier_keys_[bit] = static_cast<std::uint8_t>(keycode);
+                // Lock keys toggle on press; releasing and pressing them again would change the lock.
+                if (bit == kLockBit || bit == kNumLockBit) continue;
+                const auto key = static_cast<std::uint8_t>(keycode);
+                if (down_.test(key) &&
+                    std::find(held_modifiers_.begin(), held_modifiers_.end(), key) == held_modifiers_.end()) {
+                    held_modifiers_.push_back(key);
+                }
             }
         }
     }
+    XkbFreeKeyboard(map, 0, True);
 }
 
 void TextInjector::read_keyboard() {
@@ -181,6 +186,19 @@ bool TextInjector::tap_keysym(std::uint32_t keysym, std::size_t count) {
     set_modifiers(stroke->modifiers);
     for (std::size_t i = 0; i < count; ++i) tap(stroke->keycode);
     return true;
+}
+
+KeyStroke TextInjector::replay_stroke(std::uint8_t keycode, std::uint32_t keysym) {
+    // Where both keymaps agree, as on an X server with one keymap for all devices, the key goes on
+    // as it came.
+    if (keysym == XKB_KEY_NoSymbol || layout_.base_keysyms()[keycode] == keysym) return {keycode, 0};
+    if (auto stroke = layout_.stroke_for_keysym(keysym, group_)) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((stroke->modifiers & (1u << bit)) && !modifier_keys_[bit]) return {keycode, 0};
+        }
+        return *stroke;
+    }
+    return {keycode, 0};
 }
 
 bool TextInjector::erase(std::size_t count) {

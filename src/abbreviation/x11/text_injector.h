@@ -50,6 +50,12 @@ public:
     // server refused a keymap change, and then nothing more is typed.
     Result<std::size_t> type(std::u32string_view text);
     bool paste_key(PasteKey key);
+    // The key, and the modifiers beyond those pressed with it, that give `keysym` (what `keycode` meant
+    // on the keyboard it was typed on) on the device the keys are sent through. Valid after
+    // read_keyboard().
+    KeyStroke replay_stroke(std::uint8_t keycode, std::uint32_t keysym);
+    // The key that sets modifier `bit` on that device; 0 when none does.
+    std::uint8_t modifier_key(int bit) const { return modifier_keys_[bit]; }
     // Presses the user's modifiers again and locks Caps Lock again where it was.
     void end();
     // Presses and releases the sentinel, which ends what RECORD must not take for typing, and waits

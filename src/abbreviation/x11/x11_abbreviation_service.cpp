@@ -132,26 +132,44 @@ Result<> X11AbbreviationService::connect(const std::string& display_name, bool f
         return fail(
             "The X server lacks the XKEYBOARD extension, which is needed to read the keyboard layout.");
     }
-    XkbSelectEvents(control, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
-                    XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+    constexpr unsigned kKeymapEvents = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(control, XkbUseCoreKbd, kKeymapEvents, kKeymapEvents);
 
     Result<std::unique_ptr<KeyboardLayout>> layout = KeyboardLayout::connect(display_name);
     if (!layout) return fail(layout.error());
     layout_ = std::move(*layout);
-    std::vector<std::uint8_t> spares = layout_->unused_keycodes();
+    Result<std::unique_ptr<KeyboardLayout>> typing = fail("");
+    xtest_device_ = xtest_keyboard_device(control);
+    if (xtest_device_) {
+        XkbSelectEvents(control, static_cast<unsigned>(*xtest_device_), kKeymapEvents, kKeymapEvents);
+        typing = KeyboardLayout::connect(display_name, *xtest_device_);
+        if (!typing) xtest_device_.reset();
+    }
+    if (!typing) typing = KeyboardLayout::connect(display_name);
+    if (!typing) return fail(typing.error());
+    typing_layout_ = std::move(*typing);
+    // A lent keycode is rebound on every keyboard, so it must be free in the keymap the user types
+    // with too.
+    std::vector<std::uint8_t> spares = typing_layout_->unused_keycodes();
+    const std::vector<std::uint8_t> free_for_user = layout_->unused_keycodes();
+    std::erase_if(spares, [&](std::uint8_t keycode) {
+        return std::find(free_for_user.begin(), free_for_user.end(), keycode) == free_for_user.end();
+    });
     if (spares.empty())
         return fail("The keyboard map has no free key code, which is needed to type expansions safely.");
-    layout_->set_reserved(spares);
+    typing_layout_->set_reserved(spares);
     sentinel_ = spares.back();
     spares.pop_back();
-    injector_ = std::make_unique<TextInjector>(control, *layout_, sentinel_, std::move(spares), deadlines_);
+    injector_ =
+        std::make_unique<TextInjector>(control, *typing_layout_, sentinel_, std::move(spares), deadlines_);
     if (!selections_) {
         Result<std::unique_ptr<Selections>> selections = Selections::open(display_name, deadlines_);
         if (!selections) return fail(selections.error());
         selections_ = std::move(*selections);
     }
     const auto report = [this](const std::string& problem) { report_problem(problem); };
-    control_events_ = std::make_unique<ControlEvents>(control, *layout_, sentinel_, xkb_event_base_, report);
+    control_events_ = std::make_unique<ControlEvents>(control, *layout_, *typing_layout_, sentinel_,
+                                                      xkb_event_base_, report);
     inserter_ = std::make_unique<Inserter>(control, *injector_, *selections_, deadlines_, *control_events_,
                                            queue_, stopping_, told_clipboard_, report);
     take_rules(load_app_rules(rules_file_), for_watching);
@@ -200,6 +218,7 @@ void X11AbbreviationService::close() {
     control_events_.reset();
     if (injector_) injector_->restore_all(deadlines_.longest_restore_wait);
     injector_.reset();
+    typing_layout_.reset();
     layout_.reset();
     control_trap_.reset();
     control_.reset();
@@ -331,7 +350,8 @@ void X11AbbreviationService::handle_focus_in(const InputEvent& event) {
 
 void X11AbbreviationService::handle_key_press(const InputEvent& event) {
     pressed_.set(event.keycode);
-    const bool more_replayed = replayed_presses_ > 0 && --replayed_presses_ > 0;
+    const bool replayed = replayed_presses_ > 0;
+    const bool more_replayed = replayed && --replayed_presses_ > 0;
     if (grabbed_elsewhere_) return;
     // The focus left and RECORD did not see where it landed: this key may be in another window.
     if (focus_left_) {
@@ -340,7 +360,12 @@ void X11AbbreviationService::handle_key_press(const InputEvent& event) {
         focus_top_ = None;
     }
     control_events_->read();
-    const KeyMeaning meaning = layout_->translate(event.keycode, event.state);
+    // A key Brevix sent on came through the XTEST device and means what it means there.
+    KeyboardLayout& reader =
+        replayed && typing_layout_->base_keysyms()[event.keycode] != layout_->base_keysyms()[event.keycode]
+            ? *typing_layout_
+            : *layout_;
+    const KeyMeaning meaning = reader.translate(event.keycode, event.state);
     if (undo_.open()) {
         constexpr unsigned kChordMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
         const UndoChance::Key key =
@@ -406,6 +431,8 @@ void X11AbbreviationService::perform(Fire fire) {
     }
     undo_.end();
     control_events_->read();
+    user_keysyms_ = layout_->base_keysyms();
+    follow_user_keymap();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
@@ -456,7 +483,7 @@ void X11AbbreviationService::perform(Fire fire) {
 
 void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
     const Inserter::Replayed replayed =
-        inserter_->release_keyboard_and_replay(grab, repeat_delay, replay_grab_);
+        inserter_->release_keyboard_and_replay(grab, repeat_delay, user_keysyms_, replay_grab_);
     // A key still down was let go before it was pressed again; that release is no sign of lost events.
     pressed_ |= replayed.down;
     replayed_presses_ = replayed.presses;
@@ -488,6 +515,9 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
         if (!undo_on_) return false;
         undone = on_undone_;
     }
+    control_events_->read();
+    user_keysyms_ = layout_->base_keysyms();
+    follow_user_keymap();
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
         matcher_.lose_track();
@@ -507,6 +537,21 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     }
     if (undone) undone();
     return true;
+}
+
+void X11AbbreviationService::follow_user_keymap() {
+    const std::vector<xkb_keysym_t>& user = layout_->base_keysyms();
+    if (!xtest_device_ || user == typing_layout_->base_keysyms()) return;
+    const auto has = [&](xkb_keysym_t keysym) {
+        return std::find(user.begin(), user.end(), keysym) != user.end();
+    };
+    if (!has(XKB_KEY_BackSpace) || !has(XKB_KEY_Return) || !(has(XKB_KEY_Shift_L) || has(XKB_KEY_Shift_R)))
+        return;
+    // Else the keys Brevix sends keep XTEST's own keymap and are chosen by it.
+    if (give_core_keymap(control_.get(), *xtest_device_)) {
+        control_events_->drain();
+        control_events_->reread_layouts();
+    }
 }
 
 }  // namespace brevix::x11

@@ -27,6 +27,7 @@
 #include "x_error_trap.h"
 #include "x_grabs.h"
 #include "x_handles.h"
+#include "xtest_keyboard.h"
 
 namespace brevix::x11 {
 
@@ -83,6 +84,9 @@ private:
     void finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
     // Sends on the keys still held once the word sent last was seen (or took too long).
     void continue_replay();
+    // Before Brevix types: the XTEST keyboard takes the keymap the user types with, where that one
+    // has the keys an insertion needs (a keymap made for one tool's text may not).
+    void follow_user_keymap();
 
     Deadlines deadlines_;
     std::mutex start_mutex_;
@@ -93,7 +97,11 @@ private:
     DisplayHandle control_;
     std::optional<XErrorTrap> control_trap_;
     int xkb_event_base_ = 0;
+    // The core keyboard's keymap, which reads what the user types, and the XTEST device's, which
+    // what Brevix sends through XTEST is read with.
     std::unique_ptr<KeyboardLayout> layout_;
+    std::unique_ptr<KeyboardLayout> typing_layout_;
+    std::optional<std::int32_t> xtest_device_;
     std::unique_ptr<TextInjector> injector_;
     std::unique_ptr<ControlEvents> control_events_;
     std::unique_ptr<Inserter> inserter_;
@@ -116,6 +124,8 @@ private:
     // since, to land where RECORD has not said yet.
     Window focus_top_ = None;
     bool focus_left_ = false;
+    // What each keycode meant on the user's keyboard when the insertion began.
+    std::vector<xkb_keysym_t> user_keysyms_ = std::vector<xkb_keysym_t>(256, XKB_KEY_NoSymbol);
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;

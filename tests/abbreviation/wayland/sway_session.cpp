@@ -58,11 +58,12 @@ std::vector<std::string> SwaySession::as_session_user(const std::vector<std::str
     if (!user_.empty()) full = {"runuser", "-u", user_, "--"};
     full.insert(full.end(), {"env", "XDG_RUNTIME_DIR=" + runtime_dir_, "HOME=" + runtime_dir_,
                              "WAYLAND_DISPLAY=" + display_, "LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
+    if (!x_display_.empty()) full.push_back("DISPLAY=" + x_display_);
     full.insert(full.end(), argv.begin(), argv.end());
     return full;
 }
 
-std::unique_ptr<SwaySession> SwaySession::start(std::string& error) {
+std::unique_ptr<SwaySession> SwaySession::start(std::string& error, bool xwayland) {
     std::unique_ptr<SwaySession> session(new SwaySession);
     uid_t uid = geteuid();
     gid_t gid = getegid();
@@ -86,8 +87,16 @@ std::unique_ptr<SwaySession> SwaySession::start(std::string& error) {
     const std::string config = session->runtime_dir_ + "/config";
     {
         std::ofstream out(config);
-        // No X server: the tests are about Wayland programs, and sway must not take an X display.
-        out << "output HEADLESS-1 resolution 1280x900\nxwayland disable\n";
+        out << "output HEADLESS-1 resolution 1280x900\n";
+        if (xwayland) {
+            // sway gives its children the X display it made.
+            out << "xwayland force\nexec sh -c 'echo \"$DISPLAY\" > " << session->runtime_dir_
+                << "/x-display.tmp && mv " << session->runtime_dir_ << "/x-display.tmp "
+                << session->runtime_dir_ << "/x-display'\n";
+        } else {
+            // No X server: the tests are about Wayland programs, and sway must not take an X display.
+            out << "xwayland disable\n";
+        }
     }
     auto find_socket = [&session] {
         std::error_code ignored;
@@ -120,6 +129,21 @@ std::unique_ptr<SwaySession> SwaySession::start(std::string& error) {
         return nullptr;
     }
     session->display_ = socket;
+    if (xwayland) {
+        const std::string file = session->runtime_dir_ + "/x-display";
+        if (!wait_for([&] { return std::filesystem::exists(file); }, 20s)) {
+            error = "sway did not start XWayland (is xwayland installed?)";
+            return nullptr;
+        }
+        std::ifstream in(file);
+        std::getline(in, session->x_display_);
+        // XWayland lets in its own user alone; the test process may be another.
+        if (!session->user_.empty() &&
+            !session->run({"env", "DISPLAY=" + session->x_display_, "xhost", "+si:localuser:root"})) {
+            error = "xhost could not let the test's user reach XWayland";
+            return nullptr;
+        }
+    }
     return session;
 }
 
@@ -143,12 +167,22 @@ bool SwaySession::run(const std::vector<std::string>& argv, std::chrono::millise
     return result && result->status == 0;
 }
 
-std::string SwaySession::tree() {
+std::string SwaySession::ipc_socket() const {
     std::string socket;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(runtime_dir_, ignored)) {
         if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0) socket = entry.path().string();
     }
+    return socket;
+}
+
+bool SwaySession::command(const std::string& command) {
+    const std::string socket = ipc_socket();
+    return !socket.empty() && run({"swaymsg", "-s", socket, command}, 10s);
+}
+
+std::string SwaySession::tree() {
+    const std::string socket = ipc_socket();
     if (socket.empty()) return "";
     const auto result =
         e2e::run_program(as_session_user({"swaymsg", "-s", socket, "-t", "get_tree"}), {}, 10s);
@@ -193,6 +227,37 @@ std::string FootTarget::contents() const {
 }
 
 std::string FootTarget::wait_for_size(std::size_t size, std::chrono::milliseconds timeout) const {
+    std::string text;
+    wait_for([&] { return (text = contents()).size() >= size; }, timeout);
+    return text;
+}
+
+std::unique_ptr<XtermTarget> XtermTarget::open(SwaySession& session, std::string& error) {
+    std::unique_ptr<XtermTarget> target(new XtermTarget);
+    target->path_ = session.runtime_dir() + "/xterm-typed.txt";
+    std::error_code ignored;
+    std::filesystem::remove(target->path_, ignored);
+    target->xterm_ = session.launch(
+        {"xterm", "-u8", "-class", "BrevixXterm", "-e", "sh", "-c", "exec cat > '" + target->path_ + "'"},
+        "xterm");
+    if (!target->xterm_ ||
+        !wait_for([&] { return std::filesystem::exists(target->path_) || !target->xterm_->running(); },
+                  20s) ||
+        !target->xterm_->running()) {
+        error = "xterm did not start (see " + session.runtime_dir() + "/xterm.log)";
+        return nullptr;
+    }
+    return target;
+}
+
+std::string XtermTarget::contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string XtermTarget::wait_for_size(std::size_t size, std::chrono::milliseconds timeout) const {
     std::string text;
     wait_for([&] { return (text = contents()).size() >= size; }, timeout);
     return text;

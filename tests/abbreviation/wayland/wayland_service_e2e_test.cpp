@@ -153,15 +153,18 @@ std::string* WaylandServiceEndToEnd::error_ = nullptr;
 SwaySession* WaylandServiceEndToEnd::session_ = nullptr;
 FootTarget* WaylandServiceEndToEnd::target_ = nullptr;
 
-TEST_F(WaylandServiceEndToEnd, ExpandsEveryKindOfTextByteForByte) {
-    struct Case {
-        std::u32string shortcut;
-        std::u32string text;
-        std::string typed;          // the shortcut as typed
-        std::string ending;         // a key name for wtype -k
-        std::string arrives_after;  // what the ending key gives in the file
-    };
-    const Case cases[] = {
+struct ExpansionCase {
+    std::u32string shortcut;
+    std::u32string text;
+    std::string typed;          // the shortcut as typed
+    std::string ending;         // a key name for wtype -k
+    std::string arrives_after;  // what the ending key gives in the file
+};
+
+// One-line, accented, emoji and CJK, multi-line and 1,000-character texts, a capital, and the ending
+// keys that are not a space. Each is typed with its ending key and Enter.
+std::vector<ExpansionCase> expansion_cases() {
+    return {
         {U"sig", U"Best regards, Ada Lovelace", "sig", "space", " "},
         {U"acc", U"Café crème à la façon — naïve Zoë", "acc", "space", " "},
         {U"emo", U"🙂 日本語 🎉 한국어 𝄞", "emo", "Tab", "\t"},
@@ -170,17 +173,28 @@ TEST_F(WaylandServiceEndToEnd, ExpandsEveryKindOfTextByteForByte) {
         {U"sig", U"Best regards, Ada Lovelace", "Sig", "space", " "},
         {U"sig", U"Best regards, Ada Lovelace", "sig", "Return", "\n"},
     };
-    for (const Case& c : cases) add(c.shortcut, c.text);
+}
+
+// What the program's text holds after `c` was typed, and the keys that type it.
+std::string expected_after(const ExpansionCase& c, std::vector<std::string>& pieces) {
+    std::u32string text = c.text;
+    if (c.typed == "Sig") text[0] = U'B';
+    std::string expected = utf8(text) + c.arrives_after;
+    pieces = {c.typed, "-k", c.ending};
+    if (c.ending != "Return") {
+        pieces.insert(pieces.end(), {"-k", "Return"});
+        expected += "\n";
+    }
+    return expected;
+}
+
+TEST_F(WaylandServiceEndToEnd, ExpandsEveryKindOfTextByteForByte) {
+    const std::vector<ExpansionCase> cases = expansion_cases();
+    for (const ExpansionCase& c : cases) add(c.shortcut, c.text);
     int expected_reports = 0;
-    for (const Case& c : cases) {
-        std::u32string text = c.text;
-        if (c.typed == "Sig") text[0] = U'B';
-        std::string expected = utf8(text) + c.arrives_after;
-        std::vector<std::string> pieces = {c.typed, "-k", c.ending};
-        if (c.ending != "Return") {
-            pieces.insert(pieces.end(), {"-k", "Return"});
-            expected += "\n";
-        }
+    for (const ExpansionCase& c : cases) {
+        std::vector<std::string> pieces;
+        const std::string expected = expected_after(c, pieces);
         EXPECT_EQ(typed_line(pieces, expected.size()), expected) << "typed " << c.typed << " + " << c.ending;
         EXPECT_TRUE(reports_reach(++expected_reports));
     }
@@ -264,10 +278,12 @@ TEST_F(WaylandServiceEndToEnd, ACrashOfTheServiceLeavesTypingWorking) {
 }
 
 // GTK reports the text around the caret, so the shortcut is deleted through the input method, by
-// its length in bytes, rather than with Backspaces.
+// its length in bytes, rather than with Backspaces. The same texts as in foot, and a shortcut of
+// more bytes than characters; the saved file is compared whole.
 TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
     if (!e2e::program_on_path("mousepad")) GTEST_SKIP() << "mousepad is not installed";
-    add(U"sig", U"Best regards, Ada");
+    const std::vector<ExpansionCase> cases = expansion_cases();
+    for (const ExpansionCase& c : cases) add(c.shortcut, c.text);
     add(U"café", U"☕ coffee");
     const std::string file = session_->runtime_dir() + "/gtk.txt";
     std::ofstream(file).close();
@@ -282,14 +298,25 @@ TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
     }
     // The text view takes the input method a moment after the window has the focus.
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(type({"hello sig café x", "-k", "Return", "Sig ", "-M", "ctrl", "s", "-m", "ctrl"}));
-    const std::string expected = "hello Best regards, Ada ☕ coffee x\nBest regards, Ada ";
+    // One run of wtype: a new virtual keyboard makes sway move the keyboard focus out and in again,
+    // and GTK takes a moment to give the text view the input method back, so keys of a run of their
+    // own would pass before it.
+    std::vector<std::string> keys = {"start", "-k", "space"};
+    std::string expected = "start ";
+    for (const ExpansionCase& c : cases) {
+        std::vector<std::string> pieces;
+        expected += expected_after(c, pieces);
+        keys.insert(keys.end(), pieces.begin(), pieces.end());
+    }
+    keys.insert(keys.end(), {"hello café x", "-M", "ctrl", "s", "-m", "ctrl"});
+    expected += "hello ☕ coffee x";
+    ASSERT_TRUE(type(keys));
     std::string saved;
     const auto saved_by = std::chrono::steady_clock::now() + 10s;
     while ((saved = read_file(file)) != expected && std::chrono::steady_clock::now() < saved_by)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(saved, expected);
-    EXPECT_TRUE(reports_reach(3));
+    EXPECT_TRUE(reports_reach(static_cast<int>(cases.size()) + 1));
 }
 
 TEST_F(WaylandServiceEndToEnd, ASecondInputMethodIsRefusedWithTheReason) {
