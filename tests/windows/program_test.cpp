@@ -468,6 +468,52 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         << read_file(data_file_);
 }
 
+// A text of a megabyte typed into Notepad (its rule forces typing), stopped with Escape: the rest
+// stays untyped, nothing goes on into another window the user then turns to, and the stopped
+// expansion is not counted.
+TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindow) {
+    std::wstring big;
+    const std::wstring line = L"The quick brown fox jumps over 13 lazy dogs. ";
+    while (big.size() < (1u << 20)) big += line;
+    big.resize(1u << 20);
+    ASSERT_TRUE(write_file(
+        data_file_, "{\"snippets\": {\"General\": {\"big\": \"" + narrow(big) + "\"}}, \"expansions\": 0}"));
+    const std::wstring rules = profile_ + L"\\.brevix_rules";
+    ASSERT_TRUE(write_file(rules, "notepad.exe = type\n"));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+    TextProgram other(widen(BREVIX_STAND_IN_DIR) + L"/Editor.exe", L"Edit");
+    ASSERT_TRUE(other.ready());
+    SetWindowPos(other.window(), HWND_TOP, 760, 420, 480, 300, SWP_SHOWWINDOW);
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("big "));
+    ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
+    ASSERT_TRUE(press_keys("Escape"));
+    // Whatever was on its way when it stopped lands; then nothing more comes.
+    std::wstring seen;
+    const bool settled = wait_until(
+        [&] {
+            const std::size_t before = notepad.text().size();
+            Sleep(1000);
+            seen = notepad.text();
+            return seen.size() == before;
+        },
+        kPatience);
+    EXPECT_TRUE(settled) << "still typing at " << seen.size() << " characters";
+    EXPECT_LT(seen.size(), 20000u);
+    EXPECT_EQ(narrow(seen), narrow(big.substr(0, seen.size())));
+    ASSERT_TRUE(other.focus());
+    Sleep(1000);
+    EXPECT_EQ(narrow(other.text()), "");
+    EXPECT_EQ(notepad.text().size(), seen.size());
+    EXPECT_NE(read_file(data_file_).find("\"expansions\": 0"), std::string::npos) << "counted";
+    DeleteFileW(rules.c_str());
+}
+
 // A Brevix message box: a second window of the program with its title.
 bool message_box_shown(const Program& brevix) {
     return wait_until([&] { return brevix.windows(L"Brevix").size() == 2; }, kPatience);

@@ -1,6 +1,7 @@
 #include "inserter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "clipboard_loan.h"
@@ -9,6 +10,7 @@
 #include "input_batch.h"
 #include "paste_wait.h"
 #include "program_name.h"
+#include "win_handles.h"
 
 namespace brevix::win32 {
 
@@ -19,6 +21,8 @@ constexpr char kBlockedMessage[] =
     "Start Brevix as administrator to expand text there.";
 // A typed text goes out in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedPiece = 100;
+// The longest wait for a program to take a piece before the next is sent anyway.
+constexpr auto kPieceWait = std::chrono::seconds(2);
 
 bool send_all(std::vector<INPUT> batch) {
     if (batch.empty()) return true;
@@ -94,9 +98,19 @@ void Inserter::release() {
 
 Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {
     const std::u32string_view text = job.text;
+    // SendInput only queues the keys: without waiting for the program to take each piece, a long
+    // text would be queued whole at once, and neither a stop nor a focus change could hold it back.
+    // Brevix's own window is not waited for: this thread is part of its process.
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(target.foreground, &process_id);
+    const UniqueHandle process(text.size() > kTypedPiece && process_id != 0 &&
+                                       process_id != GetCurrentProcessId()
+                                   ? OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, process_id)
+                                   : nullptr);
     std::size_t position = 0;
     do {
         if (position > 0) {
+            if (!taken_or_stopped(process.get(), job, target)) return Outcome::kStopped;
             pump(std::chrono::milliseconds(0));
             if (should_stop(job, target)) return Outcome::kStopped;
         }
@@ -191,6 +205,16 @@ bool Inserter::should_stop(const Job& job, const InsertTarget& target) const {
     // Nothing goes into a window the user has turned to.
     const HWND foreground = GetForegroundWindow();
     return foreground != target.foreground || focus_of(foreground) != target.focus;
+}
+
+bool Inserter::taken_or_stopped(HANDLE process, const Job& job, const InsertTarget& target) {
+    if (process == nullptr) return true;
+    const auto deadline = std::chrono::steady_clock::now() + kPieceWait;
+    while (WaitForInputIdle(process, 0) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < deadline) {
+        pump(std::chrono::milliseconds(1));
+        if (should_stop(job, target)) return false;
+    }
+    return true;
 }
 
 bool Inserter::user_moved_on(const InsertTarget& target) const {

@@ -83,6 +83,8 @@ private:
     void take_held(const KeyEvent& event);
     void replay_held();
     bool should_stop(const Job& job, const InsertTarget& target) const;
+    // Waits, looking for a reason to stop, until `process` has taken the keys sent so far.
+    bool taken_or_stopped(HANDLE process, const Job& job, const InsertTarget& target);
     bool user_moved_on(const InsertTarget& target) const;
 
     Typist typist_;
