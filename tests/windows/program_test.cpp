@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -468,8 +469,8 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         << read_file(data_file_);
 }
 
-// A text of a megabyte typed into Notepad (its rule forces typing), stopped with Escape: the rest
-// stays untyped, nothing goes on into another window the user then turns to, and the stopped
+// A text of a megabyte typed into Notepad (its rule forces typing), stopped as the user would: the
+// rest stays untyped, nothing goes into the other window the user turns to, and the stopped
 // expansion is not counted.
 TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindow) {
     std::wstring big;
@@ -480,6 +481,14 @@ TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindo
         data_file_, "{\"snippets\": {\"General\": {\"big\": \"" + narrow(big) + "\"}}, \"expansions\": 0}"));
     const std::wstring rules = profile_ + L"\\.brevix_rules";
     ASSERT_TRUE(write_file(rules, "notepad.exe = type\n"));
+    struct Case {
+        const char* name;
+        std::function<bool(const TextProgram& other)> stop;
+    };
+    const Case cases[] = {
+        {"Escape", [](const TextProgram&) { return press_keys("Escape"); }},
+        {"a click into another window", [](const TextProgram& other) { return other.focus(); }},
+    };
     Program brevix(kBrevix);
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
@@ -487,29 +496,32 @@ TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindo
     TextProgram other(widen(BREVIX_STAND_IN_DIR) + L"/Editor.exe", L"Edit");
     ASSERT_TRUE(other.ready());
     SetWindowPos(other.window(), HWND_TOP, 760, 420, 480, 300, SWP_SHOWWINDOW);
-    Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
-    ASSERT_TRUE(type_as_user("big "));
-    ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
-    ASSERT_TRUE(press_keys("Escape"));
-    // Whatever was on its way when it stopped lands; then nothing more comes.
-    std::wstring seen;
-    const bool settled = wait_until(
-        [&] {
-            const std::size_t before = notepad.text().size();
-            Sleep(1000);
-            seen = notepad.text();
-            return seen.size() == before;
-        },
-        kPatience);
-    EXPECT_TRUE(settled) << "still typing at " << seen.size() << " characters";
-    EXPECT_LT(seen.size(), 20000u);
-    EXPECT_EQ(narrow(seen), narrow(big.substr(0, seen.size())));
-    ASSERT_TRUE(other.focus());
-    Sleep(1000);
-    EXPECT_EQ(narrow(other.text()), "");
-    EXPECT_EQ(notepad.text().size(), seen.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notepad notepad;
+        ASSERT_TRUE(notepad.ready());
+        ASSERT_TRUE(notepad.focus());
+        ASSERT_TRUE(type_as_user("big "));
+        ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
+        ASSERT_TRUE(c.stop(other));
+        // Whatever was on its way when it stopped lands; then nothing more comes.
+        std::wstring seen;
+        const bool settled = wait_until(
+            [&] {
+                const std::size_t before = notepad.text().size();
+                Sleep(1000);
+                seen = notepad.text();
+                return seen.size() == before;
+            },
+            kPatience);
+        EXPECT_TRUE(settled) << "still typing at " << seen.size() << " characters";
+        EXPECT_LT(seen.size(), 20000u);
+        EXPECT_EQ(narrow(seen), narrow(big.substr(0, seen.size())));
+        ASSERT_TRUE(other.focus());
+        Sleep(1000);
+        EXPECT_EQ(narrow(other.text()), "");
+        EXPECT_EQ(notepad.text().size(), seen.size());
+    }
     EXPECT_NE(read_file(data_file_).find("\"expansions\": 0"), std::string::npos) << "counted";
     DeleteFileW(rules.c_str());
 }
