@@ -13,7 +13,8 @@ constexpr UINT kHeldKeyMessage = WM_APP + 3;
 // A Backspace that the hook kept from its program because it may take the last expansion out again.
 constexpr UINT kUndoKeyMessage = WM_APP + 4;
 // A mouse button of the user's that the hook kept from its program while Brevix inserts a text.
-constexpr UINT kHeldClickMessage = WM_APP + 5;
+// (WM_APP + 5 is the service's own message for an insertion that waits.)
+constexpr UINT kHeldClickMessage = WM_APP + 6;
 
 // A mouse button event as the hook saw it: its message (WM_LBUTTONDOWN...), the button's extra
 // word (XBUTTON1/XBUTTON2) and where on the screen.
