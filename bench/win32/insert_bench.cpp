@@ -1,6 +1,7 @@
-// Ending key to the whole text in wine's Notepad, typed and pasted, for texts of 20, 200 and 1,000
-// characters: the keyboard service of brevix.exe in this process, Notepad in its own, the user's
-// keys from xdotool on the X display. A plain program that prints medians; nothing asserts a time.
+// Ending key to the whole text in wine's Notepad and WordPad, typed and pasted, for texts of 20, 200
+// and 1,000 characters: the keyboard service of brevix.exe in this process, the program in its own,
+// the user's keys from xdotool on the X display. A plain program that prints medians; nothing
+// asserts a time.
 #include <windows.h>
 
 #include <algorithm>
@@ -32,8 +33,8 @@ double now_ms() {
     return 1000.0 * static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Milliseconds until Notepad holds `expected`, polled every millisecond; -1 after ten seconds.
-double until_shown(const Notepad& pad, const std::wstring& expected, double start) {
+// Milliseconds until the field holds `expected`, polled every millisecond; -1 after ten seconds.
+double until_shown(const TextProgram& pad, const std::wstring& expected, double start) {
     while (now_ms() - start < 10000) {
         if (pad.text() == expected) return now_ms() - start;
         Sleep(1);
@@ -53,15 +54,24 @@ std::wstring wide(const std::u32string& text) {
     return std::wstring(text.begin(), text.end());
 }
 
-}  // namespace
+struct Target {
+    const char* name;
+    const wchar_t* exe;
+    const wchar_t* field_class;
+};
+const Target kTargets[] = {
+    {"Notepad", L"C:\\windows\\system32\\notepad.exe", L"Edit"},
+    {"WordPad", L"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", L"RichEdit20W"},
+};
 
-int main() {
-    Notepad pad;
+// The figures for one program; false when it did not start.
+bool measure(const Target& target) {
+    TextProgram pad(target.exe, target.field_class);
     if (!pad.ready() || !pad.focus()) {
-        std::printf("no Notepad\n");
-        return 1;
+        std::printf("no %s\n", target.name);
+        return false;
     }
-    // What xdotool itself costs: one key to its character in Notepad.
+    // What xdotool itself costs: one key to its character in the field.
     std::vector<double> baseline;
     for (int run = 0; run < kRuns; ++run) {
         SendMessageW(pad.edit_window(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
@@ -69,7 +79,7 @@ int main() {
         press_keys("x");
         baseline.push_back(until_shown(pad, L"x", start));
     }
-    std::printf("xdotool key to character in Notepad (included below), median of %d: %.1f ms\n", kRuns,
+    std::printf("%s: xdotool key to character (included below), median of %d: %.1f ms\n", target.name, kRuns,
                 median(baseline));
 
     InsertMethod method = InsertMethod::kType;
@@ -77,9 +87,9 @@ int main() {
     service.set_insert_choice([&](const std::wstring&) { return InsertChoice{method, {}}; });
     if (!service.start().ok()) {
         std::printf("the service did not start\n");
-        return 1;
+        return false;
     }
-    std::printf("ending key to the whole text in Notepad, median of %d, ms:\n", kRuns);
+    std::printf("%s: ending key to the whole text, median of %d, ms:\n", target.name, kRuns);
     std::printf("  %6s %10s %10s\n", "chars", "typed", "pasted");
     for (std::size_t length : {20u, 200u, 1000u}) {
         const std::u32string text = text_of(length);
@@ -105,5 +115,13 @@ int main() {
         std::printf("  %6zu %10.1f %10.1f\n", length, figures[0], figures[1]);
     }
     service.stop();
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    bool all = true;
+    for (const Target& target : kTargets) all = measure(target) && all;
+    return all ? 0 : 1;
 }

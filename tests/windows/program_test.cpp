@@ -5,12 +5,15 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "brevix_program.h"
 #include "clipboard_snapshot.h"
@@ -86,6 +89,7 @@ protected:
         ASSERT_FALSE(profile_.empty());
         data_file_ = profile_ + L"\\.brevix_data.json";
         remove_data_files();
+        remove_left_locks();
     }
     void TearDown() override { remove_data_files(); }
 
@@ -216,16 +220,20 @@ std::string json_escaped(const std::wstring& text) {
     return out;
 }
 
-// A program Brevix types into, and what its field holds for a line break.
+// Where Brevix's text goes: a program with a field (or Brevix's own "Expands to" box), and what the
+// field holds for a line break.
 struct TargetProgram {
     const char* name;
-    const wchar_t* exe;
+    std::wstring exe;  // empty: Brevix's own editor
     const wchar_t* field_class;
     const wchar_t* line_end;
+    bool saves_text;  // the program writes its text to the file named on its command line
 };
 const TargetProgram kTargetPrograms[] = {
-    {"Notepad", L"C:\\windows\\system32\\notepad.exe", L"Edit", L"\r\n"},
-    {"WordPad", L"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", L"RichEdit20W", L"\r\n"},
+    {"Notepad", L"C:\\windows\\system32\\notepad.exe", L"Edit", L"\r\n", false},
+    {"WordPad", L"C:\\Program Files\\Windows NT\\Accessories\\wordpad.exe", L"RichEdit20W", L"\r\n", false},
+    {"QtTextField", widen(BREVIX_QT_FIELD), nullptr, L"\n", true},
+    {"BrevixEditor", L"", nullptr, L"\n", false},
 };
 
 // What the user's text with its line breaks becomes in the field.
@@ -245,7 +253,95 @@ void PrintTo(const TargetProgram& target, std::ostream* out) {
     *out << target.name;
 }
 
-class ProgramMatrix : public ProgramTest, public ::testing::WithParamInterface<TargetProgram> {};
+// A text field of the matrix, read back as the test goes through its cases.
+class MatrixField {
+public:
+    virtual ~MatrixField() = default;
+    // Gets the keyboard for the next case: "", or what went wrong.
+    virtual std::string begin_case(int number) = 0;
+    // Once Brevix has counted `expansions`, the case's text is all in.
+    virtual std::string end_case(int number, int expansions) = 0;
+    // What the field holds of the case; with `keeps_text`, of all cases so far.
+    virtual std::wstring text(int number) const = 0;
+    virtual bool keeps_text() const = 0;
+    // What the field holds of a case's text.
+    virtual std::wstring framed(const std::wstring& text) const { return text; }
+};
+
+// Another program's field, typed on from one case to the next.
+class ProgramField final : public MatrixField {
+public:
+    ProgramField(const TargetProgram& target, const std::wstring& text_file)
+        : program_(target.exe, target.field_class, target.saves_text ? L"\"" + text_file + L"\"" : L"",
+                   target.saves_text ? text_file : L"") {}
+    std::string begin_case(int number) override {
+        if (!program_.ready()) return "no window with its text field";
+        // Clicked once: a click later would move the caret into the text.
+        return number > 0 || program_.focus() ? "" : "cannot click into the field";
+    }
+    std::string end_case(int, int) override { return ""; }
+    std::wstring text(int) const override { return program_.text(); }
+    bool keeps_text() const override { return true; }
+
+private:
+    TextProgram program_;
+};
+
+constexpr POINT kExpandsTo{450, 655};
+
+// Brevix's own form: each case goes into an emptied "Expands to" box under a shortcut of its own,
+// saved with Ctrl+Enter and read back from the data file.
+class BrevixEditorField final : public MatrixField {
+public:
+    BrevixEditorField(HWND window, std::wstring data_file)
+        : window_(window), data_file_(std::move(data_file)) {}
+    std::string begin_case(int number) override {
+        // Shift+Tab goes from the box to the Shortcut field, Tab back. The form trims what it saves:
+        // bars around the case keep its white space.
+        if (!click(window_, kExpandsTo.x, kExpandsTo.y) || !press_keys("shift+Tab") ||
+            !type_as_user(name(number)) || !press_keys("Tab") || !type_as_user("| ")) {
+            return "xdotool failed";
+        }
+        return "";
+    }
+    std::string end_case(int, int expansions) override {
+        const std::string counted = "\"expansions\": " + std::to_string(expansions);
+        if (!wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; },
+                        kPatience)) {
+            return "not counted";
+        }
+        return type_as_user("|") && press_keys("ctrl+Return") ? "" : "xdotool failed";
+    }
+    std::wstring text(int number) const override {
+        const auto data = nlohmann::json::parse(read_file(data_file_), nullptr, false);
+        const auto general =
+            data.is_discarded() ? nlohmann::json()
+                                : data.value("snippets", nlohmann::json()).value("General", nlohmann::json());
+        return widen(general.value(name(number), std::string()));
+    }
+    std::wstring framed(const std::wstring& text) const override { return L"| " + text + L"|"; }
+    bool keeps_text() const override { return false; }
+
+private:
+    static std::string name(int number) { return "saved" + std::to_string(number); }
+
+    HWND window_;
+    std::wstring data_file_;
+};
+
+class ProgramMatrix : public ProgramTest, public ::testing::WithParamInterface<TargetProgram> {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        text_file_ = profile_ + L"\\matrix-field.txt";
+        DeleteFileW(text_file_.c_str());
+    }
+    void TearDown() override {
+        DeleteFileW(text_file_.c_str());
+        ProgramTest::TearDown();
+    }
+    std::wstring text_file_;
+};
 
 // Texts that go through the clipboard or are typed, each typed as the user would into the program,
 // which must show them byte for byte while the clipboard the user had (text, a picture, a private
@@ -278,21 +374,32 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
     const HWND window = start(brevix);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(switch_on(window), "");
-    TextProgram program(target.exe, target.field_class);
-    ASSERT_TRUE(program.ready()) << "no " << target.name << " window with its text field";
-    ASSERT_TRUE(program.focus());
+    std::unique_ptr<MatrixField> field;
+    if (target.exe.empty()) {
+        field = std::make_unique<BrevixEditorField>(window, data_file_);
+    } else {
+        field = std::make_unique<ProgramField>(target, text_file_);
+    }
 
     std::wstring expected;
-    const auto arrives = [&](const std::string& typed, const std::wstring& text) {
+    int number = 0;
+    int expansions = 0;
+    const auto arrives = [&](const std::string& typed, const std::wstring& text, int count) {
         ASSERT_TRUE(win32::testing::copy_users_contents(L"the user's own \u20ac text"));
         const auto before = win32::testing::ClipboardSnapshot::take();
         ASSERT_TRUE(before.formats.count(win32::testing::test_format()));
+        ASSERT_EQ(field->begin_case(number), "") << target.name;
         ASSERT_TRUE(type_as_user(typed));
-        expected += with_line_ends(text, target.line_end);
+        expansions += count;
+        ASSERT_EQ(field->end_case(number, expansions), "") << "; Brevix shows: " << shown_texts(brevix);
+        if (!field->keeps_text()) expected.clear();
+        expected += field->framed(with_line_ends(text, target.line_end));
         std::wstring seen;
-        EXPECT_TRUE(wait_until([&] { return (seen = program.text()) == expected; }, kPatience))
+        EXPECT_TRUE(wait_until([&] { return (seen = field->text(number)) == expected; }, kPatience))
             << seen.size()
-            << " characters: " << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0));
+            << " characters: " << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0))
+            << "; Brevix shows: " << shown_texts(brevix);
+        ++number;
         std::string change;
         EXPECT_TRUE(wait_until(
             [&] {
@@ -304,14 +411,14 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortcut);
-        arrives(std::string(c.shortcut) + " ", c.text + L" ");
+        arrives(std::string(c.shortcut) + " ", c.text + L" ", 1);
     }
     {
         // Two in a row, typed on while the first is pasted: the keys wait and the second expands too.
         SCOPED_TRACE("two in a row");
-        arrives("ptab pacc ", cases[1].text + L" " + cases[3].text + L" ");
+        arrives("ptab pacc ", cases[1].text + L" " + cases[3].text + L" ", 2);
     }
-    const std::string counted = "\"expansions\": " + std::to_string(std::size(cases) + 2);
+    const std::string counted = "\"expansions\": " + std::to_string(expansions);
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_).find(counted) != std::string::npos; }, kPatience))
         << read_file(data_file_).substr(read_file(data_file_).rfind("expansions"))
@@ -360,6 +467,63 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
         << read_file(data_file_);
+}
+
+// A text of a megabyte typed into Notepad (its rule forces typing), stopped as the user would: the
+// rest stays untyped, nothing goes into the other window the user turns to, and the stopped
+// expansion is not counted.
+TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindow) {
+    std::wstring big;
+    const std::wstring line = L"The quick brown fox jumps over 13 lazy dogs. ";
+    while (big.size() < (1u << 20)) big += line;
+    big.resize(1u << 20);
+    ASSERT_TRUE(write_file(
+        data_file_, "{\"snippets\": {\"General\": {\"big\": \"" + narrow(big) + "\"}}, \"expansions\": 0}"));
+    const std::wstring rules = profile_ + L"\\.brevix_rules";
+    ASSERT_TRUE(write_file(rules, "notepad.exe = type\n"));
+    struct Case {
+        const char* name;
+        std::function<bool(const TextProgram& other)> stop;
+    };
+    const Case cases[] = {
+        {"Escape", [](const TextProgram&) { return press_keys("Escape"); }},
+        {"a click into another window", [](const TextProgram& other) { return other.focus(); }},
+    };
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+    TextProgram other(widen(BREVIX_STAND_IN_DIR) + L"/Editor.exe", L"Edit");
+    ASSERT_TRUE(other.ready());
+    SetWindowPos(other.window(), HWND_TOP, 760, 420, 480, 300, SWP_SHOWWINDOW);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Notepad notepad;
+        ASSERT_TRUE(notepad.ready());
+        ASSERT_TRUE(notepad.focus());
+        ASSERT_TRUE(type_as_user("big "));
+        ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
+        ASSERT_TRUE(c.stop(other));
+        // Whatever was on its way when it stopped lands; then nothing more comes.
+        std::wstring seen;
+        const bool settled = wait_until(
+            [&] {
+                const std::size_t before = notepad.text().size();
+                Sleep(1000);
+                seen = notepad.text();
+                return seen.size() == before;
+            },
+            kPatience);
+        EXPECT_TRUE(settled) << "still typing at " << seen.size() << " characters";
+        EXPECT_LT(seen.size(), 20000u);
+        EXPECT_EQ(narrow(seen), narrow(big.substr(0, seen.size())));
+        ASSERT_TRUE(other.focus());
+        Sleep(1000);
+        EXPECT_EQ(narrow(other.text()), "");
+        EXPECT_EQ(notepad.text().size(), seen.size());
+    }
+    EXPECT_NE(read_file(data_file_).find("\"expansions\": 0"), std::string::npos) << "counted";
+    DeleteFileW(rules.c_str());
 }
 
 // A Brevix message box: a second window of the program with its title.

@@ -74,12 +74,13 @@ HWND descendant_of_class(HWND parent, const wchar_t* field_class) {
     return search.found;
 }
 
-// A visible top-level window of the process that holds such a field, and the field.
+// A visible top-level window of the process that holds such a field (any, for none), and the field.
 std::pair<HWND, HWND> window_with_field(DWORD process, const wchar_t* field_class) {
     for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         if (owner != process || !IsWindowVisible(w)) continue;
+        if (field_class == nullptr) return {w, w};
         if (HWND field = descendant_of_class(w, field_class)) return {w, field};
     }
     return {nullptr, nullptr};
@@ -87,8 +88,9 @@ std::pair<HWND, HWND> window_with_field(DWORD process, const wchar_t* field_clas
 
 }  // namespace
 
-TextProgram::TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments)
-    : program_(exe, arguments) {
+TextProgram::TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments,
+                         std::wstring text_file)
+    : program_(exe, arguments), text_file_(std::move(text_file)) {
     if (!program_.started()) return;
     std::pair<HWND, HWND> found;
     wait_until(
@@ -101,6 +103,16 @@ TextProgram::TextProgram(const std::wstring& exe, const wchar_t* field_class, co
     if (window_ == nullptr) return;
     SetWindowPos(window_, HWND_TOP, 760, 40, 480, 360, SWP_SHOWWINDOW);
     field_ = found.second;
+}
+
+std::wstring TextProgram::text() const {
+    if (text_file_.empty()) return edit_text(field_);
+    static const UINT save = RegisterWindowMessageW(L"BrevixSaveFieldText");
+    DWORD_PTR saved = 0;
+    if (!SendMessageTimeoutW(window_, save, 0, 0, SMTO_ABORTIFHUNG, 5000, &saved) || saved == 0) {
+        return L"(the program did not save its text)";
+    }
+    return widen(read_file(text_file_));
 }
 
 bool TextProgram::focus() const {

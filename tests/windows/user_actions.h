@@ -23,15 +23,18 @@ std::wstring environment(const wchar_t* name);
 std::wstring edit_text(HWND edit);
 
 // A program with a text field for Brevix to type into: started, its window placed where it does not
-// cover Brevix's, its field found by the field's window class.
+// cover Brevix's, its field found by the field's window class. A field drawn by the program itself
+// (Qt's widgets are no windows) has no class: the window is the field, and the program saves its
+// text to `text_file` when asked with the registered message "BrevixSaveFieldText".
 class TextProgram {
 public:
-    TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments = L"");
+    TextProgram(const std::wstring& exe, const wchar_t* field_class, const std::wstring& arguments = L"",
+                std::wstring text_file = L"");
     bool ready() const { return field_ != nullptr; }
     HWND window() const { return window_; }
     HWND edit_window() const { return field_; }
-    // The field's text as WM_GETTEXT gives it.
-    std::wstring text() const { return edit_text(field_); }
+    // The field's text as WM_GETTEXT gives it, or as the program saved it.
+    std::wstring text() const;
     // Gives it the keyboard as a user does: a click into its text.
     bool focus() const;
     // Without a window manager wine leaves the X focus on the root window when the window that had it
@@ -42,6 +45,7 @@ public:
 
 private:
     Program program_;
+    std::wstring text_file_;
     HWND window_ = nullptr;
     HWND field_ = nullptr;
 };

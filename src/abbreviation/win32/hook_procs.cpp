@@ -55,22 +55,57 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
+bool ClickEvent::is_down() const {
+    switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
+        case WM_NCXBUTTONDOWN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+bool is_button_up(WPARAM message) {
+    switch (message) {
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+        case WM_XBUTTONUP:
+        case WM_NCLBUTTONUP:
+        case WM_NCRBUTTONUP:
+        case WM_NCMBUTTONUP:
+        case WM_NCXBUTTONUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
-        switch (wparam) {
-            case WM_LBUTTONDOWN:
-            case WM_RBUTTONDOWN:
-            case WM_MBUTTONDOWN:
-            case WM_XBUTTONDOWN:
-            case WM_NCLBUTTONDOWN:
-            case WM_NCRBUTTONDOWN:
-            case WM_NCMBUTTONDOWN:
-            case WM_NCXBUTTONDOWN:
-                g_undo_armed.store(false);
-                PostThreadMessageW(t_reader_thread, kClickMessage, 0, 0);
-                break;
-            default:
-                break;
+        const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam);
+        const bool down = ClickEvent{static_cast<UINT>(wparam), 0, {}}.is_down();
+        if ((down || is_button_up(wparam)) && event->dwExtraInfo != kReplayTag) {
+            if (down) g_undo_armed.store(false);
+            if (g_holding.load()) {
+                const WPARAM packed =
+                    (static_cast<WPARAM>(HIWORD(event->mouseData)) << 16) | (wparam & 0xFFFF);
+                PostThreadMessageW(
+                    t_reader_thread, kHeldClickMessage, packed,
+                    MAKELPARAM(static_cast<WORD>(event->pt.x), static_cast<WORD>(event->pt.y)));
+                return 1;
+            }
+            if (down) PostThreadMessageW(t_reader_thread, kClickMessage, 0, 0);
         }
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -86,6 +121,14 @@ KeyEvent unpack_key(WPARAM wparam, LPARAM lparam) {
     event.flags = static_cast<std::uint32_t>((wparam >> 16) & 0xFF);
     event.scan = static_cast<std::uint32_t>(lparam);
     return event;
+}
+
+ClickEvent unpack_click(WPARAM wparam, LPARAM lparam) {
+    ClickEvent click;
+    click.message = static_cast<UINT>(wparam & 0xFFFF);
+    click.button = static_cast<WORD>((wparam >> 16) & 0xFFFF);
+    click.at = {static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    return click;
 }
 
 }  // namespace brevix::win32

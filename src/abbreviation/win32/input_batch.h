@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hook_procs.h"
 #include "insert_choice.h"
 #include "key_event.h"
 
@@ -27,5 +28,8 @@ std::vector<INPUT> build_key_batch(WORD vk, std::size_t count, const std::vector
 // The user's own key events held back while Brevix inserted a text, sent again as they came, with
 // `tag` so that Brevix reads them as typing.
 std::vector<INPUT> build_replay_batch(const std::vector<KeyEvent>& keys, ULONG_PTR tag);
+
+// The user's mouse buttons held back meanwhile, pressed again where they were, with `tag`.
+std::vector<INPUT> build_click_replay_batch(const std::vector<ClickEvent>& clicks, ULONG_PTR tag);
 
 }  // namespace brevix::win32

@@ -1,6 +1,7 @@
 #include "inserter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "clipboard_loan.h"
@@ -19,6 +20,11 @@ constexpr char kBlockedMessage[] =
     "Start Brevix as administrator to expand text there.";
 // A typed text goes out in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedPiece = 100;
+// SendInput only queues the keys, and no signal says when a program has taken them (WaitForInputIdle
+// answers once per process): unpaced, a long text would be queued whole at once, and a stop could
+// not hold the rest back. Pieces at most this often keep the queue short for programs that read
+// 1,000 characters a second or more; slower ones still get what was queued before a stop.
+constexpr auto kPieceGap = std::chrono::milliseconds(100);
 
 bool send_all(std::vector<INPUT> batch) {
     if (batch.empty()) return true;
@@ -82,10 +88,10 @@ void Inserter::release() {
     // lets go once nothing more is held, and a key it held meanwhile is sent the same way.
     for (;;) {
         pump(std::chrono::milliseconds(0));
-        if (held_.empty()) {
+        if (held_.empty() && held_clicks_.empty()) {
             hold_user_keys(false);
             pump(std::chrono::milliseconds(0));
-            if (held_.empty()) return;
+            if (held_.empty() && held_clicks_.empty()) return;
             hold_user_keys(true);
         }
         replay_held();
@@ -97,8 +103,7 @@ Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {
     std::size_t position = 0;
     do {
         if (position > 0) {
-            pump(std::chrono::milliseconds(0));
-            if (should_stop(job, target)) return Outcome::kStopped;
+            if (!paced_or_stopped(job, target)) return Outcome::kStopped;
         }
         std::size_t length = std::min(kTypedPiece, text.size() - position);
         // "\r\n" is one line break and stays in one piece.
@@ -161,12 +166,28 @@ void Inserter::pump(std::chrono::milliseconds wait) {
             take_held(unpack_key(msg.wParam, msg.lParam));
         }
     }
+    while (PeekMessageW(&msg, nullptr, kHeldClickMessage, kHeldClickMessage, PM_REMOVE)) {
+        take_held(unpack_click(msg.wParam, msg.lParam));
+    }
     if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) quitting_ = true;
 }
 
 void Inserter::pass_on(const KeyEvent& event) {
     take_held(event);
     replay_held();
+}
+
+void Inserter::pass_on(const ClickEvent& click) {
+    take_held(click);
+    replay_held();
+}
+
+void Inserter::take_held(const ClickEvent& click) {
+    if (click.is_down()) {
+        clicked_ = true;
+        if (on_click_) on_click_();
+    }
+    held_clicks_.push_back(click);
 }
 
 void Inserter::take_held(const KeyEvent& event) {
@@ -180,9 +201,11 @@ void Inserter::take_held(const KeyEvent& event) {
 }
 
 void Inserter::replay_held() {
-    if (held_.empty()) return;
-    send_all(build_replay_batch(held_, kReplayTag));
+    if (!held_.empty()) send_all(build_replay_batch(held_, kReplayTag));
     held_.clear();
+    // After the keys: they were the text's neighbours, the click is where the user went next.
+    if (!held_clicks_.empty()) send_all(build_click_replay_batch(held_clicks_, kReplayTag));
+    held_clicks_.clear();
 }
 
 bool Inserter::should_stop(const Job& job, const InsertTarget& target) const {
@@ -191,6 +214,15 @@ bool Inserter::should_stop(const Job& job, const InsertTarget& target) const {
     // Nothing goes into a window the user has turned to.
     const HWND foreground = GetForegroundWindow();
     return foreground != target.foreground || focus_of(foreground) != target.focus;
+}
+
+bool Inserter::paced_or_stopped(const Job& job, const InsertTarget& target) {
+    const auto until = std::chrono::steady_clock::now() + kPieceGap;
+    while (std::chrono::steady_clock::now() < until) {
+        pump(std::chrono::milliseconds(1));
+        if (should_stop(job, target)) return false;
+    }
+    return true;
 }
 
 bool Inserter::user_moved_on(const InsertTarget& target) const {

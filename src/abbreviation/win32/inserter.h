@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hook_procs.h"
 #include "insert_choice.h"
 #include "key_event.h"
 
@@ -72,6 +73,8 @@ public:
     void pump(std::chrono::milliseconds wait);
     // A key the hook held just as an insertion ended: sent on at once.
     void pass_on(const KeyEvent& event);
+    // The same for a mouse button.
+    void pass_on(const ClickEvent& click);
     // Lets the hook pass the user's keys again and sends those it held, in order.
     void release();
     // WM_QUIT was seen while a text went in; it is left in the queue.
@@ -81,8 +84,11 @@ private:
     Outcome type(const Job& job, const InsertTarget& target);
     Outcome paste(const Job& job, const InsertTarget& target);
     void take_held(const KeyEvent& event);
+    void take_held(const ClickEvent& click);
     void replay_held();
     bool should_stop(const Job& job, const InsertTarget& target) const;
+    // Waits between two typed pieces, looking for a reason to stop: false when there is one.
+    bool paced_or_stopped(const Job& job, const InsertTarget& target);
     bool user_moved_on(const InsertTarget& target) const;
 
     Typist typist_;
@@ -92,6 +98,7 @@ private:
     ClipboardLoan* loan_ = nullptr;
     bool told_clipboard_ = false;
     std::vector<KeyEvent> held_;
+    std::vector<ClickEvent> held_clicks_;
     bool escape_ = false;
     bool clicked_ = false;
     bool typed_on_ = false;

@@ -205,6 +205,10 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
         } else if (msg.message == kHeldKeyMessage) {
             // Held just as an insertion ended: it goes on at once.
             inserter_.pass_on(unpack_key(msg.wParam, msg.lParam));
+        } else if (msg.message == kHeldClickMessage) {
+            const ClickEvent click = unpack_click(msg.wParam, msg.lParam);
+            if (click.is_down()) forget_word();
+            inserter_.pass_on(click);
         } else if (msg.message == kUndoKeyMessage) {
             on_undo_key(unpack_key(msg.wParam, msg.lParam));
         } else if (msg.message == kInsertMessage) {

@@ -220,16 +220,21 @@ TEST(TypedPieces, ALongTypedTextStopsBetweenPieces) {
     ASSERT_TRUE(window.ready());
     EditWindow other;
     ASSERT_TRUE(other.ready());
+    // Beside the first, so that a click can reach it.
+    SetWindowPos(GetParent(other.edit()), nullptr, 520, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     Win32AbbreviationService* running = nullptr;
     struct Case {
         const char* what;
         std::function<void()> act;
+        // Held while the piece goes in, a click comes after it: the other window gets the focus.
+        bool other_gets_focus = false;
     };
     const Case cases[] = {
         {"Escape", [] { send_key(VK_ESCAPE, false), send_key(VK_ESCAPE, true); }},
         {"a click", [&] { click_on(window.edit()); }},
-        {"another window", [&] { SetForegroundWindow(GetParent(other.edit())); }},
+        {"another window", [&] { SetForegroundWindow(GetParent(other.edit())); }, true},
         {"switching off", [&] { std::thread([&] { running->stop(); }).detach(); }},
+        {"a click into another window", [&] { click_on(other.edit()); }, true},
     };
     std::u32string text;
     for (int i = 0; i < 350; ++i) text.push_back(static_cast<char32_t>(U'a' + i % 26));
@@ -261,6 +266,9 @@ TEST(TypedPieces, ALongTypedTextStopsBetweenPieces) {
         EXPECT_EQ(other.text(), U"");
         EXPECT_EQ(pieces.pieces(), 1);
         EXPECT_EQ(expansions.load(), 0);
+        if (c.other_gets_focus) {
+            EXPECT_EQ(GetForegroundWindow(), GetParent(other.edit()));
+        }
         service.stop();
     }
 }
