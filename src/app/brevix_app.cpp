@@ -100,6 +100,7 @@ BrevixApp::BrevixApp(const QString& data_file, BrevixAppDeps deps)
             [this] { selection_->set_current_category(kGeneralCategory); });
     connect(store_, &SnippetStore::shortcuts_changed, this, &BrevixApp::_restart_listener);
     connect(store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
+    connect(store_, &SnippetStore::count_not_saved, this, &BrevixApp::_count_not_saved);
     connect(store_, &SnippetStore::category_renamed, settings_, &SettingsKeeper::follow_rename);
     connect(store_, &SnippetStore::category_removed, settings_, &SettingsKeeper::forget_category);
     connect(settings_, &SettingsKeeper::changed, this, &BrevixApp::_apply_settings);
@@ -143,10 +144,7 @@ void BrevixApp::switch_category(const QString& name, bool on) {
 }
 
 void BrevixApp::_take_back_expansion() {
-    const StoreResult result = store_->take_back_expansion();
-    if (result || count_save_failure_shown_) return;
-    count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
+    store_->take_back_expansion();
 }
 
 void BrevixApp::_follow_data_file() {
@@ -212,6 +210,7 @@ BrevixApp::~BrevixApp() {
     // The service's threads may still post reports; stop them while this object is whole.
     if (service_) service_->stop();
     service_.reset();
+    store_->finish_saving();
 }
 
 void BrevixApp::post(std::function<void()> work) {
@@ -397,6 +396,8 @@ void BrevixApp::force_quit() {
     registrar_->stop();
     service_->stop();
     quitting_ = true;
+    // Expansions counted a moment ago wait for their save: written now, before the loop ends.
+    store_->finish_saving();
     hide();
     deleteLater();
     QCoreApplication::quit();
@@ -605,12 +606,14 @@ void BrevixApp::_restart_listener() {
 }
 
 void BrevixApp::_count_expansion() {
-    const StoreResult result = store_->count_expansion();
-    if (result) return;
+    store_->count_expansion();
+}
+
+void BrevixApp::_count_not_saved(const QString& reason) {
     // A burst of expansions gets one box until a save succeeds again, rather than a stack of them.
     if (count_save_failure_shown_) return;
     count_save_failure_shown_ = true;
-    dialogs_->error(this, kTitle, count_not_saved_text(result.error()));
+    dialogs_->error(this, kTitle, count_not_saved_text(reason.toStdString()));
 }
 
 }  // namespace brevix

@@ -179,6 +179,7 @@ private:
     void _apply_settings();
     // The user's Backspace took the last expansion back.
     void _take_back_expansion();
+    void _count_not_saved(const QString& reason);
 
     SnippetStore* store_;
     SettingsKeeper* settings_;

@@ -25,8 +25,14 @@ DataFileWatcher::DataFileWatcher(QString path, QObject* parent)
 }
 
 void DataFileWatcher::acknowledge() {
-    known_ = stamp_of(path_);
+    acknowledge(stamp_of(path_));
+}
+
+void DataFileWatcher::acknowledge(const FileStamp& written) {
+    known_ = written;
     watch();
+    // A change that came after the save is looked at once things are quiet.
+    if (!unchanged()) quiet_.start();
 }
 
 void DataFileWatcher::watch() {

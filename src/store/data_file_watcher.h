@@ -30,6 +30,10 @@ public:
 
     // The file as it is now is the one Brevix last read or wrote.
     void acknowledge();
+    // The file as a save on another thread left it is the one Brevix wrote: the file may have changed
+    // again since, which is then still reported.
+    void acknowledge(const FileStamp& written);
+    const FileStamp& known() const { return known_; }
     // True when the file is still the one last acknowledged.
     bool unchanged() const { return stamp_of(path_) == known_; }
     const QString& path() const { return path_; }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "event_pump.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 
@@ -189,20 +190,17 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
             results.push_back(store->set_shortcut("General", "x", "y"));
             results.push_back(store->add_category("New"));
             results.push_back(store->delete_category("Work"));
-            results.push_back(store->count_expansion());
-            results.push_back(store->count_expansion());
+            store->count_expansion();
+            store->count_expansion();
         };
         import_backup_in_background(path, *store, progress, {}, std::chrono::milliseconds(0));
-        ASSERT_EQ(results.size(), 5u);
+        ASSERT_EQ(results.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(results[i].ok());
             EXPECT_EQ(results[i].error(),
                       "Brevix is still importing shortcuts; try again once the import is over.");
         }
-        for (std::size_t i = 3; i < 5; ++i) {
-            ASSERT_TRUE(results[i].ok());
-            EXPECT_EQ(*results[i], StoreChange::kDeferred);
-        }
+        ASSERT_TRUE(testing::pump_until([this] { return !store->saving_pending(); }));
         const LoadedData saved = load_data(data_path());
         EXPECT_EQ(saved.snippets, store->snippets());
         EXPECT_EQ(saved.snippets.size(), when == ScriptedProgress::Cancel::kNever ? 20002u : 2u);

@@ -1,0 +1,52 @@
+#include "store/save_worker.h"
+
+namespace brevix {
+
+SaveWorker::SaveWorker(QObject* parent) : QObject(parent), thread_([this] { run(); }) {}
+
+SaveWorker::~SaveWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SaveWorker::start(SaveRequest request) {
+    busy_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        request_ = std::move(request);
+        outcome_.reset();
+    }
+    wake_.notify_all();
+}
+
+Result<SaveOutcome> SaveWorker::take() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return outcome_.has_value(); });
+    Result<SaveOutcome> out = std::move(*outcome_);
+    outcome_.reset();
+    busy_ = false;
+    return out;
+}
+
+void SaveWorker::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A request still waiting when the owner goes is saved too: it was asked for.
+        wake_.wait(lock, [this] { return stopping_ || request_.has_value(); });
+        if (!request_) return;
+        const SaveRequest request = std::move(*request_);
+        request_.reset();
+        lock.unlock();
+        Result<SaveOutcome> out = save_request(request);
+        lock.lock();
+        outcome_ = std::move(out);
+        wake_.notify_all();
+        QMetaObject::invokeMethod(this, &SaveWorker::done, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace brevix
