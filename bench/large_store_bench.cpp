@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "abbreviation/service_base.h"
+#include "app/allocator_tuning.h"
 #include "app/brevix_app.h"
 #include "store/data_file.h"
 #include "store/snippet_store.h"
@@ -275,6 +276,8 @@ BENCHMARK(BM_ExternalChangeShownAndRegistered)->Arg(10'000)->Unit(benchmark::kMi
 }  // namespace brevix
 
 int main(int argc, char** argv) {
+    // As the program does.
+    brevix::tune_allocator();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,8 +4,8 @@ namespace brevix {
 
 namespace {
 
-// Well under what a user notices as a frozen window, and long enough that the slices add little.
-constexpr qint64 kSliceMs = 20;
+// Within a frame, so the window never skips one, and long enough that the slices add little.
+constexpr qint64 kSliceMs = 8;
 // Registrations between looks at the clock.
 constexpr int kBetweenClockChecks = 256;
 
