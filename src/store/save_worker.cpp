@@ -2,7 +2,11 @@
 
 namespace brevix {
 
-SaveWorker::SaveWorker(QObject* parent) : QObject(parent), thread_([this] { run(); }) {}
+SaveWorker::SaveWorker(QObject* parent) : QObject(parent), thread_([this] { run(); }) {
+    look_.setInterval(kLookMs);
+    look_.setTimerType(Qt::PreciseTimer);
+    connect(&look_, &QTimer::timeout, this, &SaveWorker::look);
+}
 
 SaveWorker::~SaveWorker() {
     {
@@ -21,6 +25,16 @@ void SaveWorker::start(SaveRequest request) {
         outcome_.reset();
     }
     wake_.notify_all();
+    look_.start();
+}
+
+void SaveWorker::look() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!outcome_) return;
+    }
+    look_.stop();
+    emit done();
 }
 
 Result<SaveOutcome> SaveWorker::take() {
@@ -29,6 +43,7 @@ Result<SaveOutcome> SaveWorker::take() {
     Result<SaveOutcome> out = std::move(*outcome_);
     outcome_.reset();
     busy_ = false;
+    look_.stop();
     return out;
 }
 
@@ -45,7 +60,6 @@ void SaveWorker::run() {
         lock.lock();
         outcome_ = std::move(out);
         wake_.notify_all();
-        QMetaObject::invokeMethod(this, &SaveWorker::done, Qt::QueuedConnection);
     }
 }
 

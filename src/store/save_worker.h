@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,8 @@
 namespace brevix {
 
 // Runs the data file's saves, one at a time, on a thread of its own, and tells the thread it lives on
-// when one is done.
+// when one is done. That thread looks every few milliseconds while a save runs: nothing of Qt is
+// touched from the worker.
 class SaveWorker final : public QObject {
     Q_OBJECT
 public:
@@ -25,12 +27,15 @@ public:
     // Waits for the save under way and gives its outcome; only while busy.
     Result<SaveOutcome> take();
 
+    static constexpr int kLookMs = 4;
+
 signals:
     // The save under way is done; take() gives its outcome at once.
     void done();
 
 private:
     void run();
+    void look();
 
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -39,6 +44,7 @@ private:
     bool stopping_ = false;
     // Touched by the owner's thread alone.
     bool busy_ = false;
+    QTimer look_;
     std::thread thread_;
 };
 
