@@ -9,7 +9,11 @@ namespace brevix {
 FileStamp stamp_of(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return {};
-    return {true, info.size(), info.lastModified(), file_identity(path).value_or(QString())};
+    std::error_code error;
+    const auto modified =
+        std::filesystem::last_write_time(std::filesystem::path(path.toStdU16String()), error);
+    return {true, info.size(), error ? std::filesystem::file_time_type{} : modified,
+            file_identity(path).value_or(QString())};
 }
 
 DataFileWatcher::DataFileWatcher(QString path, QObject* parent)
