@@ -28,6 +28,14 @@ void SaveWorker::start(SaveRequest request) {
     look_.start();
 }
 
+void SaveWorker::let_go(CategoryMap map) {
+    {
+        std::lock_guard lock(mutex_);
+        let_go_.push_back(std::move(map));
+    }
+    wake_.notify_all();
+}
+
 void SaveWorker::look() {
     {
         std::lock_guard lock(mutex_);
@@ -51,7 +59,15 @@ void SaveWorker::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         // A request still waiting when the owner goes is saved too: it was asked for.
-        wake_.wait(lock, [this] { return stopping_ || request_.has_value(); });
+        wake_.wait(lock, [this] { return stopping_ || request_.has_value() || !let_go_.empty(); });
+        if (!let_go_.empty()) {
+            std::vector<CategoryMap> freed = std::move(let_go_);
+            let_go_.clear();
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+            continue;
+        }
         if (!request_) return;
         const SaveRequest request = std::move(*request_);
         request_.reset();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "store/data_file_save.h"
 
@@ -26,6 +27,8 @@ public:
     bool busy() const { return busy_; }
     // Waits for the save under way and gives its outcome; only while busy.
     Result<SaveOutcome> take();
+    // Frees `map` on the worker: the last copy of a large map takes milliseconds to free.
+    void let_go(CategoryMap map);
 
     static constexpr int kLookMs = 4;
 
@@ -41,6 +44,7 @@ private:
     std::condition_variable wake_;
     std::optional<SaveRequest> request_;
     std::optional<Result<SaveOutcome>> outcome_;
+    std::vector<CategoryMap> let_go_;
     bool stopping_ = false;
     // Touched by the owner's thread alone.
     bool busy_ = false;

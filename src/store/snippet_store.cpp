@@ -159,7 +159,7 @@ void SnippetStore::finish_saving() {
 }
 
 void SnippetStore::remember_written(const CategoryMap& map, ExpansionCount count, const FileStamp& written) {
-    base_ = map;
+    worker_->let_go(std::exchange(base_, map));
     base_count_ = count;
     if (follower_) follower_->acknowledge(written);
 }
@@ -168,10 +168,10 @@ void SnippetStore::apply(SaveOutcome saved, CategoryMap* candidate, int changes,
                          ExpansionCount counted_then) {
     const bool merged = saved.merged.has_value();
     if (merged) {
-        snippets_ = std::move(*saved.merged);
+        worker_->let_go(std::exchange(snippets_, std::move(*saved.merged)));
         changes |= kCategories | kShortcuts;
     } else if (candidate) {
-        snippets_ = std::move(*candidate);
+        worker_->let_go(std::exchange(snippets_, std::move(*candidate)));
     }
     if (saving_ == Saving::kOn) remember_written(snippets_, saved.count, saved.written);
     // Expansions counted while the save ran stay counted beyond what it wrote.
