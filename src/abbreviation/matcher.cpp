@@ -37,6 +37,12 @@ struct WipedText {
     ~WipedText() { overwrite(text); }
 };
 
+// A table of fewer entries than this is freed at once when cleared.
+constexpr std::size_t kFreedAtOnce = 4096;
+// Entries of cleared tables freed with each one added: more than one, so that a smaller map that comes
+// back frees the old one all the same.
+constexpr int kFreedPerAddition = 3;
+
 }  // namespace
 
 std::size_t Matcher::WordHash::operator()(std::u32string_view word) const noexcept {
@@ -59,6 +65,11 @@ void Matcher::add_asking(std::u32string shortcut, AbbreviationService::Ask ask) 
 void Matcher::add_entry(std::u32string shortcut, Entry entry) {
     if (shortcut.empty()) return;
     std::lock_guard lock(entries_mutex_);
+    for (int n = 0; n < kFreedPerAddition && !cleared_.empty(); ++n) {
+        Entries& oldest = cleared_.front();
+        oldest.erase(oldest.begin());
+        if (oldest.empty()) cleared_.erase(cleared_.begin());
+    }
     const std::size_t length = shortcut.size();
     if (entries_.try_emplace(std::move(shortcut), std::move(entry)).second) {
         if (length > max_length_) max_length_ = length;
@@ -72,7 +83,18 @@ std::size_t Matcher::longest() const {
 
 void Matcher::clear() {
     std::lock_guard lock(entries_mutex_);
-    entries_.clear();
+    // Freeing some hundred thousand entries at once would hold the caller (the UI thread) and every key
+    // waiting for the lock for a good part of a second. As a rule as many come back, and each added
+    // frees a few: the freed memory is what the new ones take.
+    if (entries_.size() < kFreedAtOnce) {
+        entries_.clear();
+    } else {
+        const std::size_t count = entries_.size();
+        cleared_.push_back(std::move(entries_));
+        entries_ = Entries();
+        // Grown to that many one rehash after another, some additions would take tens of milliseconds.
+        entries_.reserve(count);
+    }
     max_length_ = 0;
     ++generation_;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "service.h"
 
@@ -98,8 +99,11 @@ private:
     void trim_history(std::size_t keep);
     void forget_history();
 
+    using Entries = std::unordered_map<std::u32string, Entry, WordHash, std::equal_to<>>;
     mutable std::mutex entries_mutex_;
-    std::unordered_map<std::u32string, Entry, WordHash, std::equal_to<>> entries_;
+    Entries entries_;
+    // What clear() took away, freed a few entries with each one added.
+    std::vector<Entries> cleared_;
     std::size_t max_length_ = 0;
     std::uint64_t generation_ = 0;
 

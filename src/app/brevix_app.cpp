@@ -126,6 +126,7 @@ BrevixApp::~BrevixApp() {
     // The service's threads may still post reports; stop them while this object is whole.
     if (service_) service_->stop();
     service_.reset();
+    store_->finish_saving();
 }
 
 void BrevixApp::post(std::function<void()> work) {
@@ -301,6 +302,8 @@ void BrevixApp::force_quit() {
     if (quitting_) return;
     expansion_flow_->quit();
     quitting_ = true;
+    // Expansions counted a moment ago wait for their save: written now, before the loop ends.
+    store_->finish_saving();
     hide();
     deleteLater();
     QCoreApplication::quit();

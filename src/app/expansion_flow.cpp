@@ -40,6 +40,9 @@ ExpansionFlow::ExpansionFlow(QWidget& window, AbbreviationService& service, Dial
                                 this)) {
     connect(&store_, &SnippetStore::shortcuts_changed, this, &ExpansionFlow::restart);
     connect(&store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
+    // Counts are saved a moment later, in bursts: a failure is told when the save comes back.
+    connect(&store_, &SnippetStore::count_not_saved, this,
+            [this](const QString& reason) { tell_count_not_saved(reason.toStdString()); });
 }
 
 void ExpansionFlow::post(std::function<void()> work) {
@@ -109,12 +112,11 @@ void ExpansionFlow::quit() {
 }
 
 void ExpansionFlow::count_expansion() {
-    if (const StoreResult result = store_.count_expansion(); !result) tell_count_not_saved(result.error());
+    store_.count_expansion();
 }
 
 void ExpansionFlow::take_back_expansion() {
-    if (const StoreResult result = store_.take_back_expansion(); !result)
-        tell_count_not_saved(result.error());
+    store_.take_back_expansion();
 }
 
 void ExpansionFlow::tell_count_not_saved(const std::string& error) {

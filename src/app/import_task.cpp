@@ -68,6 +68,8 @@ private:
 struct WorkerResult {
     ImportOutcome outcome;
     CategoryMap merged;
+    // What the save wrote, with another program's changes merged in.
+    SaveOutcome saved;
 };
 
 // Shared between the UI thread and the worker.
@@ -96,23 +98,24 @@ WorkerResult import_on_worker(const QString& path, const BackgroundChange& base,
         return out;
     }
     shared.step_percent.store(kPercentMerging);
-    CategoryMap merged = *base.snippets;
+    CategoryMap merged = base.save.map;
     merge_backup(merged, read.categories);
     read = ParsedBackup{};
     if (shared.cancel.load()) return cancelled();
 
     shared.step_percent.store(kPercentSaving);
-    const Result<bool> replaced = save_background_change(base, merged, shared.cancel);
-    if (!replaced) {
+    Result<SaveOutcome> saved = save_background_change(base, merged, shared.cancel);
+    if (!saved) {
         out.outcome = {ImportOutcome::Kind::kNotSaved, ParsedBackup::Kind::Backup,
-                       QString::fromStdString(replaced.error())};
+                       QString::fromStdString(saved.error())};
         return out;
     }
-    if (!*replaced) return cancelled();
+    if (!saved->replaced) return cancelled();
     shared.replaced.store(true);
     shared.step_percent.store(kPercentSaved);
     out.outcome = {ImportOutcome::Kind::kImported, ParsedBackup::Kind::Backup, {}};
     out.merged = std::move(merged);
+    out.saved = std::move(*saved);
     return out;
 }
 
@@ -215,9 +218,9 @@ ImportOutcome import_backup_in_background(const QString& path, SnippetStore& sto
         return result.outcome;
     }
     wait.tell_saved();
-    std::thread let_go([replaced = store.finish_background_change(std::move(result.merged))]() mutable {
-        replaced = CategoryMap{};
-    });
+    std::thread let_go(
+        [replaced = store.finish_background_change(
+             std::move(result.merged), std::move(result.saved))]() mutable { replaced = CategoryMap{}; });
     if (settled) wait.until(settled);
     let_go.join();
     return result.outcome;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/allocator_tuning.h"
 #include "app/appearance.h"
 #include "app/application_icon.h"
 #include "app/brevix_app.h"
@@ -36,6 +37,7 @@ void print(std::FILE* stream, const QString& text) {
 
 int main(int argc, char* argv[]) {
     using namespace brevix;
+    tune_allocator();
     make_created_files_private();
     // Read before Qt starts, so that --help and --version need no display.
     QStringList arguments;

@@ -19,6 +19,15 @@ QString use_key(const PickerItem& item) {
     return item.category + QChar(0) + item.shortcut;
 }
 
+std::vector<PickerItem> items_of(const CategoryMap& map) {
+    std::vector<PickerItem> items;
+    items.reserve(total_shortcuts(map));
+    for (const auto& [category, shortcuts] : map) {
+        for (const auto& [shortcut, text] : shortcuts) items.push_back({category, shortcut, text});
+    }
+    return items;
+}
+
 }  // namespace
 
 PickerControl::PickerControl(const SnippetStore& store, std::unique_ptr<GlobalHotkey> hotkey,
@@ -48,9 +57,14 @@ PickerControl::~PickerControl() = default;
 
 void PickerControl::build_index() {
     rebuild_.stop();
-    // Copies share the texts with the store; the worker has its own.
+    // The map's copy shares its contents with the store's, so the UI thread hands it over at once; the
+    // worker lists the items, builds the index and lets go of the one it replaces, all of which take a
+    // while with a few hundred thousand shortcuts.
     building_ =
-        std::async(std::launch::async, [items = items()]() mutable { return PickerIndex(std::move(items)); });
+        std::async(std::launch::async, [map = store_.snippets(), replaced = std::move(building_)]() mutable {
+            replaced = {};
+            return PickerIndex(items_of(map));
+        });
     items_stale_ = false;
 }
 
@@ -64,14 +78,6 @@ void PickerControl::take_index() {
 
 Result<> PickerControl::set_chord(const QString& chord) {
     return hotkey_->set(QKeySequence(chord, QKeySequence::PortableText), [this] { open(); });
-}
-
-std::vector<PickerItem> PickerControl::items() const {
-    std::vector<PickerItem> items;
-    for (const auto& [category, shortcuts] : store_.snippets()) {
-        for (const auto& [shortcut, text] : shortcuts) items.push_back({category, shortcut, text});
-    }
-    return items;
 }
 
 void PickerControl::open() {

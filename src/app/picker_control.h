@@ -42,7 +42,6 @@ public:
 private:
     void choose(const PickerItem& item);
     void dismiss();
-    std::vector<PickerItem> items() const;
     // Builds the index on a worker thread, so that the chord finds it ready.
     void build_index();
     void take_index();

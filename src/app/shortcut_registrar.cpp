@@ -4,8 +4,10 @@ namespace brevix {
 
 namespace {
 
-// Well under what a user notices as a frozen window, and long enough that the slices add little.
-constexpr qint64 kSliceMs = 20;
+// Within a frame, so the window never skips one, and long enough that the slices add little.
+constexpr qint64 kSliceMs = 8;
+// The slice start() runs itself, within the change that caused it: a small map is done in it.
+constexpr qint64 kFirstSliceMs = 2;
 // Registrations between looks at the clock.
 constexpr int kBetweenClockChecks = 256;
 
@@ -17,7 +19,7 @@ ShortcutRegistrar::ShortcutRegistrar(Register register_one, QObject* parent)
     next_slice_.setInterval(0);
     connect(&next_slice_, &QTimer::timeout, this, [this] {
         if (!map_) return;
-        if (register_slice()) {
+        if (register_slice(kSliceMs)) {
             next_slice_.start();
         } else {
             map_ = nullptr;
@@ -31,7 +33,7 @@ void ShortcutRegistrar::start(const CategoryMap& map) {
     category_ = 0;
     shortcut_ = 0;
     next_slice_.stop();
-    if (register_slice()) {
+    if (register_slice(kFirstSliceMs)) {
         next_slice_.start();
         return;
     }
@@ -46,7 +48,7 @@ void ShortcutRegistrar::stop() {
     emit finished();
 }
 
-bool ShortcutRegistrar::register_slice() {
+bool ShortcutRegistrar::register_slice(qint64 budget_ms) {
     QElapsedTimer slice;
     slice.start();
     int until_clock_check = kBetweenClockChecks;
@@ -55,7 +57,7 @@ bool ShortcutRegistrar::register_slice() {
         for (; shortcut_ < category.size(); ++shortcut_) {
             if (--until_clock_check == 0) {
                 until_clock_check = kBetweenClockChecks;
-                if (slice.elapsed() >= kSliceMs) return true;
+                if (slice.elapsed() >= budget_ms) return true;
             }
             const auto& [shortcut, text] = category.at_position(shortcut_);
             register_one_(name, shortcut, text);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <thread>
@@ -273,8 +274,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool write_once(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
-    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
+bool write_once(const QString& path, const QByteArray& bytes, const std::function<bool()>& give_up) {
+    const auto cancelled = [&give_up] { return give_up && give_up(); };
     // Writing beside and renaming would replace a file its rights protect from writing.
     const QFileInfo existing(path);
     if (existing.exists() && !existing.isWritable()) {
@@ -311,14 +312,14 @@ bool write_once(const QString& path, const QByteArray& bytes, const std::atomic<
     return true;
 }
 
-bool write_atomically(const QString& path, const QByteArray& bytes, const std::atomic<bool>* cancel) {
+bool write_atomically(const QString& path, const QByteArray& bytes, const std::function<bool()>& give_up) {
     using Clock = std::chrono::steady_clock;
-    const auto give_up = Clock::now() + replace_patience();
+    const auto deadline = Clock::now() + replace_patience();
     for (;;) {
         try {
-            return write_once(path, bytes, cancel);
+            return write_once(path, bytes, give_up);
         } catch (const ReplaceError& e) {
-            if (Clock::now() >= give_up || (cancel && cancel->load())) throw SaveError(e.what());
+            if (Clock::now() >= deadline || (give_up && give_up())) throw SaveError(e.what());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
@@ -337,8 +338,13 @@ Result<> write_file_atomically(const QString& path, const QByteArray& bytes) {
 
 Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
                                    const std::atomic<bool>& cancel) {
+    return write_file_atomically(path, bytes, [&cancel] { return cancel.load(std::memory_order_relaxed); });
+}
+
+Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
+                                   const std::function<bool()>& give_up) {
     try {
-        return write_atomically(path, bytes, &cancel);
+        return write_atomically(path, bytes, give_up);
     } catch (const SaveError& e) {
         return fail(e.what());
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 #include "base/result.h"
 #include "store/category_map.h"
@@ -62,5 +63,8 @@ Result<> write_file_atomically(const QString& path, const QByteArray& bytes);
 // replaced, leaving it as it was, and gives false then; true once replaced, when a cancel comes too late.
 Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
                                    const std::atomic<bool>& cancel);
+// The same, giving up when `give_up` says so, which it is asked up to the moment the file is replaced.
+Result<bool> write_file_atomically(const QString& path, const QByteArray& bytes,
+                                   const std::function<bool()>& give_up);
 
 }  // namespace brevix

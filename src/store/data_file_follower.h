@@ -24,6 +24,10 @@ public:
     bool unchanged() const { return watcher_.unchanged(); }
     // The file as it is now was written here.
     void acknowledge() { watcher_.acknowledge(); }
+    // The file as a save on a worker left it was written here.
+    void acknowledge(const FileStamp& written) { watcher_.acknowledge(written); }
+    // The file as it was last read or written here.
+    const FileStamp& known() const { return watcher_.known(); }
     // Reads the file now if it changed, as the watch does on its own.
     void look();
     // While held, what changed waits and is looked at again later.

@@ -9,7 +9,11 @@ namespace brevix {
 FileStamp stamp_of(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) return {};
-    return {true, info.size(), info.lastModified(), file_identity(path).value_or(QString())};
+    std::error_code error;
+    const auto modified =
+        std::filesystem::last_write_time(std::filesystem::path(path.toStdU16String()), error);
+    return {true, info.size(), error ? std::filesystem::file_time_type{} : modified,
+            file_identity(path).value_or(QString())};
 }
 
 DataFileWatcher::DataFileWatcher(QString path, QObject* parent)
@@ -25,8 +29,14 @@ DataFileWatcher::DataFileWatcher(QString path, QObject* parent)
 }
 
 void DataFileWatcher::acknowledge() {
-    known_ = stamp_of(path_);
+    acknowledge(stamp_of(path_));
+}
+
+void DataFileWatcher::acknowledge(const FileStamp& written) {
+    known_ = written;
     watch();
+    // A change that came after the save is looked at once things are quiet.
+    if (!unchanged()) quiet_.start();
 }
 
 void DataFileWatcher::watch() {

@@ -1,9 +1,9 @@
 #pragma once
-#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <filesystem>
 
 namespace brevix {
 
@@ -12,7 +12,9 @@ namespace brevix {
 struct FileStamp {
     bool exists = false;
     qint64 size = 0;
-    QDateTime modified;
+    // The file system's own time: turned into local time it would read the time zone, which glibc
+    // does under a lock that ThreadSanitizer does not see, and stamps are taken on workers too.
+    std::filesystem::file_time_type modified;
     QString identity;  // device and file number, where the system has them
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
@@ -30,6 +32,10 @@ public:
 
     // The file as it is now is the one Brevix last read or wrote.
     void acknowledge();
+    // The file as a save on another thread left it is the one Brevix wrote: the file may have changed
+    // again since, which is then still reported.
+    void acknowledge(const FileStamp& written);
+    const FileStamp& known() const { return known_; }
     // True when the file is still the one last acknowledged.
     bool unchanged() const { return stamp_of(path_) == known_; }
     const QString& path() const { return path_; }

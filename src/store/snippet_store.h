@@ -1,16 +1,21 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <optional>
 
 #include "base/result.h"
 #include "store/category_map.h"
 #include "store/data_file.h"
+#include "store/data_file_save.h"
+
+class QEventLoop;
 
 namespace brevix {
 
 class DataFileFollower;
+class SaveWorker;
 
 // What a change of the store came to when it did not fail. It fails when the data file could not be
 // written (the message says why), and then nothing was changed.
@@ -18,8 +23,6 @@ enum class StoreChange {
     kApplied,
     // There was nothing to change (a category that exists already, a shortcut that is gone).
     kUnchanged,
-    // An expansion counted while a change runs on a worker: it is saved when that change is over.
-    kDeferred,
 };
 using StoreResult = Result<StoreChange>;
 
@@ -28,26 +31,28 @@ inline bool applied(const StoreResult& result) {
 }
 
 // What a change of the whole map worked out on a worker thread starts from
-// (SnippetStore::begin_background_change). The map is read only, and stays as it is until that change
-// is finished or abandoned.
+// (SnippetStore::begin_background_change): `save.map` is the store's map, and the rest is what the
+// worker's save needs to merge with another program's changes. The store writes nothing until that
+// change is finished or abandoned.
 struct BackgroundChange {
-    const CategoryMap* snippets = nullptr;
-    // The count the new file is written with.
-    ExpansionCount count = 0;
-    QString path;
-    // False while saving is held: the change lives in memory only.
-    bool saving = true;
+    SaveRequest save;
 };
 
-// On the worker: writes `map` as the store's next file (nothing while saving is held). False when
-// `cancel` came before the file was replaced, which leaves it as it was; fails when it was not written.
-Result<bool> save_background_change(const BackgroundChange& change, const CategoryMap& map,
-                                    const std::atomic<bool>& cancel);
+// On the worker: writes `map` as the store's next file (nothing while saving is held), merged with what
+// another program wrote to the data file meanwhile. `replaced` is false when `cancel` came before the
+// file was replaced, which leaves it as it was; fails when it was not written.
+Result<SaveOutcome> save_background_change(const BackgroundChange& change, CategoryMap map,
+                                           const std::atomic<bool>& cancel);
 
 // The user's shortcuts and the expansion count, and the data file that keeps them. Every change is a
 // transaction: the whole new state is written first, and only once that has succeeded is it applied
 // and announced; when the write fails nothing changes. So the file, the window and the registrations
 // that follow these signals always agree.
+//
+// The file is written on a worker thread (SaveWorker), one save at a time. A change waits for its own
+// save with the event loop running, so the window repaints and timers run, while clicks and keys wait
+// (nothing else starts meanwhile). Expansions are counted in memory at once and saved a moment later,
+// a burst of them in one save, without anyone waiting.
 //
 // Once `watch_data_file` is called, the store follows changes that other programs (a sync program, an
 // editor) make to the data file: the file's new contents are loaded and announced as a whole reload,
@@ -71,12 +76,15 @@ public:
     explicit SnippetStore(QString path, QObject* parent = nullptr);
     // Takes what load_data() gave for `path`.
     SnippetStore(QString path, LoadedData loaded, QObject* parent = nullptr);
+    // Saves what is not saved yet (finish_saving).
+    ~SnippetStore() override;
 
     const CategoryMap& snippets() const { return snippets_; }
     // The count as saved (in memory only while saving is held).
     const ExpansionCount& expansions() const { return expansions_; }
-    // Expansions whose save failed; the next save that succeeds writes them too.
-    ExpansionCount unsaved_expansions() const { return unsaved_expansions_; }
+    // Expansions counted but not saved yet (waiting for their save, or their save failed); the next
+    // save writes them too.
+    ExpansionCount unsaved_expansions() const { return counted_ > expansions_ ? counted_ - expansions_ : 0; }
     const QString& path() const { return path_; }
     // How the data file read at start fared.
     const LoadedData& load_report() const { return load_report_; }
@@ -96,19 +104,28 @@ public:
     StoreResult delete_shortcut(const QString& category, const QString& shortcut);
     // Merges a backup's categories (merge_backup's rules).
     StoreResult import_categories(const CategoryMap& backup);
-    // One expansion performed. When its save fails the expansion is kept as unsaved, not lost; during a
-    // background change it waits, kDeferred, until that change is over.
-    StoreResult count_expansion();
+    // One expansion performed: counted at once, saved kCountSaveDelayMs later with any others counted
+    // meanwhile. When that save fails, count_not_saved says why and the expansions stay counted, for
+    // the next save; during a background change they wait until it is over.
+    void count_expansion();
     // An expansion the user took back at once: counted no more (never below zero), saved the same way.
-    StoreResult take_back_expansion();
+    void take_back_expansion();
+    // Waits for the save under way and writes what is not saved yet, now, without the event loop:
+    // for quitting.
+    void finish_saving();
+    // Whether a save runs or expansions wait for theirs.
+    bool saving_pending() const;
+
+    static constexpr int kCountSaveDelayMs = 250;
 
     // Starts a change made on a worker thread, which starts from what this returns.
     BackgroundChange begin_background_change();
     bool in_background_change() const { return in_background_change_; }
-    // The worker saved `map` (save_background_change): it is applied and announced as an import is.
-    // Expansions counted meanwhile are saved then. Returns the map it replaced, which the caller may
-    // let go of on another thread: freeing a large one takes a while.
-    CategoryMap finish_background_change(CategoryMap map);
+    // The worker saved `map` (save_background_change gave `saved`): it is applied, with what the save
+    // merged, and announced as an import is. Expansions counted meanwhile are saved then. Returns the
+    // map it replaced, which the caller may let go of on another thread: freeing a large one takes a
+    // while.
+    CategoryMap finish_background_change(CategoryMap map, SaveOutcome saved);
     // The background change came to nothing: the store goes on as it was. Expansions counted
     // meanwhile are saved then.
     void abandon_background_change();
@@ -133,6 +150,8 @@ signals:
     // Shortcuts or their texts: what is listed and registered.
     void shortcuts_changed();
     void count_changed(ExpansionCount saved_count);
+    // The save of counted expansions failed; they stay counted for the next save.
+    void count_not_saved(const QString& reason);
     // Sent after categories_changed and shortcuts_changed when the contents came (in part) from the data
     // file as another program wrote it.
     void reloaded_from_disk();
@@ -146,44 +165,50 @@ signals:
 
 private:
     enum Change { kCategories = 1, kShortcuts = 2 };
-    // What a save wrote, when a merge with the data file or its deletion made it more than was asked.
-    struct Saved {
-        ExpansionCount count = 0;
-        std::optional<CategoryMap> merged;
-        std::size_t conflicts = 0;
-        bool restored = false;
-        // The file changed outside did not read whole; it was kept as this says before being replaced.
-        std::optional<LoadedData> unreadable;
-    };
+    // Finishes a save of counts under way, so that a change starts from what the file holds.
+    void settle();
     StoreResult commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count = {});
-    // Writes `map` with `count`, first merging both with the data file when another program changed it.
-    Result<Saved> write(const CategoryMap& map, ExpansionCount count);
-    Result<Saved> merged_with_disk(const CategoryMap& map, ExpansionCount count);
-    void remember_written(const CategoryMap& map, ExpansionCount count);
-    // Takes what a save wrote and announces the change.
-    void apply(Saved saved, CategoryMap* candidate, int changes);
+    // Hands `map` with `count` to the worker.
+    void start_save(const CategoryMap& map, ExpansionCount count);
+    // The outcome of the save under way, once it is done: the event loop runs meanwhile, without user
+    // input (or, while quitting, the thread waits).
+    Result<SaveOutcome> finish_save();
+    void on_save_done();
+    void take_count_save(Result<SaveOutcome> saved);
+    void save_counts_later();
+    void save_counts();
+    void remember_written(const CategoryMap& map, ExpansionCount count, const FileStamp& written);
+    // Takes what a save wrote and announces the change; `counted_then` is the count when the save was
+    // asked for, which the saved count replaces (expansions counted since stay beyond it).
+    void apply(SaveOutcome saved, CategoryMap* candidate, int changes, ExpansionCount counted_then);
     void apply_from_disk(CategoryMap theirs, ExpansionCount their_count);
     void restore_deleted();
     void keep_unreadable_disk_file(const QString& reason);
-    void take_unsaved_expansions(ExpansionCount written);
-    StoreResult refused_during_background_change() const;
-    void save_deferred_expansions();
-    StoreResult save_count(ExpansionCount count);
+    void set_saved_count(ExpansionCount written);
+    StoreResult refused_while_busy() const;
+    SaveRequest request_for(const CategoryMap& map, ExpansionCount count) const;
 
     QString path_;
     LoadedData load_report_;
     CategoryMap snippets_;
+    // As saved, and as counted in memory (more when expansions wait for their save, or it failed).
     ExpansionCount expansions_ = 0;
-    ExpansionCount unsaved_expansions_ = 0;
+    ExpansionCount counted_ = 0;
     Saving saving_ = Saving::kOn;
     bool in_background_change_ = false;
     // The count the background change is written with.
     ExpansionCount background_count_ = 0;
-    bool deferred_expansions_ = false;
     // The file's contents as last read or written here: the common base of a merge.
     CategoryMap base_;
     ExpansionCount base_count_ = 0;
     DataFileFollower* follower_ = nullptr;
+    SaveWorker* worker_ = nullptr;
+    // The count the save under way writes, and whether a change waits for it.
+    ExpansionCount saving_count_ = 0;
+    bool change_waits_ = false;
+    QEventLoop* wait_loop_ = nullptr;
+    QTimer count_save_;
+    bool count_save_failed_ = false;
 };
 
 }  // namespace brevix

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app_harness.h"
+#include "event_pump.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "ui/category_list_view.h"
@@ -172,6 +173,7 @@ TEST_F(FailedSave, AnExpansionWhoseCountCannotBeSavedIsCountedByTheNextSave) {
     ASSERT_TRUE(parts.service->simulate_expansion(U"mtg"));
     ASSERT_TRUE(parts.service->simulate_expansion(U"mtg"));
     QApplication::processEvents();
+    ASSERT_TRUE(testing::pump_until([this] { return !app->store().saving_pending(); }));
     EXPECT_EQ(seen(), before);
     EXPECT_EQ(parts.dialogs->shown.size(), 1u) << "one box for the run of failures";
     EXPECT_EQ(load_data(moved_path()).expansions, 3u);

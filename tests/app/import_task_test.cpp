@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "event_pump.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 
@@ -36,11 +37,13 @@ public:
     void set_percent(int percent) override { percents.push_back(percent); }
     void saved() override {
         ++saved_told;
+        if (on_saved) on_saved();
         if (when_ == Cancel::kWhenSaved) cancel_();
     }
     void close() override { ++closed; }
 
     std::function<void()> on_show;
+    std::function<void()> on_saved;
     int shown = 0;
     int saved_told = 0;
     int closed = 0;
@@ -189,20 +192,17 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
             results.push_back(store->set_shortcut("General", "x", "y"));
             results.push_back(store->add_category("New"));
             results.push_back(store->delete_category("Work"));
-            results.push_back(store->count_expansion());
-            results.push_back(store->count_expansion());
+            store->count_expansion();
+            store->count_expansion();
         };
         import_backup_in_background(path, *store, progress, {}, std::chrono::milliseconds(0));
-        ASSERT_EQ(results.size(), 5u);
+        ASSERT_EQ(results.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(results[i].ok());
             EXPECT_EQ(results[i].error(),
                       "Brevix is still importing shortcuts; try again once the import is over.");
         }
-        for (std::size_t i = 3; i < 5; ++i) {
-            ASSERT_TRUE(results[i].ok());
-            EXPECT_EQ(*results[i], StoreChange::kDeferred);
-        }
+        ASSERT_TRUE(testing::pump_until([this] { return !store->saving_pending(); }));
         const LoadedData saved = load_data(data_path());
         EXPECT_EQ(saved.snippets, store->snippets());
         EXPECT_EQ(saved.snippets.size(), when == ScriptedProgress::Cancel::kNever ? 20002u : 2u);
@@ -210,6 +210,51 @@ TEST_F(ImportTaskTest, ChangesWhileItRunsAreRefusedAndExpansionsAreSavedAfterIt)
         EXPECT_EQ(saved.expansions, 6u);
         EXPECT_EQ(store->expansions(), 6u);
         EXPECT_EQ(store->unsaved_expansions(), 0u);
+    }
+}
+
+// Another program (a sync program) renames its version of the data file over it while the import runs:
+// before the worker's save, which then merges with it, or after it (a version made from the file the
+// import wrote) but before the store took the save in, which the store then reads. Either way the
+// import, the other program's changes and both sides' counts all end in the file and the store.
+TEST_F(ImportTaskTest, AChangeOnDiskWhileItRunsIsMergedNotOverwritten) {
+    const QString path = file(QStringLiteral("big.json"));
+    write_all(path, many_categories(20000));
+    for (const bool before_the_save : {true, false}) {
+        SCOPED_TRACE(before_the_save ? "changed before the worker's save" : "changed after it");
+        ASSERT_TRUE(save_data(kBefore, 4, data_path()).ok());
+        store = std::make_unique<SnippetStore>(data_path());
+        store->watch_data_file();
+        int reloads = 0;
+        QObject::connect(store.get(), &SnippetStore::reloaded_from_disk, [&reloads] { ++reloads; });
+        const auto change_on_disk = [&] {
+            const LoadedData now = load_data(data_path());
+            CategoryMap theirs = now.snippets;
+            theirs["General"].insert_or_assign("there", "from the other machine");
+            theirs["Work"].insert_or_assign("mtg", "Tuesday");
+            const QString other = file(QStringLiteral("other.json"));
+            ASSERT_TRUE(save_data(theirs, now.expansions + 6, other).ok());
+            ASSERT_TRUE(QFile::remove(data_path()));
+            ASSERT_TRUE(QFile::rename(other, data_path()));
+        };
+        ScriptedProgress progress;
+        (before_the_save ? progress.on_show : progress.on_saved) = change_on_disk;
+        const ImportOutcome outcome =
+            import_backup_in_background(path, *store, progress, {}, std::chrono::milliseconds(0));
+        ASSERT_EQ(outcome.kind, ImportOutcome::Kind::kImported) << outcome.error.toStdString();
+        ASSERT_EQ(progress.saved_told, 1);
+        const auto holds_everything = [](const CategoryMap& map) {
+            const Category* general = map.find("General");
+            const Category* work = map.find("Work");
+            return map.size() == 20002u && general && general->contains("there") && work &&
+                   *work->find("mtg") == QStringLiteral("Tuesday") && map.contains("c19999");
+        };
+        ASSERT_TRUE(testing::pump_until([&] { return holds_everything(store->snippets()); }));
+        EXPECT_GE(reloads, 1);
+        ASSERT_TRUE(testing::pump_until([&] { return holds_everything(load_data(data_path()).snippets); }));
+        EXPECT_EQ(load_data(data_path()).snippets, store->snippets());
+        EXPECT_EQ(load_data(data_path()).expansions, 10u);
+        EXPECT_EQ(store->expansions(), 10u);
     }
 }
 

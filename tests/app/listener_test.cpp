@@ -16,6 +16,7 @@
 #include "app/picker_control.h"
 #include "app/settings_keeper.h"
 #include "app_harness.h"
+#include "event_pump.h"
 #include "map_fixtures.h"
 #include "picker/picker_window.h"
 #include "qt_print.h"
@@ -49,6 +50,11 @@ protected:
     }
 
     ExpansionCount saved_count() const { return load_data(path()).expansions; }
+    // Takes what the service posted, and waits until what it counted is saved (or its save failed).
+    void settle() const {
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(testing::pump_until([this] { return !app->store().saving_pending(); }));
+    }
 };
 
 const QByteArray kTwoCategories =
@@ -112,7 +118,7 @@ TEST_F(ListenerTest, EachReportRaisesSavesAndShowsTheCount) {
     ASSERT_TRUE(service->simulate_expansion(U"sig"));
     // The report only posts; the count changes on the UI thread.
     EXPECT_EQ(app->expansion_count(), 7u);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(app->expansion_count(), 8u);
     EXPECT_EQ(saved_count(), 8u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("8 total expansions"));
@@ -126,7 +132,7 @@ TEST_F(ListenerTest, ReportsFromTheServiceThreadAreAllCounted) {
         ASSERT_TRUE(service->simulate_expansion(i % 2 ? U"addr" : U"Mtg",
                                                 FakeAbbreviationService::ReportThread::kOwnThread));
     }
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(app->expansion_count(), 57u);
     EXPECT_EQ(saved_count(), 57u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("57 total expansions"));
@@ -139,7 +145,7 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     ASSERT_TRUE(QDir().mkdir(path()));  // a folder in the file's place makes every save fail, for root too
     service->simulate_expansion(U"sig");
     service->simulate_expansion(U"sig");
-    QCoreApplication::processEvents();
+    settle();
     // Nothing shown or counted as saved that was not; the two expansions wait.
     EXPECT_EQ(app->expansion_count(), 7u);
     EXPECT_EQ(app->store().unsaved_expansions(), 2u);
@@ -162,19 +168,19 @@ TEST_F(ListenerTest, CountsWhoseSaveFailedArePendingAndWrittenByTheNextSaveThatS
     EXPECT_EQ(app->store().unsaved_expansions(), 0u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("9 total expansions"));
     // The file the folder stood in for was deleted, and that save wrote it anew: the user is told.
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_EQ(dialogs->shown.size(), 5u);
     EXPECT_EQ(dialogs->shown[4].kind, QStringLiteral("warning"));
     EXPECT_TRUE(dialogs->shown[4].text.contains(QStringLiteral("was deleted")));
     service->simulate_expansion(U"sig");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(saved_count(), 10u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("10 total expansions"));
     // A new run of failures gets its box again.
     ASSERT_TRUE(QFile::remove(path()));
     ASSERT_TRUE(QDir().mkdir(path()));
     service->simulate_expansion(U"sig");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(dialogs->shown.size(), 6u);
 }
 
@@ -202,7 +208,7 @@ TEST_F(ListenerTest, ProblemsWhileTypingAreShownOnTheUiThread) {
     service->simulate_problem("Brevix cannot type into this program.");
     auto boxes = [&] { return app->findChildren<QMessageBox*>(QString(), Qt::FindDirectChildrenOnly); };
     EXPECT_TRUE(boxes().empty());
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_EQ(boxes().size(), 1);
     QMessageBox* box = boxes().front();
     EXPECT_EQ(box->text(), QStringLiteral("Brevix cannot type into this program."));
@@ -213,7 +219,7 @@ TEST_F(ListenerTest, ProblemsWhileTypingAreShownOnTheUiThread) {
     EXPECT_TRUE(dialogs->shown.empty());
     // The same problem again while its box is open adds no second box.
     service->simulate_problem("Brevix cannot type into this program.");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(boxes().size(), 1);
     box->close();
 }
@@ -249,18 +255,18 @@ TEST_F(ListenerTest, AFillInTextAsksOnceAndPutsTheFilledTextInPlaceOfTheShortcut
     EXPECT_TRUE(service->registrations()[0].ask);
     dialogs->fill_in_answers.push_back(QStringList{QStringLiteral("Ann"), QStringLiteral("42")});
     ASSERT_EQ(service->simulate_expansion(U"ord"), std::u32string());
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(dialogs->last_fill_in_labels, (QStringList{QStringLiteral("Name"), QStringLiteral("No")}));
     ASSERT_EQ(service->insertions().size(), 1u);
     const auto& insertion = service->insertions()[0];
     EXPECT_EQ(insertion.text, U"Dear Ann, order 42 for Ann on March 05, 2025 ");
     EXPECT_EQ(insertion.replaces.erase, 4u);
     EXPECT_EQ(insertion.replaces.typed, U"ord ");
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(saved_count(), 8u);
 
     ASSERT_EQ(service->simulate_expansion(U"ord"), std::u32string());
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(service->insertions().size(), 1u) << "Escape inserts nothing";
     EXPECT_EQ(saved_count(), 8u);
 }
@@ -270,10 +276,10 @@ TEST_F(ListenerTest, UndoTakesTheCountBackAndTheSettingsSwitchItOff) {
     app->toggle_active();
     EXPECT_TRUE(service->undo_on()) << "on by default";
     ASSERT_TRUE(service->simulate_expansion(U"sig"));
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(saved_count(), 8u);
     ASSERT_TRUE(service->simulate_undo());
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(saved_count(), 7u);
     EXPECT_EQ(app->use_count_lbl()->text(), QStringLiteral("7 total expansions"));
 }
@@ -333,7 +339,7 @@ TEST_F(ListenerTest, ThePickersChordFindsAForgottenTextAndPutsItWhereTheCaretWas
     ASSERT_EQ(service->insertions().size(), 1u);
     EXPECT_EQ(service->insertions()[0].text, U"Office");
     EXPECT_EQ(service->insertions()[0].replaces.erase, 0u);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(saved_count(), 8u);
 
     ASSERT_TRUE(parts.hotkey->press());

@@ -18,6 +18,7 @@
 
 #include "app/brevix_app.h"
 #include "app_harness.h"
+#include "event_pump.h"
 #include "find_named.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
@@ -619,7 +620,8 @@ TEST_F(WindowTest, ViewsFollowTheStoreAndTheSelectionThemselves) {
 
     ASSERT_TRUE(app->store().add_category(q("Work")).ok());
     EXPECT_EQ(category_names(), (QStringList{kGeneralCategory, q("Work")}));
-    ASSERT_TRUE(app->store().count_expansion().ok());
+    app->store().count_expansion();
+    ASSERT_TRUE(testing::pump_until([&] { return !app->store().saving_pending(); }));
     EXPECT_EQ(app->use_count_lbl()->text(), q("4 total expansions"));
 
     app->selection().select(q("b"), q("2"));

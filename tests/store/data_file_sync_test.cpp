@@ -103,7 +103,8 @@ TEST_F(DataFileSyncTest, SaveMergesWithAFileChangedSinceItWasLastReadOrWritten) 
     // No event loop has run: the watch has not reported the change yet.
     ASSERT_TRUE(applied(store->set_shortcut("General", "a", "mine")));
     ASSERT_TRUE(applied(store->delete_shortcut("Work", "w")));
-    ASSERT_TRUE(applied(store->count_expansion()));
+    store->count_expansion();
+    ASSERT_TRUE(pump_until([this] { return !store->saving_pending(); }));
 
     const CategoryMap merged = map_of({{"General", {{"a", "mine"}, {"b", "2"}, {"x", "added there"}}},
                                        {"Work", {}},

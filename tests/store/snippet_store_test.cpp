@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <functional>
+#include <optional>
 
+#include "event_pump.h"
 #include "map_fixtures.h"
 #include "qt_print.h"
 #include "store/snippet_store.h"
@@ -90,6 +94,10 @@ protected:
         ASSERT_TRUE(QFile::remove(folder()));
         ASSERT_TRUE(QDir().rename(dir.filePath("moved"), folder()));
     }
+    // Until no save runs and no expansion waits for one.
+    static bool settled(SnippetStore& store) {
+        return testing::pump_until([&store] { return !store.saving_pending(); });
+    }
 };
 
 TEST_F(SnippetStoreTest, EachChangeIsSavedThenAppliedAndAnnounced) {
@@ -148,12 +156,21 @@ TEST_F(SnippetStoreTest, NothingToChangeWritesNothing) {
 
 TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds) {
     auto store = open();
-    EXPECT_TRUE(applied(store->count_expansion()));
+    QStringList failures;
+    QObject::connect(store.get(), &SnippetStore::count_not_saved,
+                     [&failures](const QString& reason) { failures << reason; });
+    store->count_expansion();
+    ASSERT_TRUE(settled(*store));
     EXPECT_EQ(sent, QStringList{"count 5"});
+    EXPECT_EQ(load_data(path()).expansions, 5u);
     sent.clear();
     break_saving();
-    EXPECT_FALSE(store->count_expansion().ok());
-    EXPECT_FALSE(store->count_expansion().ok());
+    store->count_expansion();
+    store->count_expansion();
+    ASSERT_TRUE(settled(*store));
+    // Both went into one save, which failed once and said why.
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.front().contains(path())) << failures.front().toStdString();
     EXPECT_EQ(store->expansions(), 5u);
     EXPECT_EQ(store->unsaved_expansions(), 2u);
     EXPECT_FALSE(store->add_category("X").ok());
@@ -165,35 +182,35 @@ TEST_F(SnippetStoreTest, ExpansionsWhoseSaveFailedWaitForTheNextSaveThatSucceeds
     EXPECT_EQ(store->expansions(), 7u);
     EXPECT_EQ(store->unsaved_expansions(), 0u);
     EXPECT_EQ(sent, (QStringList{"count 7", "categories"}));
+    EXPECT_EQ(failures.size(), 1);
 }
 
-// Undo takes an expansion back: an unsaved one first, never below zero, and a failed save of it
-// leaves the count as it was rather than wrapping round.
+// Undo takes an expansion back: one still waiting for its save first, never below zero.
 TEST_F(SnippetStoreTest, ATakenBackExpansionIsCountedNoMore) {
     auto store = open();
-    EXPECT_TRUE(applied(store->take_back_expansion()));
+    store->take_back_expansion();
+    ASSERT_TRUE(settled(*store));
     EXPECT_EQ(load_data(path()).expansions, 3u);
-    break_saving();
-    EXPECT_FALSE(store->count_expansion().ok());
-    EXPECT_EQ(store->unsaved_expansions(), 1u);
-    EXPECT_FALSE(store->take_back_expansion().ok());
-    EXPECT_EQ(store->unsaved_expansions(), 0u);
-    EXPECT_FALSE(store->take_back_expansion().ok());
-    EXPECT_EQ(store->expansions(), 3u);
-    EXPECT_EQ(store->unsaved_expansions(), 0u);
-    mend_saving();
+    sent.clear();
+    store->count_expansion();
+    store->take_back_expansion();
+    ASSERT_TRUE(settled(*store));
+    EXPECT_EQ(load_data(path()).expansions, 3u);
+    EXPECT_TRUE(sent.isEmpty()) << "nothing changed, so nothing was saved";
     ASSERT_TRUE(save_data(kStart, 0, path()).ok());
     auto empty = open();
-    const StoreResult nothing = empty->take_back_expansion();
-    ASSERT_TRUE(nothing.ok());
-    EXPECT_EQ(*nothing, StoreChange::kUnchanged);
+    empty->take_back_expansion();
+    ASSERT_TRUE(settled(*empty));
+    EXPECT_EQ(empty->expansions(), 0u);
+    EXPECT_EQ(load_data(path()).expansions, 0u);
 }
 
 TEST_F(SnippetStoreTest, TheCountStopsAtItsTopRatherThanWrapping) {
     const ExpansionCount top = std::numeric_limits<ExpansionCount>::max();
     ASSERT_TRUE(save_data(kStart, top, path()).ok());
     auto store = open();
-    EXPECT_TRUE(applied(store->count_expansion()));
+    store->count_expansion();
+    ASSERT_TRUE(settled(*store));
     EXPECT_EQ(store->expansions(), top);
     EXPECT_EQ(load_data(path()).expansions, top);
 }
@@ -203,10 +220,121 @@ TEST_F(SnippetStoreTest, HeldSavingAppliesChangesAndNeverWrites) {
     store->set_saving(SnippetStore::Saving::kHeld);
     const QByteArray before = testing::read_all(path());
     EXPECT_TRUE(applied(store->set_shortcut("General", "z", "9")));
-    EXPECT_TRUE(applied(store->count_expansion()));
+    store->count_expansion();
+    ASSERT_TRUE(settled(*store));
     EXPECT_EQ(store->snippets().find("General")->size(), 3u);
     EXPECT_EQ(store->expansions(), 5u);
     EXPECT_EQ(testing::read_all(path()), before);
+}
+
+// A store large enough that its save takes a while on the worker, so that what comes meanwhile meets
+// a save under way.
+class StoreSavingOnAWorker : public SnippetStoreTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkdir(folder()));
+        CategoryMap map = kStart;
+        for (int i = 0; i < 40000; ++i)
+            map["Large"].insert_or_assign(QStringLiteral("s%1").arg(i), QStringLiteral("text %1").arg(i));
+        large = map;
+        ASSERT_TRUE(save_data(map, 4, path()).ok());
+    }
+    // Runs `work` just after the count's save has been handed to the worker.
+    void once_counting_saves(std::function<void()> work) {
+        QTimer::singleShot(SnippetStore::kCountSaveDelayMs + 1, Qt::PreciseTimer, std::move(work));
+    }
+    CategoryMap large;
+};
+
+TEST_F(StoreSavingOnAWorker, AChangeWaitsForTheSaveUnderWayAndBothReachTheFile) {
+    auto store = open();
+    store->count_expansion();
+    std::optional<StoreResult> edit;
+    once_counting_saves([&] { edit = store->set_shortcut("General", "a", "edited"); });
+    ASSERT_TRUE(testing::pump_until([&] { return edit.has_value(); }));
+    EXPECT_TRUE(applied(*edit));
+    ASSERT_TRUE(settled(*store));
+    const LoadedData file = load_data(path());
+    EXPECT_EQ(file.expansions, 5u);
+    EXPECT_EQ(*file.snippets.find("General")->find("a"), QStringLiteral("edited"));
+    EXPECT_EQ(file.snippets, store->snippets());
+    // In the order they were asked for: the count's save was over before the edit was applied.
+    EXPECT_EQ(sent, (QStringList{"count 5", "shortcuts"}));
+}
+
+TEST_F(StoreSavingOnAWorker, ABurstOfExpansionsIsSavedOnceAndExpansionsDuringASaveFollowIt) {
+    auto store = open();
+    for (int i = 0; i < 20; ++i) {
+        store->count_expansion();
+        testing::pump_events();
+    }
+    ASSERT_TRUE(settled(*store));
+    EXPECT_EQ(load_data(path()).expansions, 24u);
+    EXPECT_EQ(sent, QStringList{"count 24"}) << "one save for the burst";
+    sent.clear();
+    store->count_expansion();
+    once_counting_saves([&] {
+        store->count_expansion();
+        store->count_expansion();
+    });
+    ASSERT_TRUE(testing::pump_until([&] { return store->expansions() == 27u; }));
+    ASSERT_TRUE(settled(*store));
+    EXPECT_EQ(load_data(path()).expansions, 27u);
+    EXPECT_EQ(store->unsaved_expansions(), 0u);
+}
+
+TEST_F(StoreSavingOnAWorker, ASaveThatFailsOnTheWorkerLeavesEverythingAsItWas) {
+    auto store = open();
+    store->count_expansion();
+    std::optional<StoreResult> edit;
+    once_counting_saves([&] {
+        break_saving();
+        edit = store->delete_category("Large");
+    });
+    ASSERT_TRUE(testing::pump_until([&] { return edit.has_value(); }));
+    ASSERT_TRUE(settled(*store));
+    EXPECT_FALSE(edit->ok());
+    EXPECT_EQ(store->snippets(), large);
+    EXPECT_FALSE(sent.contains("removed Large"));
+    mend_saving();
+    EXPECT_EQ(load_data(path()).snippets, large);
+}
+
+// Going away (the application quits) with a save under way or expansions waiting for theirs: the
+// file gets all of it.
+TEST_F(StoreSavingOnAWorker, ClosingTheStoreFinishesWhatWaitsToBeSaved) {
+    {
+        auto store = open();
+        store->count_expansion();
+        store->count_expansion();
+    }
+    EXPECT_EQ(load_data(path()).expansions, 6u);
+    {
+        auto store = open();
+        store->count_expansion();
+        bool closed = false;
+        once_counting_saves([&] {
+            store->count_expansion();
+            store.reset();
+            closed = true;
+        });
+        ASSERT_TRUE(testing::pump_until([&] { return closed; }));
+    }
+    EXPECT_EQ(load_data(path()).expansions, 8u);
+}
+
+TEST_F(StoreSavingOnAWorker, AChangeAskedForAsTheApplicationQuitsIsSavedAndApplied) {
+    auto store = open();
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    testing::pump_events();
+    // The loop the change waits in ends at once now; the change waits for its save all the same.
+    const StoreResult result = store->set_shortcut("General", "q", "quitting");
+    // Lets later event loops run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    EXPECT_TRUE(applied(result));
+    EXPECT_EQ(*load_data(path()).snippets.find("General")->find("q"), QStringLiteral("quitting"));
+    EXPECT_EQ(*store->snippets().find("General")->find("q"), QStringLiteral("quitting"));
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "app/allocator_tuning.h"
+
+namespace brevix {
+
+void tune_allocator() {}
+
+}  // namespace brevix
