@@ -300,13 +300,15 @@ TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
     std::this_thread::sleep_for(500ms);
     // One run of wtype: a new virtual keyboard makes sway move the keyboard focus out and in again,
     // and GTK takes a moment to give the text view the input method back, so keys of a run of their
-    // own would pass before it.
+    // own would pass before it. The next shortcut follows a moment after each text, as a user's
+    // does: keys pass straight on while a committed text is still being taken in by the editor.
     std::vector<std::string> keys = {"start", "-k", "space"};
     std::string expected = "start ";
     for (const ExpansionCase& c : cases) {
         std::vector<std::string> pieces;
         expected += expected_after(c, pieces);
         keys.insert(keys.end(), pieces.begin(), pieces.end());
+        keys.insert(keys.end(), {"-s", "300"});
     }
     keys.insert(keys.end(), {"hello café x", "-M", "ctrl", "s", "-m", "ctrl"});
     expected += "hello ☕ coffee x";
