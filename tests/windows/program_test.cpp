@@ -428,6 +428,39 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
 INSTANTIATE_TEST_SUITE_P(WinePrograms, ProgramMatrix, ::testing::ValuesIn(kTargetPrograms),
                          [](const ::testing::TestParamInfo<TargetProgram>& info) { return info.param.name; });
 
+// Run on a display whose keymap is German (scripts/test-windows gives it one): Z and Y swap places,
+// so a reader that took a key's position for its letter would see "yz" for "zy". The shortcuts
+// are typed among words with those letters and expand to German text.
+class GermanLayout : public ProgramTest {};
+
+TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
+    // Wine takes the layout from the X keymap: the key at the US Y (scan code 0x15) is Z.
+    ASSERT_EQ(MapVirtualKeyW(0x15, MAPVK_VSC_TO_VK), static_cast<UINT>('Z'))
+        << "the keyboard inside wine is not German";
+    const std::wstring greeting = L"Gr\u00fc\u00dfe, J\u00fcrgen \u2013 10 \u20ac";
+    const std::wstring umlauts = L"\u00c4rger \u00fcber \u00d6l: \u00e4\u00f6\u00fc\u00df \u00c4\u00d6\u00dc";
+    ASSERT_TRUE(write_file(data_file_, "{\n  \"snippets\": {\n    \"General\": {\n      \"zy\": \"" +
+                                           json_escaped(greeting) + "\",\n      \"yz\": \"" +
+                                           json_escaped(umlauts) +
+                                           "\"\n    }\n  },\n  \"expansions\": 0\n}"));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    ASSERT_TRUE(type_as_user("Zoo zy Yeti yz Zebra "));
+    const std::wstring expected = L"Zoo " + greeting + L" Yeti " + umlauts + L" Zebra ";
+    std::wstring seen;
+    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
+        << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
+    EXPECT_TRUE(wait_until(
+        [&] { return read_file(data_file_).find("\"expansions\": 2") != std::string::npos; }, kPatience))
+        << read_file(data_file_);
+}
+
 // A password manager (known by its file name) gets nothing, neither typed nor pasted, and its
 // clipboard stays; the same program under another name is expanded into, which shows that the keys
 // typed before it have been read.
