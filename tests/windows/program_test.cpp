@@ -496,7 +496,15 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         SCOPED_TRACE(narrow(cases[i].file));
         EXPECT_EQ(narrow(programs[i]->text()), narrow(cases[i].expands ? kExpansion + L" " : L"addr "));
     }
-    EXPECT_EQ(before.difference(win32::testing::ClipboardSnapshot::take()), "");
+    // The user's clipboard comes back a moment after the pasted text has landed.
+    std::string change;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            change = before.difference(win32::testing::ClipboardSnapshot::take());
+            return change.empty();
+        },
+        5s))
+        << change;
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
         << read_file(data_file_);
