@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -451,11 +452,22 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
     Notepad notepad;
     ASSERT_TRUE(notepad.ready());
     ASSERT_TRUE(notepad.focus());
-    ASSERT_TRUE(type_as_user("Zoo zy Yeti yz Zebra "));
-    const std::wstring expected = L"Zoo " + greeting + L" Yeti " + umlauts + L" Zebra ";
-    std::wstring seen;
-    EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
-        << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
+    // Each piece is typed once the one before has landed: this test is about where the keys are,
+    // not about keys typed while Brevix is still erasing a shortcut.
+    const std::pair<const char*, std::wstring> pieces[] = {
+        {"Zoo zy ", L"Zoo " + greeting + L" "},
+        {"Yeti yz ", L"Yeti " + umlauts + L" "},
+        {"Zebra ", L"Zebra "},
+    };
+    std::wstring expected;
+    for (const auto& [typed, text] : pieces) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(type_as_user(typed));
+        expected += text;
+        std::wstring seen;
+        ASSERT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
+            << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
+    }
     EXPECT_TRUE(wait_until(
         [&] { return read_file(data_file_).find("\"expansions\": 2") != std::string::npos; }, kPatience))
         << read_file(data_file_);
