@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -428,6 +429,50 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
 INSTANTIATE_TEST_SUITE_P(WinePrograms, ProgramMatrix, ::testing::ValuesIn(kTargetPrograms),
                          [](const ::testing::TestParamInfo<TargetProgram>& info) { return info.param.name; });
 
+// Run on a display whose keymap is German (scripts/test-windows gives it one): Z and Y swap places,
+// so a reader that took a key's position for its letter would see "yz" for "zy". The shortcuts
+// are typed among words with those letters and expand to German text.
+class GermanLayout : public ProgramTest {};
+
+TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
+    // Wine takes the layout from the X keymap: the key at the US Y (scan code 0x15) is Z.
+    ASSERT_EQ(MapVirtualKeyW(0x15, MAPVK_VSC_TO_VK), static_cast<UINT>('Z'))
+        << "the keyboard inside wine is not German";
+    const std::wstring greeting = L"Gr\u00fc\u00dfe, J\u00fcrgen \u2013 10 \u20ac";
+    const std::wstring umlauts = L"\u00c4rger \u00fcber \u00d6l: \u00e4\u00f6\u00fc\u00df \u00c4\u00d6\u00dc";
+    ASSERT_TRUE(write_file(data_file_, "{\n  \"snippets\": {\n    \"General\": {\n      \"zy\": \"" +
+                                           json_escaped(greeting) + "\",\n      \"yz\": \"" +
+                                           json_escaped(umlauts) +
+                                           "\"\n    }\n  },\n  \"expansions\": 0\n}"));
+    Program brevix(kBrevix);
+    const HWND window = start(brevix);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(switch_on(window), "");
+
+    Notepad notepad;
+    ASSERT_TRUE(notepad.ready());
+    ASSERT_TRUE(notepad.focus());
+    // Each piece is typed once the one before has landed: this test is about where the keys are,
+    // not about keys typed while Brevix is still erasing a shortcut.
+    const std::pair<const char*, std::wstring> pieces[] = {
+        {"Zoo zy ", L"Zoo " + greeting + L" "},
+        {"Yeti yz ", L"Yeti " + umlauts + L" "},
+        {"Zebra ", L"Zebra "},
+    };
+    std::wstring expected;
+    for (const auto& [typed, text] : pieces) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(type_as_user(typed));
+        expected += text;
+        std::wstring seen;
+        ASSERT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
+            << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
+    }
+    EXPECT_TRUE(wait_until(
+        [&] { return read_file(data_file_).find("\"expansions\": 2") != std::string::npos; }, kPatience))
+        << read_file(data_file_);
+}
+
 // A password manager (known by its file name) gets nothing, neither typed nor pasted, and its
 // clipboard stays; the same program under another name is expanded into, which shows that the keys
 // typed before it have been read.
@@ -463,7 +508,15 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         SCOPED_TRACE(narrow(cases[i].file));
         EXPECT_EQ(narrow(programs[i]->text()), narrow(cases[i].expands ? kExpansion + L" " : L"addr "));
     }
-    EXPECT_EQ(before.difference(win32::testing::ClipboardSnapshot::take()), "");
+    // The user's clipboard comes back a moment after the pasted text has landed.
+    std::string change;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            change = before.difference(win32::testing::ClipboardSnapshot::take());
+            return change.empty();
+        },
+        5s))
+        << change;
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
         << read_file(data_file_);
