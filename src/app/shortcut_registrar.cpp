@@ -4,12 +4,14 @@ namespace brevix {
 
 namespace {
 
-// Within a frame, so the window never skips one, and long enough that the slices add little.
-constexpr qint64 kSliceMs = 8;
+// A timer or repaint that falls due as a slice begins waits for all of it, after whatever else ran in
+// that turn: well under half a frame keeps the window within one.
+constexpr qint64 kSliceNs = 4'000'000;
 // The slice start() runs itself, within the change that caused it: a small map is done in it.
-constexpr qint64 kFirstSliceMs = 2;
-// Registrations between looks at the clock.
-constexpr int kBetweenClockChecks = 256;
+constexpr qint64 kFirstSliceNs = 1'000'000;
+// Registrations between looks at the clock: few enough that a slice ends well within a millisecond of
+// its budget (the budget is in nanoseconds for the same reason).
+constexpr int kBetweenClockChecks = 32;
 
 }  // namespace
 
@@ -19,7 +21,7 @@ ShortcutRegistrar::ShortcutRegistrar(Register register_one, QObject* parent)
     next_slice_.setInterval(0);
     connect(&next_slice_, &QTimer::timeout, this, [this] {
         if (!map_) return;
-        if (register_slice(kSliceMs)) {
+        if (register_slice(kSliceNs)) {
             next_slice_.start();
         } else {
             map_ = nullptr;
@@ -33,7 +35,7 @@ void ShortcutRegistrar::start(const CategoryMap& map) {
     category_ = 0;
     shortcut_ = 0;
     next_slice_.stop();
-    if (register_slice(kFirstSliceMs)) {
+    if (register_slice(kFirstSliceNs)) {
         next_slice_.start();
         return;
     }
@@ -48,7 +50,7 @@ void ShortcutRegistrar::stop() {
     emit finished();
 }
 
-bool ShortcutRegistrar::register_slice(qint64 budget_ms) {
+bool ShortcutRegistrar::register_slice(qint64 budget_ns) {
     QElapsedTimer slice;
     slice.start();
     int until_clock_check = kBetweenClockChecks;
@@ -57,7 +59,7 @@ bool ShortcutRegistrar::register_slice(qint64 budget_ms) {
         for (; shortcut_ < category.size(); ++shortcut_) {
             if (--until_clock_check == 0) {
                 until_clock_check = kBetweenClockChecks;
-                if (slice.elapsed() >= budget_ms) return true;
+                if (slice.nsecsElapsed() >= budget_ns) return true;
             }
             const auto& [shortcut, text] = category.at_position(shortcut_);
             register_one_(name, shortcut, text);

@@ -33,7 +33,7 @@ signals:
 
 private:
     // Registers until the slice's time is up; false once the map is done.
-    bool register_slice(qint64 budget_ms);
+    bool register_slice(qint64 budget_ns);
 
     Register register_one_;
     const CategoryMap* map_ = nullptr;
