@@ -224,21 +224,21 @@ void Inserter::take_held(const KeyEvent& event) {
 }
 
 bool Inserter::replay_held() {
-    // A word ending among the keys, with presses after it: it goes alone, so that the reader reads
-    // its end, and may expand it, before the keys after it reach the program.
+    // A word ending among the keys goes alone, and what comes after it (held now or typed while it
+    // goes) waits until the reader has read its end and perhaps expanded it.
     std::size_t until = held_.size();
-    for (std::size_t i = 0; i < held_.size(); ++i) {
+    bool word_ends = false;
+    for (std::size_t i = 0; i < held_.size() && !word_ends; ++i) {
         if (!may_end_word(held_[i])) continue;
-        const auto after = held_.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-        if (std::any_of(after, held_.end(), [](const KeyEvent& key) { return !key.is_up(); })) until = i + 1;
-        break;
+        until = i + 1;
+        word_ends = true;
     }
     if (until > 0) {
         const std::vector<KeyEvent> word(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(until));
         send_all(build_replay_batch(word, kReplayTag));
         held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(until));
     }
-    if (!held_.empty()) {
+    if (word_ends || !held_.empty()) {
         // Should the reader never read that key, the rest goes anyway a moment later.
         if (!word_sent_) word_timer_ = SetTimer(nullptr, word_timer_, kWordPatienceMs, nullptr);
         word_sent_ = true;

@@ -77,9 +77,10 @@ public:
     // The same for a mouse button.
     void pass_on(const ClickEvent& click);
     // Lets the hook pass the user's keys again and sends those it held, in order. Where a word ends
-    // among them and more keys follow, only the keys up to its ending key go: the hook holds on, and
-    // the reader calls release() again once it has read that key (and perhaps expanded the word), so
-    // that every shortcut among them expands against what really stands before the caret.
+    // among them, only the keys up to its ending key go: the hook holds on to what comes after (held
+    // now or typed meanwhile), and the reader calls release() again once it has read that key (and
+    // perhaps expanded the word), so that every shortcut among them expands against what really
+    // stands before the caret.
     void release();
     // Sends whatever is still held, all of it, and lets the hook pass keys: the reader is ending.
     void release_all();
