@@ -452,22 +452,13 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
     Notepad notepad;
     ASSERT_TRUE(notepad.ready());
     ASSERT_TRUE(notepad.focus());
-    // Each piece is typed once the one before has landed: this test is about where the keys are,
-    // not about keys typed while Brevix is still erasing a shortcut.
-    const std::pair<const char*, std::wstring> pieces[] = {
-        {"Zoo zy ", L"Zoo " + greeting + L" "},
-        {"Yeti yz ", L"Yeti " + umlauts + L" "},
-        {"Zebra ", L"Zebra "},
-    };
-    std::wstring expected;
-    for (const auto& [typed, text] : pieces) {
-        SCOPED_TRACE(typed);
-        ASSERT_TRUE(type_as_user(typed));
-        expected += text;
-        std::wstring seen;
-        ASSERT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
-            << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
-    }
+    // In one go, as a fast typist types: the keys after each shortcut are held while it is replaced,
+    // and the second shortcut among them expands where it stands.
+    ASSERT_TRUE(type_as_user("Zoo zy Yeti yz Zebra "));
+    const std::wstring expected = L"Zoo " + greeting + L" Yeti " + umlauts + L" Zebra ";
+    std::wstring seen;
+    ASSERT_TRUE(wait_until([&] { return (seen = notepad.text()) == expected; }, kPatience))
+        << narrow(seen) << "; Brevix shows: " << shown_texts(brevix);
     EXPECT_TRUE(wait_until(
         [&] { return read_file(data_file_).find("\"expansions\": 2") != std::string::npos; }, kPatience))
         << read_file(data_file_);

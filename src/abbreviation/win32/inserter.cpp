@@ -18,6 +18,8 @@ namespace {
 constexpr char kBlockedMessage[] =
     "Brevix cannot type into this program: it runs with higher rights than Brevix. "
     "Start Brevix as administrator to expand text there.";
+// How long keys held after a word's ending key wait for the reader to read that key.
+constexpr UINT kWordPatienceMs = 1000;
 // A typed text goes out in pieces of this size, with a look for a reason to stop between them.
 constexpr std::size_t kTypedPiece = 100;
 // SendInput only queues the keys, and no signal says when a program has taken them (WaitForInputIdle
@@ -86,6 +88,7 @@ Inserter::Outcome Inserter::insert(const Job& job, const InsertTarget& target) {
 void Inserter::release() {
     // The held keys go out while the hook still holds newer ones, so that none overtakes them; it
     // lets go once nothing more is held, and a key it held meanwhile is sent the same way.
+    stop_word_timer();
     for (;;) {
         pump(std::chrono::milliseconds(0));
         if (held_.empty() && held_clicks_.empty()) {
@@ -94,8 +97,28 @@ void Inserter::release() {
             if (held_.empty() && held_clicks_.empty()) return;
             hold_user_keys(true);
         }
-        replay_held();
+        if (replay_held()) return;
     }
+}
+
+void Inserter::release_all() {
+    pump(std::chrono::milliseconds(0));
+    if (!held_.empty()) send_all(build_replay_batch(held_, kReplayTag));
+    held_.clear();
+    if (!held_clicks_.empty()) send_all(build_click_replay_batch(held_clicks_, kReplayTag));
+    held_clicks_.clear();
+    stop_word_timer();
+    hold_user_keys(false);
+}
+
+bool Inserter::is_word_timer(const MSG& msg) const {
+    return msg.message == WM_TIMER && msg.hwnd == nullptr && word_timer_ != 0 && msg.wParam == word_timer_;
+}
+
+void Inserter::stop_word_timer() {
+    if (word_timer_ != 0) KillTimer(nullptr, word_timer_);
+    word_timer_ = 0;
+    word_sent_ = false;
 }
 
 Inserter::Outcome Inserter::type(const Job& job, const InsertTarget& target) {
@@ -174,12 +197,12 @@ void Inserter::pump(std::chrono::milliseconds wait) {
 
 void Inserter::pass_on(const KeyEvent& event) {
     take_held(event);
-    replay_held();
+    if (!word_sent_) replay_held();
 }
 
 void Inserter::pass_on(const ClickEvent& click) {
     take_held(click);
-    replay_held();
+    if (!word_sent_) replay_held();
 }
 
 void Inserter::take_held(const ClickEvent& click) {
@@ -200,12 +223,31 @@ void Inserter::take_held(const KeyEvent& event) {
     held_.push_back(event);
 }
 
-void Inserter::replay_held() {
-    if (!held_.empty()) send_all(build_replay_batch(held_, kReplayTag));
-    held_.clear();
+bool Inserter::replay_held() {
+    // A word ending among the keys goes alone, and what comes after it (held now or typed while it
+    // goes) waits until the reader has read its end and perhaps expanded it.
+    std::size_t until = held_.size();
+    bool word_ends = false;
+    for (std::size_t i = 0; i < held_.size() && !word_ends; ++i) {
+        if (!may_end_word(held_[i])) continue;
+        until = i + 1;
+        word_ends = true;
+    }
+    if (until > 0) {
+        const std::vector<KeyEvent> word(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(until));
+        send_all(build_replay_batch(word, kReplayTag));
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(until));
+    }
+    if (word_ends || !held_.empty()) {
+        // Should the reader never read that key, the rest goes anyway a moment later.
+        if (!word_sent_) word_timer_ = SetTimer(nullptr, word_timer_, kWordPatienceMs, nullptr);
+        word_sent_ = true;
+        return true;
+    }
     // After the keys: they were the text's neighbours, the click is where the user went next.
     if (!held_clicks_.empty()) send_all(build_click_replay_batch(held_clicks_, kReplayTag));
     held_clicks_.clear();
+    return false;
 }
 
 bool Inserter::should_stop(const Job& job, const InsertTarget& target) const {

@@ -71,12 +71,21 @@ public:
 
     // Reads the messages that matter while a text goes in, waiting up to `wait` for one.
     void pump(std::chrono::milliseconds wait);
-    // A key the hook held just as an insertion ended: sent on at once.
+    // A key the hook held just as an insertion ended: sent on at once, unless held keys wait for a
+    // word sent before them to be read; then it waits behind them.
     void pass_on(const KeyEvent& event);
     // The same for a mouse button.
     void pass_on(const ClickEvent& click);
-    // Lets the hook pass the user's keys again and sends those it held, in order.
+    // Lets the hook pass the user's keys again and sends those it held, in order. Where a word ends
+    // among them, only the keys up to its ending key go: the hook holds on to what comes after (held
+    // now or typed meanwhile), and the reader calls release() again once it has read that key (and
+    // perhaps expanded the word), so that every shortcut among them expands against what really
+    // stands before the caret.
     void release();
+    // Sends whatever is still held, all of it, and lets the hook pass keys: the reader is ending.
+    void release_all();
+    // The reader's message that keys held after a word waited long enough: release() then.
+    bool is_word_timer(const MSG& msg) const;
     // WM_QUIT was seen while a text went in; it is left in the queue.
     bool quitting() const { return quitting_; }
 
@@ -85,7 +94,9 @@ private:
     Outcome paste(const Job& job, const InsertTarget& target);
     void take_held(const KeyEvent& event);
     void take_held(const ClickEvent& click);
-    void replay_held();
+    // True when keys are left after a word's ending key, to go once the reader has read it.
+    bool replay_held();
+    void stop_word_timer();
     bool should_stop(const Job& job, const InsertTarget& target) const;
     // Waits between two typed pieces, looking for a reason to stop: false when there is one.
     bool paced_or_stopped(const Job& job, const InsertTarget& target);
@@ -98,6 +109,9 @@ private:
     ClipboardLoan* loan_ = nullptr;
     bool told_clipboard_ = false;
     std::vector<KeyEvent> held_;
+    // Keys up to a word's end were sent on and the rest wait for the reader to read it.
+    bool word_sent_ = false;
+    UINT_PTR word_timer_ = 0;
     std::vector<ClickEvent> held_clicks_;
     bool escape_ = false;
     bool clicked_ = false;

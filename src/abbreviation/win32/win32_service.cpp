@@ -213,10 +213,14 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
             on_undo_key(unpack_key(msg.wParam, msg.lParam));
         } else if (msg.message == kInsertMessage) {
             insert_pending();
+        } else if (inserter_.is_word_timer(msg)) {
+            inserter_.release();
         } else {
             DispatchMessageW(&msg);
         }
     }
+    // Keys still held for a word the reader did not get to read go out now, in order.
+    inserter_.release_all();
     inserter_.set_loan(nullptr);
     clipboard_ = nullptr;
     undo_.end();
