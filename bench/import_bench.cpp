@@ -12,6 +12,7 @@
 #include "abbreviation/service_base.h"
 #include "app/brevix_app.h"
 #include "app/import_task.h"
+#include "stall_meter.h"
 #include "store/backup_file.h"
 #include "store/data_file.h"
 
@@ -94,30 +95,6 @@ CategoryMap large_backup() {
     }
     return map;
 }
-
-// Measures the longest time the UI thread's event loop goes without running a 10 ms timer.
-class StallMeter {
-public:
-    StallMeter() {
-        tick_.setInterval(10);
-        QObject::connect(&tick_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-    }
-    void start() {
-        since_.start();
-        tick_.start();
-    }
-    qint64 stop() {
-        longest_ = std::max(longest_, since_.elapsed());
-        tick_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
-};
 
 // The import task alone over a store: reading, checking, merging and saving on the worker, then
 // applying the saved map on the UI thread.

@@ -15,6 +15,7 @@
 #include "abbreviation/service_base.h"
 #include "app/allocator_tuning.h"
 #include "app/brevix_app.h"
+#include "stall_meter.h"
 #include "store/data_file.h"
 #include "store/snippet_store.h"
 #include "ui/dialogs.h"
@@ -72,30 +73,6 @@ public:
         return std::nullopt;
     }
     QString last;
-};
-
-// Measures the longest time the UI thread's event loop goes without running a 10 ms timer.
-class StallMeter {
-public:
-    StallMeter() {
-        tick_.setInterval(10);
-        QObject::connect(&tick_, &QTimer::timeout,
-                         [this] { longest_ = std::max(longest_, since_.restart()); });
-    }
-    void start() {
-        since_.start();
-        tick_.start();
-    }
-    qint64 stop() {
-        longest_ = std::max(longest_, since_.elapsed());
-        tick_.stop();
-        return longest_;
-    }
-
-private:
-    QTimer tick_;
-    QElapsedTimer since_;
-    qint64 longest_ = 0;
 };
 
 void run_events_for(int ms) {
