@@ -203,7 +203,7 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
         } else if (msg.message == kClickMessage) {
             forget_word();
         } else if (msg.message == kHeldKeyMessage) {
-            // Held just as an insertion ended: it goes on at once.
+            // Held just as an insertion ended: it goes on at once, or behind a word still to be read.
             inserter_.pass_on(unpack_key(msg.wParam, msg.lParam));
         } else if (msg.message == kHeldClickMessage) {
             const ClickEvent click = unpack_click(msg.wParam, msg.lParam);
