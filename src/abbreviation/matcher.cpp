@@ -72,8 +72,21 @@ void Matcher::add_entry(std::u32string shortcut, Entry entry) {
     }
     const std::size_t length = shortcut.size();
     if (entries_.try_emplace(std::move(shortcut), std::move(entry)).second) {
+        if (lengths_.size() <= length) lengths_.resize(length + 1);
+        ++lengths_[length];
         if (length > max_length_) max_length_ = length;
     }
+}
+
+void Matcher::remove(std::u32string_view shortcut) {
+    std::lock_guard lock(entries_mutex_);
+    const auto it = entries_.find(shortcut);
+    if (it == entries_.end()) return;
+    entries_.erase(it);
+    --lengths_[shortcut.size()];
+    // The history kept for typing shrinks with the longest shortcut.
+    while (max_length_ > 0 && lengths_[max_length_] == 0) --max_length_;
+    ++generation_;
 }
 
 std::size_t Matcher::longest() const {
@@ -95,6 +108,7 @@ void Matcher::clear() {
         // Grown to that many one rehash after another, some additions would take tens of milliseconds.
         entries_.reserve(count);
     }
+    lengths_.clear();
     max_length_ = 0;
     ++generation_;
 }

@@ -50,6 +50,9 @@ public:
              AbbreviationService::Report report);
     // A shortcut whose fire carries `ask` and no text; the same first-wins rule holds.
     void add_asking(std::u32string shortcut, AbbreviationService::Ask ask);
+    // Takes one shortcut away; a fire made from it before is no longer current (is_current), like
+    // every other fire made before.
+    void remove(std::u32string_view shortcut);
     void clear();
 
     // A character the user typed. '\t', '\n' (Enter) and ' ' end a word; when the word before the ending
@@ -67,8 +70,8 @@ public:
     // The keys that end a shortcut everywhere; `type` narrows them per call.
     void set_ending_keys(EndingKeySet ends);
 
-    // False once `clear` has run after `fire` was made: a backend that performs a fire later (on the
-    // ending key's release) drops it, so nothing expands after the registrations were removed.
+    // False once `clear` or `remove` has run after `fire` was made: a backend that performs a fire later (on
+    // the ending key's release) drops it, so nothing expands after the registrations were removed.
     bool is_current(const Fire& fire) const;
 
 private:
@@ -104,6 +107,8 @@ private:
     Entries entries_;
     // What clear() took away, freed a few entries with each one added.
     std::vector<Entries> cleared_;
+    // How many registered shortcuts have each length, so the longest is known again when one goes.
+    std::vector<std::size_t> lengths_;
     std::size_t max_length_ = 0;
     std::uint64_t generation_ = 0;
 

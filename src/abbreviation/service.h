@@ -78,6 +78,9 @@ public:
     virtual Result<> start() = 0;
     virtual void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) = 0;
     virtual void register_asking(std::u32string shortcut, Ask ask) = 0;
+    // Takes away what `shortcut` was registered with, so that another text may be registered for it;
+    // nothing when it has no registration.
+    virtual void remove_abbreviation(const std::u32string& shortcut) = 0;
     virtual void remove_all() = 0;
     // Puts a text into the program that has the focus, the way an expansion does (the same choice
     // of typing or pasting, the same rules), on the service's thread. It works whether or not the

@@ -16,6 +16,10 @@ void ServiceBase::register_asking(std::u32string shortcut, Ask ask) {
     matcher_.add_asking(std::move(shortcut), std::move(ask));
 }
 
+void ServiceBase::remove_abbreviation(const std::u32string& shortcut) {
+    matcher_.remove(shortcut);
+}
+
 void ServiceBase::remove_all() {
     matcher_.clear();
 }

@@ -14,6 +14,7 @@ class ServiceBase : public AbbreviationService {
 public:
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void register_asking(std::u32string shortcut, Ask ask) override;
+    void remove_abbreviation(const std::u32string& shortcut) override;
     void remove_all() override;
     void set_problem_report(Problem report) override;
     void set_ending_keys(EndingKeySet keys) override { matcher_.set_ending_keys(keys); }

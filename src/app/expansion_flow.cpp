@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "abbreviation/service.h"
@@ -19,6 +20,9 @@ namespace brevix {
 namespace {
 
 const QString kTitle = QStringLiteral("Brevix");
+// Each shortcut registered again on its own is looked for in every category: beyond this many, one
+// registration of everything in slices holds the window less.
+constexpr std::size_t kMostRegisteredAlone = 16;
 
 }  // namespace
 
@@ -38,7 +42,7 @@ ExpansionFlow::ExpansionFlow(QWidget& window, AbbreviationService& service, Dial
           new ShortcutRegistrar([this](const QString& category, const QString& shortcut,
                                        const QString& text) { register_one(category, shortcut, text); },
                                 this)) {
-    connect(&store_, &SnippetStore::shortcuts_changed, this, &ExpansionFlow::restart);
+    connect(&store_, &SnippetStore::shortcuts_changed, this, &ExpansionFlow::follow_change);
     connect(&store_, &SnippetStore::count_changed, this, [this] { count_save_failure_shown_ = false; });
     // Counts are saved a moment later, in bursts: a failure is told when the save comes back.
     connect(&store_, &SnippetStore::count_not_saved, this,
@@ -103,6 +107,37 @@ void ExpansionFlow::restart() {
     if (!active_ || quitting_) return;
     service_.remove_all();
     start();
+}
+
+void ExpansionFlow::follow_change(const ShortcutChange& change) {
+    if (!active_ || quitting_) return;
+    // While the registrar is under way its place in the map moved with the change.
+    if (change.whole || !registrar_->idle() || change.shortcuts.size() > kMostRegisteredAlone) {
+        restart();
+        return;
+    }
+    register_again(change.shortcuts);
+}
+
+void ExpansionFlow::register_again(const std::vector<QString>& shortcuts) {
+    std::vector<QString> missing;
+    for (const QString& shortcut : shortcuts) {
+        service_.remove_abbreviation(shortcut.toStdU32String());
+        if (std::find(missing.begin(), missing.end(), shortcut) == missing.end()) missing.push_back(shortcut);
+    }
+    const QStringList& off = settings_.settings().switched_off;
+    for (const auto& [name, category] : store_.snippets()) {
+        if (missing.empty()) return;
+        if (off.contains(name)) continue;
+        for (auto it = missing.begin(); it != missing.end();) {
+            if (const QString* text = category.find(*it)) {
+                register_one(name, *it, *text);
+                it = missing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
 }
 
 void ExpansionFlow::quit() {

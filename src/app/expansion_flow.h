@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "expansion/variables.h"
 
@@ -15,6 +16,7 @@ class InsertionFlow;
 class SettingsKeeper;
 class ShortcutRegistrar;
 class SnippetStore;
+struct ShortcutChange;
 
 // What the switch means for the service: on, the keyboard is watched and each shortcut of a category
 // that is switched on is handed to it (a text with fields asks first); off, nothing is watched. Each
@@ -41,6 +43,12 @@ public:
     const ShortcutRegistrar& registrar() const { return *registrar_; }
 
 private:
+    // Follows a change of the store's shortcuts: those it touched are registered again on their own
+    // when they are few and everything is registered already; otherwise all of them, in slices.
+    void follow_change(const ShortcutChange& change);
+    // Takes `shortcuts` away from the service and registers each again from the first switched-on
+    // category that holds it, the one whose text a registration in map order gives it.
+    void register_again(const std::vector<QString>& shortcuts);
     // Hands one shortcut to the service: nothing for a switched-off category, a question for a text
     // with fields.
     void register_one(const QString& category, const QString& shortcut, const QString& text);

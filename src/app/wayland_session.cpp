@@ -111,6 +111,11 @@ void WaylandAwareService::set_ending_keys(EndingKeySet keys) {
     inner_->set_ending_keys(keys);
 }
 
+void WaylandAwareService::remove_abbreviation(const std::u32string& shortcut) {
+    if (native_) native_->remove_abbreviation(shortcut);
+    inner_->remove_abbreviation(shortcut);
+}
+
 void WaylandAwareService::remove_all() {
     if (native_) native_->remove_all();
     inner_->remove_all();

@@ -44,6 +44,7 @@ public:
     Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void register_asking(std::u32string shortcut, Ask ask) override;
+    void remove_abbreviation(const std::u32string& shortcut) override;
     void remove_all() override;
     void stop() override;
     // The native service first, while it runs: it refuses when no Wayland program has the focus.

@@ -55,7 +55,10 @@ std::string with_reason(const std::string& error, const QString& path) {
 Result<SaveOutcome> save_request(const SaveRequest& request, const std::atomic<bool>* cancel) {
     SaveOutcome out;
     out.count = request.count;
-    if (!request.saving) return out;
+    if (!request.saving) {
+        out.shortcuts = total_shortcuts(request.map);
+        return out;
+    }
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
     FileStamp known = request.known;
     // Whether another program replaced the file since it was read: looked at again up to the moment
@@ -84,6 +87,7 @@ Result<SaveOutcome> save_request(const SaveRequest& request, const std::atomic<b
         }
     }
     out.written = stamp_of(request.path);
+    out.shortcuts = total_shortcuts(out.merged ? *out.merged : request.map);
     return out;
 }
 

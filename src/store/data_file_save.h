@@ -33,6 +33,9 @@ struct SaveOutcome {
     ExpansionCount count = 0;
     // The merge with what another program wrote, which was written in place of the request's map.
     std::optional<CategoryMap> merged;
+    // How many shortcuts the map written (or, while saving is held, asked for) holds: counted here, so
+    // the UI thread need not walk a large map for it.
+    std::size_t shortcuts = 0;
     std::size_t conflicts = 0;
     // The file had been deleted and is written anew.
     bool restored = false;

@@ -44,6 +44,7 @@ SnippetStore::SnippetStore(QString path, QObject* parent) : SnippetStore(path, l
 SnippetStore::SnippetStore(QString path, LoadedData loaded, QObject* parent)
     : QObject(parent), path_(std::move(path)), load_report_(std::move(loaded)) {
     snippets_ = std::move(load_report_.snippets);
+    shortcut_total_ = total_shortcuts(snippets_);
     expansions_ = load_report_.expansions;
     counted_ = expansions_;
     if (load_report_.unreadable && load_report_.unreadable_copy.isEmpty()) saving_ = Saving::kHeld;
@@ -164,21 +165,23 @@ void SnippetStore::remember_written(const CategoryMap& map, ExpansionCount count
     if (follower_) follower_->acknowledge(written);
 }
 
-void SnippetStore::apply(SaveOutcome saved, CategoryMap* candidate, int changes,
-                         ExpansionCount counted_then) {
+void SnippetStore::apply(SaveOutcome saved, CategoryMap* candidate, int changes, ExpansionCount counted_then,
+                         ShortcutChange touched) {
     const bool merged = saved.merged.has_value();
     if (merged) {
         worker_->let_go(std::exchange(snippets_, std::move(*saved.merged)));
         changes |= kCategories | kShortcuts;
+        touched = {};
     } else if (candidate) {
         worker_->let_go(std::exchange(snippets_, std::move(*candidate)));
     }
+    shortcut_total_ = saved.shortcuts;
     if (saving_ == Saving::kOn) remember_written(snippets_, saved.count, saved.written);
     // Expansions counted while the save ran stay counted beyond what it wrote.
     counted_ = moved_like(counted_, counted_then, saved.count);
     set_saved_count(saved.count);
     if (changes & kCategories) emit categories_changed();
-    if (changes & kShortcuts) emit shortcuts_changed();
+    if (changes & kShortcuts) emit shortcuts_changed(touched);
     if (merged) emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
     if (saved.restored) emit data_file_restored();
@@ -195,6 +198,7 @@ void SnippetStore::apply_from_disk(CategoryMap theirs, ExpansionCount their_coun
         base_ = theirs;
         base_count_ = their_count;
         saved.count = their_count;
+        saved.shortcuts = total_shortcuts(theirs);
         saved.merged = std::move(theirs);
         saved.written = follower_->known();
         apply(std::move(saved), nullptr, 0, mine);
@@ -208,6 +212,7 @@ void SnippetStore::apply_from_disk(CategoryMap theirs, ExpansionCount their_coun
     saved.count = merged.expansions;
     saved.merged = std::move(merged.snippets);
     saved.conflicts = merged.conflicts;
+    saved.shortcuts = total_shortcuts(*saved.merged);
     if (save_data(*saved.merged, saved.count, path_)) {
         saved.written = stamp_of(path_);
         apply(std::move(saved), nullptr, 0, mine);
@@ -216,11 +221,12 @@ void SnippetStore::apply_from_disk(CategoryMap theirs, ExpansionCount their_coun
     // Not written: the merge lives in memory, its count beyond the file's as unsaved expansions.
     const ExpansionCount total = saved.count;
     snippets_ = std::move(*saved.merged);
+    shortcut_total_ = saved.shortcuts;
     saved.merged.reset();
     counted_ = total;
     set_saved_count(std::min(their_count, total));
     emit categories_changed();
-    emit shortcuts_changed();
+    emit shortcuts_changed({});
     emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
 }
@@ -263,13 +269,14 @@ void SnippetStore::set_saved_count(ExpansionCount written) {
     if (count_moved) emit count_changed(expansions_);
 }
 
-StoreResult SnippetStore::commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count) {
+StoreResult SnippetStore::commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count,
+                                 ShortcutChange touched) {
     // A count given (a merge's) stands for every expansion counted so far.
     const ExpansionCount counted_then = counted_;
     start_save(candidate, count.value_or(counted_then));
     Result<SaveOutcome> saved = finish_save();
     if (!saved) return fail(saved.error());
-    apply(std::move(*saved), &candidate, changes, counted_then);
+    apply(std::move(*saved), &candidate, changes, counted_then, std::move(touched));
     count_save_failed_ = false;
     if (counted_ != expansions_) save_counts_later();
     return StoreChange::kApplied;
@@ -302,13 +309,15 @@ StoreResult SnippetStore::delete_category(const QString& name) {
     settle();
     if (in_background_change_ || change_waits_) return refused_while_busy();
     if (!snippets_.contains(name)) return StoreChange::kUnchanged;
+    std::vector<QString> removed;
+    for (const auto& [shortcut, text] : *snippets_.find(name)) removed.push_back(shortcut);
     CategoryMap candidate = snippets_;
     candidate.erase(name);
     const StoreResult result = commit(std::move(candidate), 0);
     if (applied(result)) {
         emit category_removed(name);
         emit categories_changed();
-        emit shortcuts_changed();
+        emit shortcuts_changed(ShortcutChange::of(std::move(removed)));
     }
     return result;
 }
@@ -320,7 +329,8 @@ StoreResult SnippetStore::set_shortcut(const QString& category, const QString& s
     const bool new_category = !snippets_.contains(category);
     CategoryMap candidate = snippets_;
     candidate[category].insert_or_assign(shortcut, text);
-    return commit(std::move(candidate), kShortcuts | (new_category ? kCategories : 0));
+    return commit(std::move(candidate), kShortcuts | (new_category ? kCategories : 0), {},
+                  ShortcutChange::of({shortcut}));
 }
 
 StoreResult SnippetStore::delete_shortcut(const QString& category, const QString& shortcut) {
@@ -330,7 +340,7 @@ StoreResult SnippetStore::delete_shortcut(const QString& category, const QString
     if (!shortcuts || !shortcuts->contains(shortcut)) return StoreChange::kUnchanged;
     CategoryMap candidate = snippets_;
     candidate.find(category)->erase(shortcut);
-    return commit(std::move(candidate), kShortcuts);
+    return commit(std::move(candidate), kShortcuts, {}, ShortcutChange::of({shortcut}));
 }
 
 StoreResult SnippetStore::import_categories(const CategoryMap& backup) {
@@ -388,11 +398,12 @@ CategoryMap SnippetStore::finish_background_change(CategoryMap map, SaveOutcome 
     if (merged) map = std::move(*saved.merged);
     saved.merged.reset();
     std::swap(snippets_, map);
+    shortcut_total_ = saved.shortcuts;
     if (saving_ == Saving::kOn) remember_written(snippets_, saved.count, saved.written);
     counted_ = moved_like(counted_, background_count_, saved.count);
     set_saved_count(saved.count);
     emit categories_changed();
-    emit shortcuts_changed();
+    emit shortcuts_changed({});
     if (merged) emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
     if (saved.restored) emit data_file_restored();

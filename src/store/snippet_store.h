@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 #include "base/result.h"
 #include "store/category_map.h"
@@ -29,6 +30,15 @@ using StoreResult = Result<StoreChange>;
 inline bool applied(const StoreResult& result) {
     return result.ok() && *result == StoreChange::kApplied;
 }
+
+// Which shortcuts a change touched (their text, or whether a category holds them), in whichever
+// categories; a whole change (an import, a reload, a merge) may have touched any.
+struct ShortcutChange {
+    bool whole = true;
+    std::vector<QString> shortcuts;
+
+    static ShortcutChange of(std::vector<QString> shortcuts) { return {false, std::move(shortcuts)}; }
+};
 
 // What a change of the whole map worked out on a worker thread starts from
 // (SnippetStore::begin_background_change): `save.map` is the store's map, and the rest is what the
@@ -80,6 +90,8 @@ public:
     ~SnippetStore() override;
 
     const CategoryMap& snippets() const { return snippets_; }
+    // How many shortcuts snippets() holds, in every category.
+    std::size_t shortcut_total() const { return shortcut_total_; }
     // The count as saved (in memory only while saving is held).
     const ExpansionCount& expansions() const { return expansions_; }
     // Expansions counted but not saved yet (waiting for their save, or their save failed); the next
@@ -148,7 +160,7 @@ signals:
     // The names or the order of the categories.
     void categories_changed();
     // Shortcuts or their texts: what is listed and registered.
-    void shortcuts_changed();
+    void shortcuts_changed(const brevix::ShortcutChange& change);
     void count_changed(ExpansionCount saved_count);
     // The save of counted expansions failed; they stay counted for the next save.
     void count_not_saved(const QString& reason);
@@ -167,7 +179,8 @@ private:
     enum Change { kCategories = 1, kShortcuts = 2 };
     // Finishes a save of counts under way, so that a change starts from what the file holds.
     void settle();
-    StoreResult commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count = {});
+    StoreResult commit(CategoryMap candidate, int changes, std::optional<ExpansionCount> count = {},
+                       ShortcutChange touched = {});
     // Hands `map` with `count` to the worker.
     void start_save(const CategoryMap& map, ExpansionCount count);
     // The outcome of the save under way, once it is done: the event loop runs meanwhile, without user
@@ -180,7 +193,8 @@ private:
     void remember_written(const CategoryMap& map, ExpansionCount count, const FileStamp& written);
     // Takes what a save wrote and announces the change; `counted_then` is the count when the save was
     // asked for, which the saved count replaces (expansions counted since stay beyond it).
-    void apply(SaveOutcome saved, CategoryMap* candidate, int changes, ExpansionCount counted_then);
+    void apply(SaveOutcome saved, CategoryMap* candidate, int changes, ExpansionCount counted_then,
+               ShortcutChange touched = {});
     void apply_from_disk(CategoryMap theirs, ExpansionCount their_count);
     void restore_deleted();
     void keep_unreadable_disk_file(const QString& reason);
@@ -191,6 +205,7 @@ private:
     QString path_;
     LoadedData load_report_;
     CategoryMap snippets_;
+    std::size_t shortcut_total_ = 0;
     // As saved, and as counted in memory (more when expansions wait for their save, or it failed).
     ExpansionCount expansions_ = 0;
     ExpansionCount counted_ = 0;

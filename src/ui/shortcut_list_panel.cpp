@@ -87,7 +87,7 @@ void ShortcutListPanel::refresh() {
         rows.push_back({shortcut, text, selection_.is_selected(shortcut),
                         winning_category(map, selection_.current_category(), shortcut), dimmed});
     }
-    count_label_->setText(count_line(rows.size(), total_shortcuts(map)));
+    count_label_->setText(count_line(rows.size(), store_.shortcut_total()));
     list_->show_rows(std::move(rows));
 }
 

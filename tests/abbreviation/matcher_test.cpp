@@ -258,6 +258,34 @@ TEST(Matcher, ClearRemovesEveryRegistrationAndMarksEarlierFiresStale) {
     EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"again "}}));
 }
 
+TEST(Matcher, RemoveTakesOneShortcutAwayAndMarksEarlierFiresStale) {
+    Matcher matcher;
+    matcher.add(U"addr", fixed(U"123 Main St"), [] {});
+    matcher.add(U"btw", fixed(U"by the way"), [] {});
+    std::optional<Fire> pending;
+    for (char32_t ch : std::u32string(U"addr ")) pending = matcher.type(ch);
+    ASSERT_TRUE(pending);
+    matcher.remove(U"addr");
+    matcher.remove(U"never registered");
+    EXPECT_FALSE(matcher.is_current(*pending));
+    EXPECT_EQ(feed(matcher, U"addr btw "), (Fired{{4, U"by the way "}}));
+    // Registered anew, it takes its new text: the first registration wins only while it stands.
+    matcher.add(U"addr", fixed(U"Office"), [] {});
+    EXPECT_EQ(feed(matcher, U"addr "), (Fired{{5, U"Office "}}));
+}
+
+TEST(Matcher, KeepsLessOfWhatIsTypedOnceTheLongestShortcutIsRemoved) {
+    Matcher matcher;
+    matcher.add(U"ab", fixed(U"T"), [] {});
+    matcher.add(U"abcdef", fixed(U"L"), [] {});
+    matcher.add(U"uvwxyz", fixed(U"M"), [] {});
+    const std::u32string corrected = U" ab" + std::u32string(20, U'x') + std::u32string(20, U'\b') + U" ";
+    matcher.remove(U"abcdef");
+    EXPECT_EQ(feed(matcher, corrected).size(), 1u) << "another shortcut as long still stands";
+    matcher.remove(U"uvwxyz");
+    EXPECT_EQ(feed(matcher, corrected).size(), 0u) << "what is kept shrank to what \"ab\" needs";
+}
+
 TEST(Matcher, KeepsNothingOfWhatIsTypedWhileNothingIsRegistered) {
     Matcher matcher;
     feed(matcher, U"ad");

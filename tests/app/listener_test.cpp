@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <optional>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
@@ -94,6 +96,64 @@ TEST_F(ListenerTest, RestartRegistersTheCurrentMapOnlyWhileOn) {
     // A saved change re-registers by itself.
     ASSERT_TRUE(applied(app->store().delete_shortcut(QStringLiteral("General"), QStringLiteral("a"))));
     EXPECT_EQ(registered(), (std::vector<std::u32string>{U"b"}));
+}
+
+TEST_F(ListenerTest, AChangeRegistersOnlyWhatItTouchedAndTheFirstCategoryHoldingAShortcutWins) {
+    start_with(kTwoCategories);
+    app->toggle_active();
+    const QString general = QStringLiteral("General");
+    const QString work = QStringLiteral("Work");
+    struct Case {
+        const char* what;
+        std::function<StoreResult()> change;
+        std::vector<std::string> calls;
+        std::optional<std::u32string> addr, mtg;
+    };
+    const std::vector<Case> cases = {
+        {"a later category's copy changes: the first still expands",
+         [&] { return app->store().set_shortcut(work, QStringLiteral("addr"), QStringLiteral("Office 2")); },
+         {"remove addr", "register addr"},
+         U"12 Main St",
+         U"x"},
+        {"the first copy goes: the next one expands",
+         [&] { return app->store().delete_shortcut(general, QStringLiteral("addr")); },
+         {"remove addr", "register addr"},
+         U"Office 2",
+         U"x"},
+        {"an earlier category gains it again",
+         [&] { return app->store().set_shortcut(general, QStringLiteral("addr"), QStringLiteral("Home")); },
+         {"remove addr", "register addr"},
+         U"Home",
+         U"x"},
+        {"a category goes with its shortcuts",
+         [&] { return app->store().delete_category(work); },
+         {"remove addr", "remove Mtg", "register addr"},
+         U"Home",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = service->calls().size();
+        ASSERT_TRUE(applied(c.change())) << c.what;
+        const std::vector<std::string> calls(service->calls().begin() + static_cast<std::ptrdiff_t>(before),
+                                             service->calls().end());
+        EXPECT_EQ(calls, c.calls) << c.what;
+        EXPECT_EQ(service->simulate_expansion(U"addr"), c.addr) << c.what;
+        EXPECT_EQ(service->simulate_expansion(U"Mtg"), c.mtg) << c.what;
+        EXPECT_EQ(service->simulate_expansion(U"sig"), U"March 05, 2025") << c.what << ": untouched";
+    }
+}
+
+TEST_F(ListenerTest, AShortcutOfASwitchedOffCategoryIsNotRegisteredAgainByAChange) {
+    start_with(kTwoCategories);
+    ASSERT_TRUE(app->settings().switch_category(QStringLiteral("General"), false));
+    app->toggle_active();
+    ASSERT_EQ(service->simulate_expansion(U"addr"), U"Office");
+    ASSERT_TRUE(applied(app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("addr"),
+                                                  QStringLiteral("Home"))));
+    EXPECT_EQ(service->simulate_expansion(U"addr"), U"Office");
+    ASSERT_TRUE(applied(
+        app->store().set_shortcut(QStringLiteral("General"), QStringLiteral("new"), QStringLiteral("n"))));
+    EXPECT_EQ(service->simulate_expansion(U"new"), std::nullopt);
 }
 
 TEST_F(ListenerTest, SwitchingOnAnEmptyMapShowsTheOnLookAndRegistersNothing) {

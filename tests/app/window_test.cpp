@@ -647,10 +647,11 @@ TEST_F(WindowTest, ChangesReRegisterOnlyWhileOn) {
     EXPECT_EQ(registered(), (QStringList{q("a"), q("b"), q("w")}));
     fill_form(q("c"), q("3"));
     app->add_snippet();
-    EXPECT_EQ(registered(), (QStringList{q("a"), q("b"), q("c"), q("w")}));
+    // What a change touched is registered on its own, after the others.
+    EXPECT_EQ(registered(), (QStringList{q("a"), q("b"), q("w"), q("c")}));
     app->_select_row(q("a"), q("1"));
     app->delete_selected();
-    EXPECT_EQ(registered(), (QStringList{q("b"), q("c"), q("w")}));
+    EXPECT_EQ(registered(), (QStringList{q("b"), q("w"), q("c")}));
     dialogs->answers.push_back(true);
     app->delete_category(q("Work"));
     EXPECT_EQ(registered(), (QStringList{q("b"), q("c")}));

@@ -53,6 +53,11 @@ bool FakeAbbreviationService::simulate_undo() {
     return true;
 }
 
+void FakeAbbreviationService::remove_abbreviation(const std::u32string& shortcut) {
+    log("remove " + utf8_of(shortcut));
+    std::erase_if(registrations_, [&](const Registration& r) { return r.shortcut == shortcut; });
+}
+
 void FakeAbbreviationService::remove_all() {
     ++remove_all_count_;
     registrations_.clear();

@@ -21,7 +21,8 @@ public:
         Ask ask;  // set for a registration that asks first
     };
     enum class ReportThread { kCaller, kOwnThread };
-    // Every call in order: "start", "stop", "remove_all", "register <shortcut in UTF-8>".
+    // Every call in order: "start", "stop", "remove_all", "register <shortcut in UTF-8>",
+    // "remove <shortcut in UTF-8>".
     using CallLog = std::vector<std::string>;
 
     FakeAbbreviationService();
@@ -31,6 +32,7 @@ public:
     Result<> start() override;
     void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override;
     void register_asking(std::u32string shortcut, Ask ask) override;
+    void remove_abbreviation(const std::u32string& shortcut) override;
     void remove_all() override;
     // Keeps the insertion and reports it done at once; "insert <text in UTF-8>" in the log.
     Result<> insert(Insertion insertion) override;
@@ -47,7 +49,8 @@ public:
 
     const CallLog& calls() const { return *log_; }
     std::shared_ptr<CallLog> call_log() const { return log_; }
-    // The registrations since the last `remove_all` or `stop`, in the order they were made.
+    // The registrations since the last `remove_all` or `stop`, in the order they were made, less those
+    // removed one by one.
     const std::vector<Registration>& registrations() const { return registrations_; }
     // Whether the keyboard is watched: between a successful `start` and `stop`.
     bool watching() const { return watching_; }
