@@ -30,7 +30,15 @@ ExpansionCount moved_like(ExpansionCount count, ExpansionCount asked, ExpansionC
     return count - std::min(count, asked - written);
 }
 
+// Beyond this many shortcuts a change is told as a whole: who follows it starts over.
+constexpr std::size_t kMostShortcutsNamed = 64;
+
 }  // namespace
+
+ShortcutChange ShortcutChange::between(const CategoryMap& before, const CategoryMap& after) {
+    std::optional<std::vector<QString>> changed = changed_shortcuts(before, after, kMostShortcutsNamed);
+    return changed ? of(std::move(*changed)) : ShortcutChange{};
+}
 
 Result<SaveOutcome> save_background_change(const BackgroundChange& change, CategoryMap map,
                                            const std::atomic<bool>& cancel) {
@@ -169,10 +177,12 @@ void SnippetStore::apply(SaveOutcome saved, CategoryMap* candidate, int changes,
                          ShortcutChange touched) {
     const bool merged = saved.merged.has_value();
     if (merged) {
+        // Another program's changes are as a rule a few, which need not register everything again.
+        touched = ShortcutChange::between(snippets_, *saved.merged);
         worker_->let_go(std::exchange(snippets_, std::move(*saved.merged)));
         changes |= kCategories | kShortcuts;
-        touched = {};
     } else if (candidate) {
+        if (touched.whole) touched = ShortcutChange::between(snippets_, *candidate);
         worker_->let_go(std::exchange(snippets_, std::move(*candidate)));
     }
     shortcut_total_ = saved.shortcuts;
@@ -220,13 +230,14 @@ void SnippetStore::apply_from_disk(CategoryMap theirs, ExpansionCount their_coun
     }
     // Not written: the merge lives in memory, its count beyond the file's as unsaved expansions.
     const ExpansionCount total = saved.count;
-    snippets_ = std::move(*saved.merged);
+    ShortcutChange touched = ShortcutChange::between(snippets_, *saved.merged);
+    worker_->let_go(std::exchange(snippets_, std::move(*saved.merged)));
     shortcut_total_ = saved.shortcuts;
     saved.merged.reset();
     counted_ = total;
     set_saved_count(std::min(their_count, total));
     emit categories_changed();
-    emit shortcuts_changed({});
+    emit shortcuts_changed(touched);
     emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
 }
@@ -398,12 +409,13 @@ CategoryMap SnippetStore::finish_background_change(CategoryMap map, SaveOutcome 
     if (merged) map = std::move(*saved.merged);
     saved.merged.reset();
     std::swap(snippets_, map);
+    const ShortcutChange touched = ShortcutChange::between(map, snippets_);
     shortcut_total_ = saved.shortcuts;
     if (saving_ == Saving::kOn) remember_written(snippets_, saved.count, saved.written);
     counted_ = moved_like(counted_, background_count_, saved.count);
     set_saved_count(saved.count);
     emit categories_changed();
-    emit shortcuts_changed({});
+    emit shortcuts_changed(touched);
     if (merged) emit reloaded_from_disk();
     if (saved.conflicts > 0) emit conflicts_merged(saved.conflicts);
     if (saved.restored) emit data_file_restored();

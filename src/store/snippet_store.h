@@ -38,6 +38,8 @@ struct ShortcutChange {
     std::vector<QString> shortcuts;
 
     static ShortcutChange of(std::vector<QString> shortcuts) { return {false, std::move(shortcuts)}; }
+    // What changed from one map to the other: whole when it is much.
+    static ShortcutChange between(const CategoryMap& before, const CategoryMap& after);
 };
 
 // What a change of the whole map worked out on a worker thread starts from

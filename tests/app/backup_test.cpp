@@ -293,7 +293,9 @@ TEST(Import, RegistersTheImportedShortcutsAtOnceWhenExpansionIsOn) {
     h.app->import_snippets();
 
     EXPECT_NE(std::find(h.calls->begin(), h.calls->end(), "register fresh"), h.calls->end());
-    EXPECT_NE(std::find(h.calls->begin(), h.calls->end(), "register addr"), h.calls->end());
+    EXPECT_EQ(std::find(h.calls->begin(), h.calls->end(), "remove_all"), h.calls->end())
+        << "a few new shortcuts are registered on their own";
+    EXPECT_EQ(h.service->simulate_expansion(U"addr"), U"Main St");
 }
 
 TEST(Import, AMergeThatCannotBeSavedIsNotMadeAndNothingIsRegistered) {

@@ -54,6 +54,7 @@ TEST_F(DataFileSyncAppTest, AChangeOnDiskReachesTheWindowAndTheServiceKeepingCat
     start();
     app().toggle_active();
     ASSERT_TRUE(app().active());
+    const int registered_whole = parts.service->remove_all_count();
     app()._select_category(QStringLiteral("Work"));
     app().key_entry()->setText(QStringLiteral("draft"));
     app().val_entry()->setPlainText(QStringLiteral("being typed"));
@@ -70,6 +71,7 @@ TEST_F(DataFileSyncAppTest, AChangeOnDiskReachesTheWindowAndTheServiceKeepingCat
     rename_over(map_of({{"General", {{"a", "1"}, {"g", "7"}}}}), 4);
     ASSERT_TRUE(pump_until([&] { return app().current_category() == kGeneralCategory; }, 3s));
     EXPECT_EQ(testing::registered(*parts.service), QStringList({"a", "g"}));
+    EXPECT_EQ(parts.service->remove_all_count(), registered_whole) << "only what changed registers again";
     EXPECT_TRUE(parts.dialogs->shown.empty());
 }
 
