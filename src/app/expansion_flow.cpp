@@ -64,10 +64,10 @@ void ExpansionFlow::register_one(const QString& category, const QString& shortcu
         return;
     }
     // Variables are filled in when the shortcut fires, so a "(date)" registered yesterday still types
-    // today's date.
+    // today's date. The text stays shared with the store's until then: a copy for each of hundreds of
+    // thousands of shortcuts would take more memory than the store.
     service_.register_abbreviation(
-        shortcut.toStdU32String(),
-        [text = text.toStdU32String(), clock = clock_] { return expand_variables(text, clock()); },
+        shortcut.toStdU32String(), [this, text] { return expand_variables(text.toStdU32String(), clock_()); },
         [this] { post([this] { count_expansion(); }); });
 }
 

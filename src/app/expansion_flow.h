@@ -63,7 +63,8 @@ private:
     SnippetStore& store_;
     const SettingsKeeper& settings_;
     InsertionFlow& insertions_;
-    std::function<Moment()> clock_;
+    // Read by the service's thread as each shortcut fires: set once, never changed.
+    const std::function<Moment()> clock_;
     std::function<void()> show_switch_;
     ShortcutRegistrar* registrar_;
     bool active_ = false;
