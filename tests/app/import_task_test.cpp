@@ -282,6 +282,10 @@ TEST_F(ImportTaskTest, QuittingMidwayStopsTheWorkerAndLeavesEverythingAsItWas) {
     EXPECT_EQ(outcome.kind, ImportOutcome::Kind::kCancelled);
     EXPECT_EQ(progress.closed, 1);
     expect_unchanged();
+    // Qt keeps the quit in force for every later loop until the application's own loop has run once:
+    // without this, a test run after this one in the same process finds its loops ended at once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(ImportTaskTest, ShownProgressRisesAndStaysUntilTheFollowersHaveSettled) {
