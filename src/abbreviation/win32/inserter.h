@@ -87,6 +87,8 @@ public:
     void release();
     // Sends whatever is still held, all of it, and lets the hook pass keys: the reader is ending.
     void release_all();
+    // Keys up to a word's end were sent on, and the rest wait for the reader to read it.
+    bool awaits_word() const { return word_sent_; }
     // The reader's message that keys held after a word waited long enough: release() then.
     bool is_word_timer(const MSG& msg) const;
     // WM_QUIT was seen while a text went in; it is left in the queue.

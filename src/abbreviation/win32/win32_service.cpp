@@ -252,7 +252,7 @@ bool Win32AbbreviationService::on_key(const KeyEvent& event) {
     }
     const KeyMeaning meaning = keys_.read(event, layout);
     const EndingKeySet ends = ending_keys();
-    bool ended = may_end_word(event);
+    bool mark = false;
     bool put = false;
     switch (meaning.kind) {
         case KeyMeaning::Kind::kNothing:
@@ -265,12 +265,14 @@ bool Win32AbbreviationService::on_key(const KeyEvent& event) {
             break;
         case KeyMeaning::Kind::kText:
             for (char32_t ch : meaning.text) {
-                if (ends.punctuation && EndingKeySet::is_punctuation(ch)) ended = true;
+                if (ends.punctuation && EndingKeySet::is_punctuation(ch)) mark = true;
                 if (auto fire = matcher_.type(ch, program_ends_)) put = perform(*fire) || put;
             }
             break;
     }
-    return ended && !put;
+    // The hook holds the keys after Space, Tab and Enter itself; after a mark only a held word
+    // waits, cut there: a mark the user typed must not let keys go before a Space behind it is read.
+    return !put && (may_end_word(event) || (mark && inserter_.awaits_word()));
 }
 
 void Win32AbbreviationService::forget_word() {
