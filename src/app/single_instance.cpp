@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/instance_folder.h"
+#include "app/one_copy_lock.h"
 #include "store/file_access.h"
 
 namespace brevix {
@@ -109,19 +110,14 @@ Result<QStringList> SingleInstance::prepare_keys() {
 
 Result<QString> SingleInstance::take_locks(const QStringList& keys) {
     for (const QString& key : keys) {
-        auto lock = std::make_unique<QLockFile>(QDir(directory_).filePath(key + QStringLiteral(".lock")));
-        // A running copy may hold the lock for days: it is stale only when its process is gone.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
+        auto lock = std::make_unique<OneCopyLock>(QDir(directory_).filePath(key + QStringLiteral(".lock")));
+        const Result<bool> taken = lock->try_lock();
+        if (taken && *taken) {
             locks_.push_back(std::move(lock));
             continue;
         }
         release();
-        if (lock->error() != QLockFile::LockFailedError) {
-            return fail(QStringLiteral("Brevix's lock file %1 cannot be written.")
-                            .arg(lock->fileName())
-                            .toStdString());
-        }
+        if (!taken) return fail(taken.error());
         return key;
     }
     return QString();

@@ -1,5 +1,4 @@
 #pragma once
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -11,6 +10,8 @@ class QLocalServer;
 class QLocalSocket;
 
 namespace brevix {
+
+class OneCopyLock;
 
 // One running copy per user and data file, however the file is reached (another path, a symbolic or
 // a hard link) and whatever the environment says. The first copy holds a lock file for the file's
@@ -59,7 +60,7 @@ private:
     QString data_file_;
     QString directory_;
     QString key_;
-    std::vector<std::unique_ptr<QLockFile>> locks_;
+    std::vector<std::unique_ptr<OneCopyLock>> locks_;
     std::vector<QLocalServer*> servers_;
 };
 

@@ -93,19 +93,6 @@ HWND Program::wait_for_window(const std::wstring& title, unsigned timeout_ms) co
     return found;
 }
 
-void remove_left_locks() {
-    wchar_t base[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
-    const std::wstring folder = std::wstring(base) + L"\\Brevix\\instance\\";
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"*.lock").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        DeleteFileW((folder + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-}
-
 std::wstring title_of(HWND window) {
     wchar_t text[256] = {};
     GetWindowTextW(window, text, 256);

@@ -41,10 +41,6 @@ private:
     std::wstring output_path_;
 };
 
-// Removes the lock files that a Brevix ended by TerminateProcess leaves (a running one's cannot be
-// removed). Wine numbers processes afresh with each wine server, so a later brevix.exe may get the
-// dead one's number and take its lock for its own running copy, which then "does not answer".
-void remove_left_locks();
 // The title of a window.
 std::wstring title_of(HWND window);
 // A point of a window's client area in screen coordinates.

@@ -38,7 +38,6 @@ protected:
         data_file_ = profile_ + L"\\.brevix_data.json";
         settings_file_ = profile_ + L"\\.brevix_settings";
         DeleteFileW(settings_file_.c_str());
-        remove_left_locks();
         ASSERT_TRUE(write_file(data_file_,
                                "{\"snippets\": {\"General\": {"
                                "\"sig\": \"Best regards, Ann\", "

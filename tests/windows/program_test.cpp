@@ -90,7 +90,6 @@ protected:
         ASSERT_FALSE(profile_.empty());
         data_file_ = profile_ + L"\\.brevix_data.json";
         remove_data_files();
-        remove_left_locks();
     }
     void TearDown() override { remove_data_files(); }
 

@@ -55,47 +55,39 @@ LRESULT CALLBACK keyboard_hook(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-bool ClickEvent::is_down() const {
-    switch (message) {
-        case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN:
-        case WM_MBUTTONDOWN:
-        case WM_XBUTTONDOWN:
-        case WM_NCLBUTTONDOWN:
-        case WM_NCRBUTTONDOWN:
-        case WM_NCMBUTTONDOWN:
-        case WM_NCXBUTTONDOWN:
-            return true;
-        default:
-            return false;
-    }
-}
-
 namespace {
 
-bool is_button_up(WPARAM message) {
-    switch (message) {
-        case WM_LBUTTONUP:
-        case WM_RBUTTONUP:
-        case WM_MBUTTONUP:
-        case WM_XBUTTONUP:
-        case WM_NCLBUTTONUP:
-        case WM_NCRBUTTONUP:
-        case WM_NCMBUTTONUP:
-        case WM_NCXBUTTONUP:
-            return true;
-        default:
-            return false;
-    }
-}
+constexpr MouseButton kMouseButtons[] = {
+    {WM_LBUTTONDOWN, WM_NCLBUTTONDOWN, WM_LBUTTONUP, WM_NCLBUTTONUP, MOUSEEVENTF_LEFTDOWN,
+     MOUSEEVENTF_LEFTUP},
+    {WM_RBUTTONDOWN, WM_NCRBUTTONDOWN, WM_RBUTTONUP, WM_NCRBUTTONUP, MOUSEEVENTF_RIGHTDOWN,
+     MOUSEEVENTF_RIGHTUP},
+    {WM_MBUTTONDOWN, WM_NCMBUTTONDOWN, WM_MBUTTONUP, WM_NCMBUTTONUP, MOUSEEVENTF_MIDDLEDOWN,
+     MOUSEEVENTF_MIDDLEUP},
+    {WM_XBUTTONDOWN, WM_NCXBUTTONDOWN, WM_XBUTTONUP, WM_NCXBUTTONUP, MOUSEEVENTF_XDOWN, MOUSEEVENTF_XUP},
+};
 
 }  // namespace
+
+std::optional<ButtonChange> button_change(UINT message) {
+    for (const MouseButton& button : kMouseButtons) {
+        if (message == button.down || message == button.outside_down) return ButtonChange{&button, true};
+        if (message == button.up || message == button.outside_up) return ButtonChange{&button, false};
+    }
+    return std::nullopt;
+}
+
+bool ClickEvent::is_down() const {
+    const std::optional<ButtonChange> change = button_change(message);
+    return change && change->down;
+}
 
 LRESULT CALLBACK mouse_hook(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HC_ACTION) {
         const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(lparam);
-        const bool down = ClickEvent{static_cast<UINT>(wparam), 0, {}}.is_down();
-        if ((down || is_button_up(wparam)) && event->dwExtraInfo != kReplayTag) {
+        const std::optional<ButtonChange> change = button_change(static_cast<UINT>(wparam));
+        if (change && event->dwExtraInfo != kReplayTag) {
+            const bool down = change->down;
             if (down) g_undo_armed.store(false);
             if (g_holding.load()) {
                 const WPARAM packed =

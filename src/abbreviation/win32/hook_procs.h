@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
+
 #include "key_event.h"
 
 namespace brevix::win32 {
@@ -15,6 +17,23 @@ constexpr UINT kUndoKeyMessage = WM_APP + 4;
 // A mouse button of the user's that the hook kept from its program while Brevix inserts a text.
 // (WM_APP + 5 is the service's own message for an insertion that waits.)
 constexpr UINT kHeldClickMessage = WM_APP + 6;
+
+// One mouse button: its messages in a window's client area and outside it, and the SendInput flags
+// that press and release it.
+struct MouseButton {
+    UINT down;
+    UINT outside_down;
+    UINT up;
+    UINT outside_up;
+    DWORD press;
+    DWORD release;
+};
+// Which button a message presses or releases; nothing for other messages (moves, the wheel).
+struct ButtonChange {
+    const MouseButton* button;
+    bool down;
+};
+std::optional<ButtonChange> button_change(UINT message);
 
 // A mouse button event as the hook saw it: its message (WM_LBUTTONDOWN...), the button's extra
 // word (XBUTTON1/XBUTTON2) and where on the screen.

@@ -153,40 +153,9 @@ std::vector<INPUT> build_click_replay_batch(const std::vector<ClickEvent>& click
         input.mi.dx = static_cast<LONG>((static_cast<long long>(click.at.x - left) * 65535) / (width - 1));
         input.mi.dy = static_cast<LONG>((static_cast<long long>(click.at.y - top) * 65535) / (height - 1));
         input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-        switch (click.message) {
-            case WM_LBUTTONDOWN:
-            case WM_NCLBUTTONDOWN:
-                input.mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-                break;
-            case WM_LBUTTONUP:
-            case WM_NCLBUTTONUP:
-                input.mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-                break;
-            case WM_RBUTTONDOWN:
-            case WM_NCRBUTTONDOWN:
-                input.mi.dwFlags |= MOUSEEVENTF_RIGHTDOWN;
-                break;
-            case WM_RBUTTONUP:
-            case WM_NCRBUTTONUP:
-                input.mi.dwFlags |= MOUSEEVENTF_RIGHTUP;
-                break;
-            case WM_MBUTTONDOWN:
-            case WM_NCMBUTTONDOWN:
-                input.mi.dwFlags |= MOUSEEVENTF_MIDDLEDOWN;
-                break;
-            case WM_MBUTTONUP:
-            case WM_NCMBUTTONUP:
-                input.mi.dwFlags |= MOUSEEVENTF_MIDDLEUP;
-                break;
-            case WM_XBUTTONDOWN:
-            case WM_NCXBUTTONDOWN:
-                input.mi.dwFlags |= MOUSEEVENTF_XDOWN;
-                input.mi.mouseData = click.button;
-                break;
-            default:
-                input.mi.dwFlags |= MOUSEEVENTF_XUP;
-                input.mi.mouseData = click.button;
-                break;
+        if (const std::optional<ButtonChange> change = button_change(click.message)) {
+            input.mi.dwFlags |= change->down ? change->button->press : change->button->release;
+            if (change->button->press == MOUSEEVENTF_XDOWN) input.mi.mouseData = click.button;
         }
         input.mi.dwExtraInfo = tag;
         out.push_back(input);

@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "abbreviation/service.h"
+
 namespace brevix::win32 {
 
 // How an expansion reaches a program: automatically (typed when short and on one line, else
@@ -13,6 +15,8 @@ enum class PasteKey { kCtrlV, kShiftInsert, kCtrlShiftV };
 struct InsertChoice {
     InsertMethod method = InsertMethod::kAuto;
     PasteKey paste_key = PasteKey::kCtrlV;
+    // Narrows the keys that end a shortcut everywhere.
+    EndingKeySet ending_keys = EndingKeySet::any();
 };
 
 // The choice for a program named by its executable's file name ("notepad.exe"), as

@@ -54,11 +54,12 @@ std::string InsertTarget::name() const {
     return program.empty() ? std::string("this program") : to_utf8(program);
 }
 
-Inserter::Inserter(Typist typist, Report report, std::function<void()> on_click,
+Inserter::Inserter(Typist typist, Report report, std::function<void()> on_click, WordEnd word_end,
                    const std::atomic<bool>& stopping)
     : typist_(std::move(typist)),
       report_(std::move(report)),
       on_click_(std::move(on_click)),
+      word_end_(std::move(word_end)),
       stopping_(stopping) {}
 
 void Inserter::restart() {
@@ -226,13 +227,9 @@ void Inserter::take_held(const KeyEvent& event) {
 bool Inserter::replay_held() {
     // A word ending among the keys goes alone, and what comes after it (held now or typed while it
     // goes) waits until the reader has read its end and perhaps expanded it.
-    std::size_t until = held_.size();
-    bool word_ends = false;
-    for (std::size_t i = 0; i < held_.size() && !word_ends; ++i) {
-        if (!may_end_word(held_[i])) continue;
-        until = i + 1;
-        word_ends = true;
-    }
+    const std::size_t word_end = word_end_(held_);
+    const bool word_ends = word_end > 0;
+    const std::size_t until = word_ends ? word_end : held_.size();
     if (until > 0) {
         const std::vector<KeyEvent> word(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(until));
         send_all(build_replay_batch(word, kReplayTag));

@@ -41,6 +41,8 @@ public:
     using Typist = std::function<bool(std::size_t erase, std::u32string_view text,
                                       const std::vector<WORD>& held_modifiers)>;
     using Report = std::function<void(const std::string& description)>;
+    // How many of the held keys go up to and with the first that ends a word, 0 when none does.
+    using WordEnd = std::function<std::size_t(const std::vector<KeyEvent>& held)>;
     enum class Outcome { kDone, kStopped, kFailed };
 
     struct Job {
@@ -59,9 +61,10 @@ public:
         std::function<void()> on_in;
     };
 
-    // `on_click` runs for each click seen while a text goes in; `stopping` is set by whoever
-    // switches the service off.
-    Inserter(Typist typist, Report report, std::function<void()> on_click, const std::atomic<bool>& stopping);
+    // `on_click` runs for each click seen while a text goes in; `word_end` cuts the held keys into
+    // words by the keys that end a shortcut; `stopping` is set by whoever switches the service off.
+    Inserter(Typist typist, Report report, std::function<void()> on_click, WordEnd word_end,
+             const std::atomic<bool>& stopping);
 
     // The clipboard of the calling thread, or none: then every text is typed.
     void set_loan(ClipboardLoan* loan) { loan_ = loan; }
@@ -84,6 +87,8 @@ public:
     void release();
     // Sends whatever is still held, all of it, and lets the hook pass keys: the reader is ending.
     void release_all();
+    // Keys up to a word's end were sent on, and the rest wait for the reader to read it.
+    bool awaits_word() const { return word_sent_; }
     // The reader's message that keys held after a word waited long enough: release() then.
     bool is_word_timer(const MSG& msg) const;
     // WM_QUIT was seen while a text went in; it is left in the queue.
@@ -105,6 +110,7 @@ private:
     Typist typist_;
     Report report_;
     std::function<void()> on_click_;
+    WordEnd word_end_;
     const std::atomic<bool>& stopping_;
     ClipboardLoan* loan_ = nullptr;
     bool told_clipboard_ = false;

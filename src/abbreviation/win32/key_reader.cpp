@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "hook_procs.h"
+
 namespace brevix::win32 {
 
 namespace {
@@ -90,7 +92,27 @@ KeyMeaning reset() {
     return {KeyMeaning::Kind::kReset, {}};
 }
 
+bool types_punctuation(const KeyEvent& event, const KeyState& state, HKL layout) {
+    if (event.vk == VK_PACKET)
+        return EndingKeySet::is_punctuation(static_cast<char32_t>(event.scan & 0xFFFF));
+    // Chords are breaks, not text; Ctrl and Alt together are AltGr.
+    if (state.win() || (state.ctrl() != state.alt())) return false;
+    wchar_t units[8] = {};
+    const int count = ToUnicodeEx(event.vk, event.scan, state.bytes(), units,
+                                  static_cast<int>(std::size(units)), kKeepKeyboardState, layout);
+    return count == 1 && EndingKeySet::is_punctuation(static_cast<char32_t>(units[0]));
+}
+
 }  // namespace
+
+std::size_t word_end_among(const std::vector<KeyEvent>& keys, KeyState state, HKL layout, EndingKeySet ends) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        state.apply(keys[i]);
+        if (may_end_word(keys[i])) return i + 1;
+        if (ends.punctuation && !keys[i].is_up() && types_punctuation(keys[i], state, layout)) return i + 1;
+    }
+    return 0;
+}
 
 KeyReader::KeyReader() {
     state_.set_caps_lock((GetKeyState(VK_CAPITAL) & 1) != 0);

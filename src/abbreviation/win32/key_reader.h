@@ -1,9 +1,12 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "abbreviation/key_meaning.h"
+#include "abbreviation/service.h"
 #include "key_event.h"
 #include "key_state.h"
 
@@ -31,5 +34,11 @@ private:
     // is not what the reader would see, and it must not fire.
     bool skip_word_ = false;
 };
+
+// Of keys not read yet, coming after those `state` has seen: how many go up to and with the first
+// that ends a word, 0 when none does. A word ends with Space, Tab or Enter going down (may_end_word),
+// or with a key that types a punctuation mark when `ends` lets those end a shortcut, with the layout
+// and the modifiers pressed before it. The system's dead-key state is left as it is.
+std::size_t word_end_among(const std::vector<KeyEvent>& keys, KeyState state, HKL layout, EndingKeySet ends);
 
 }  // namespace brevix::win32

@@ -50,6 +50,7 @@ InsertChoice insert_choice_for(const x11::AppRules& rules, const std::wstring& p
     InsertChoice choice;
     if (rule.method) choice.method = method_of(*rule.method);
     if (rule.paste_key) choice.paste_key = key_of(*rule.paste_key);
+    if (rule.ending_keys) choice.ending_keys = *rule.ending_keys;
     return choice;
 }
 

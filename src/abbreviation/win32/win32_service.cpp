@@ -8,6 +8,7 @@
 #include "hook_procs.h"
 #include "hook_thread.h"
 #include "ime_state.h"
+#include "program_name.h"
 #include "program_rules.h"
 #include "typist.h"
 #include "win32_clipboard.h"
@@ -50,7 +51,7 @@ Win32AbbreviationService::Win32AbbreviationService(Typist typist)
     : inserter_(
           typist ? std::move(typist) : Typist(type_replacement),
           [this](const std::string& description) { report_problem(description); }, [this] { forget_word(); },
-          stopping_) {
+          [this](const std::vector<KeyEvent>& held) { return held_word_end(held); }, stopping_) {
     choose_ = choose_by_rules(x11::built_in_app_rules());
 }
 
@@ -177,6 +178,7 @@ void Win32AbbreviationService::stop() {
     // A later start reads Caps Lock and the focus afresh on its new reader thread.
     last_foreground_ = nullptr;
     last_focus_ = nullptr;
+    program_ends_ = EndingKeySet::any();
 }
 
 void Win32AbbreviationService::run_reader(HANDLE ready) {
@@ -198,8 +200,7 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     while (!inserter_.quitting() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == kKeyMessage) {
             const KeyEvent event = unpack_key(msg.wParam, msg.lParam);
-            on_key(event);
-            if (may_end_word(event)) inserter_.release();
+            if (on_key(event)) inserter_.release();
         } else if (msg.message == kClickMessage) {
             forget_word();
         } else if (msg.message == kHeldKeyMessage) {
@@ -226,7 +227,16 @@ void Win32AbbreviationService::run_reader(HANDLE ready) {
     undo_.end();
 }
 
-void Win32AbbreviationService::on_key(const KeyEvent& event) {
+EndingKeySet Win32AbbreviationService::ending_keys() const {
+    return matcher_.ending_keys().narrowed(program_ends_);
+}
+
+std::size_t Win32AbbreviationService::held_word_end(const std::vector<KeyEvent>& held) const {
+    const HKL layout = GetKeyboardLayout(GetWindowThreadProcessId(GetForegroundWindow(), nullptr));
+    return word_end_among(held, keys_.state(), layout, ending_keys());
+}
+
+bool Win32AbbreviationService::on_key(const KeyEvent& event) {
     HKL layout = nullptr;
     if (!event.is_up()) {
         undo_.end();
@@ -235,11 +245,15 @@ void Win32AbbreviationService::on_key(const KeyEvent& event) {
         if (foreground != last_foreground_ || focus != last_focus_) {
             last_foreground_ = foreground;
             last_focus_ = focus;
+            program_ends_ = choice_for(program_file_name(foreground)).ending_keys;
             forget_word();
         }
         layout = GetKeyboardLayout(GetWindowThreadProcessId(foreground, nullptr));
     }
     const KeyMeaning meaning = keys_.read(event, layout);
+    const EndingKeySet ends = ending_keys();
+    bool mark = false;
+    bool put = false;
     switch (meaning.kind) {
         case KeyMeaning::Kind::kNothing:
             break;
@@ -251,10 +265,14 @@ void Win32AbbreviationService::on_key(const KeyEvent& event) {
             break;
         case KeyMeaning::Kind::kText:
             for (char32_t ch : meaning.text) {
-                if (auto fire = matcher_.type(ch)) perform(*fire);
+                if (ends.punctuation && EndingKeySet::is_punctuation(ch)) mark = true;
+                if (auto fire = matcher_.type(ch, program_ends_)) put = perform(*fire) || put;
             }
             break;
     }
+    // The hook holds the keys after Space, Tab and Enter itself; after a mark only a held word
+    // waits, cut there: a mark the user typed must not let keys go before a Space behind it is read.
+    return !put && (may_end_word(event) || (mark && inserter_.awaits_word()));
 }
 
 void Win32AbbreviationService::forget_word() {
@@ -263,22 +281,22 @@ void Win32AbbreviationService::forget_word() {
     keys_.forget();
 }
 
-void Win32AbbreviationService::perform(const Fire& fire) {
+bool Win32AbbreviationService::perform(const Fire& fire) {
     const InsertTarget target = InsertTarget::focused();
     // Keys typed into a composing input method are not yet text, whatever the hook saw.
     if (ime_composing(target.focus)) {
         forget_word();
-        return;
+        return false;
     }
     const InsertChoice choice = choice_for(target.program);
     if (choice.method == InsertMethod::kNever) {
         forget_word();
-        return;
+        return false;
     }
     if (fire.ask) {
         // Nothing is typed: the word stays, and the ending key has gone on to the program as typed.
         if (matcher_.is_current(fire)) fire.ask(TypedWord{fire.erase, fire.erase_utf8_bytes, fire.typed});
-        return;
+        return false;
     }
     Putting put;
     put.text = fire.text;
@@ -287,6 +305,7 @@ void Win32AbbreviationService::perform(const Fire& fire) {
     put.seen_by_matcher = true;
     put.still_wanted = [this, &fire] { return matcher_.is_current(fire); };
     if (put_in(put, target, choice) == Inserter::Outcome::kDone && fire.report) fire.report();
+    return true;
 }
 
 void Win32AbbreviationService::insert_pending() {

@@ -66,9 +66,15 @@ private:
     void load_rules();
     void run_reader(HANDLE ready);
     void end_threads();
-    void on_key(const KeyEvent& event);
+    // Whether the keys held after the word this key ended are to go on now: nothing was put in for
+    // it, which would have let them go already.
+    bool on_key(const KeyEvent& event);
+    // The keys that end a shortcut in the focused program.
+    EndingKeySet ending_keys() const;
+    std::size_t held_word_end(const std::vector<KeyEvent>& held) const;
     void forget_word();
-    void perform(const Fire& fire);
+    // Whether a text was put in (or tried).
+    bool perform(const Fire& fire);
     void insert_pending();
     void insert_now(Insertion& insertion);
     Inserter::Outcome put_in(const Putting& put, const InsertTarget& target, const InsertChoice& choice);
@@ -95,6 +101,8 @@ private:
     Inserter inserter_;
     HWND last_foreground_ = nullptr;
     HWND last_focus_ = nullptr;
+    // The rule's ending keys for the program of last_foreground_.
+    EndingKeySet program_ends_ = EndingKeySet::any();
     Clipboard* clipboard_ = nullptr;
     // The hook holds the Backspace back, so all of the text is still there to take out.
     UndoChance undo_{UndoChance::Backspace::kHeld};

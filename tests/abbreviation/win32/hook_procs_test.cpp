@@ -70,5 +70,53 @@ TEST_F(HookProcsTest, PostsButtonPressesButNotMoves) {
     }
 }
 
+// Every button, in a window's client area or outside it: a press is a click for the reader, and
+// while keys are held both the press and the release are held, to go out again after the text.
+TEST_F(HookProcsTest, EveryButtonsPressAndReleaseAreToldApartAndHeld) {
+    struct Case {
+        UINT message;
+        bool down;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, true},   {WM_LBUTTONUP, false},   {WM_RBUTTONDOWN, true},   {WM_RBUTTONUP, false},
+        {WM_MBUTTONDOWN, true},   {WM_MBUTTONUP, false},   {WM_XBUTTONDOWN, true},   {WM_XBUTTONUP, false},
+        {WM_NCLBUTTONDOWN, true}, {WM_NCLBUTTONUP, false}, {WM_NCRBUTTONDOWN, true}, {WM_NCRBUTTONUP, false},
+        {WM_NCMBUTTONDOWN, true}, {WM_NCMBUTTONUP, false}, {WM_NCXBUTTONDOWN, true}, {WM_NCXBUTTONUP, false},
+    };
+    MSLLHOOKSTRUCT event{};
+    event.mouseData = static_cast<DWORD>(XBUTTON2) << 16;
+    event.pt = {120, 45};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ((ClickEvent{c.message, 0, {}}.is_down()), c.down);
+        mouse_hook(HC_ACTION, c.message, reinterpret_cast<LPARAM>(&event));
+        const auto posted = take_posted();
+        EXPECT_EQ(posted.has_value(), c.down);
+        if (posted) {
+            EXPECT_EQ(posted->message, kClickMessage);
+        }
+
+        hold_user_keys(true);
+        mouse_hook(HC_ACTION, c.message, reinterpret_cast<LPARAM>(&event));
+        hold_user_keys(false);
+        const auto held = take_posted();
+        ASSERT_TRUE(held.has_value());
+        ASSERT_EQ(held->message, kHeldClickMessage);
+        const ClickEvent click = unpack_click(held->wParam, held->lParam);
+        EXPECT_EQ(click.message, c.message);
+        EXPECT_EQ(click.button, XBUTTON2);
+        EXPECT_EQ(click.at.x, 120);
+        EXPECT_EQ(click.at.y, 45);
+    }
+    for (UINT other : {WM_MOUSEMOVE, WM_MOUSEWHEEL, WM_MOUSEHWHEEL}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(button_change(other).has_value());
+        hold_user_keys(true);
+        mouse_hook(HC_ACTION, other, reinterpret_cast<LPARAM>(&event));
+        hold_user_keys(false);
+        EXPECT_FALSE(take_posted().has_value());
+    }
+}
+
 }  // namespace
 }  // namespace brevix::win32

@@ -52,5 +52,30 @@ TEST(InputBatch, WindowsLineEndIsOneBreakAndInvalidCodePointsAreDropped) {
     EXPECT_EQ(build_input_batch(0, std::u32string_view(invalid, 3), {}).size(), 2u);
 }
 
+// A held button goes out again as the same button going the same way, where it was.
+TEST(InputBatch, ReplaysEachHeldButtonAsItWent) {
+    struct Case {
+        UINT message;
+        DWORD flag;
+        DWORD data;
+    };
+    const Case cases[] = {
+        {WM_LBUTTONDOWN, MOUSEEVENTF_LEFTDOWN, 0},     {WM_NCLBUTTONUP, MOUSEEVENTF_LEFTUP, 0},
+        {WM_RBUTTONUP, MOUSEEVENTF_RIGHTUP, 0},        {WM_NCRBUTTONDOWN, MOUSEEVENTF_RIGHTDOWN, 0},
+        {WM_MBUTTONDOWN, MOUSEEVENTF_MIDDLEDOWN, 0},   {WM_NCMBUTTONUP, MOUSEEVENTF_MIDDLEUP, 0},
+        {WM_XBUTTONDOWN, MOUSEEVENTF_XDOWN, XBUTTON1}, {WM_NCXBUTTONUP, MOUSEEVENTF_XUP, XBUTTON1},
+    };
+    constexpr DWORD kPlace = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto batch = build_click_replay_batch({ClickEvent{c.message, XBUTTON1, {10, 20}}}, 77);
+        ASSERT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch[0].type, static_cast<DWORD>(INPUT_MOUSE));
+        EXPECT_EQ(batch[0].mi.dwFlags, kPlace | c.flag);
+        EXPECT_EQ(batch[0].mi.mouseData, c.data);
+        EXPECT_EQ(batch[0].mi.dwExtraInfo, 77u);
+    }
+}
+
 }  // namespace
 }  // namespace brevix::win32

@@ -296,7 +296,8 @@ TEST(TypedPieces, KeysTypedMeanwhileComeOutAfterTheTextInOrderAndAreReadAsTyping
     for (int waited = 0; waited < 3000 && expansions.load() < 2; waited += 10) EditWindow::pump(10);
     EXPECT_EQ(expansions.load(), 2);
     std::lock_guard lock(mutex);
-    EXPECT_EQ(programs, (std::vector<std::wstring>{L"brevix_win32_tests.exe", L"brevix_win32_tests.exe"}));
+    // Asked for the program's ending keys as typing begins there, then at each expansion.
+    EXPECT_EQ(programs, std::vector<std::wstring>(3, L"brevix_win32_tests.exe"));
 }
 
 // Keys typed into a composing input method are not text yet: a shortcut spelled there stays.

@@ -30,9 +30,13 @@ TEST(ProgramRules, TheBuiltInRulesNameWindowsProgramsByTheirFileNameInAnyCase) {
 
 TEST(ProgramRules, AUsersLineForAProgramOverridesTheBuiltInOne) {
     x11::AppRules rules = x11::built_in_app_rules();
-    rules.merge(x11::parse_app_rules("notepad.exe = type\nmintty.exe = ctrl+shift+v\n").rules);
+    rules.merge(
+        x11::parse_app_rules("notepad.exe = type\nmintty.exe = ctrl+shift+v\nmyide.exe = ends space\n")
+            .rules);
     EXPECT_EQ(insert_choice_for(rules, L"Notepad.exe").method, InsertMethod::kType);
     EXPECT_EQ(insert_choice_for(rules, L"mintty.exe").paste_key, PasteKey::kCtrlShiftV);
+    EXPECT_EQ(insert_choice_for(rules, L"MyIDE.exe").ending_keys, (EndingKeySet{true, false, false, false}));
+    EXPECT_EQ(insert_choice_for(rules, L"mintty.exe").ending_keys, EndingKeySet::any());
     EXPECT_EQ(insert_choice_for(rules, L"keepass.exe").method, InsertMethod::kNever);
 }
 

@@ -38,17 +38,23 @@ bool press_as_user(const std::string& key_name, std::string& error) {
 
 bool send_keys(const std::u32string& text, ULONG_PTR extra_info) {
     std::vector<INPUT> batch;
+    const auto add = [&](WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        input.ki.dwExtraInfo = extra_info;
+        batch.push_back(input);
+    };
     for (char32_t ch : text) {
-        const WORD vk = static_cast<WORD>(VkKeyScanW(static_cast<wchar_t>(ch)) & 0xFF);
-        for (bool up : {false, true}) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = vk;
-            input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            input.ki.dwExtraInfo = extra_info;
-            batch.push_back(input);
-        }
+        const SHORT scan = VkKeyScanW(static_cast<wchar_t>(ch));
+        const WORD vk = static_cast<WORD>(scan & 0xFF);
+        const bool shifted = (scan & 0x100) != 0;
+        if (shifted) add(VK_LSHIFT, false);
+        add(vk, false);
+        add(vk, true);
+        if (shifted) add(VK_LSHIFT, true);
     }
     return SendInput(static_cast<UINT>(batch.size()), batch.data(), sizeof(INPUT)) == batch.size();
 }

@@ -139,6 +139,52 @@ TEST_F(ServiceTest, KeysRightAfterTheEndingKeyComeAfterTheText) {
     EXPECT_TRUE(count_reaches(expansions_, 1));
 }
 
+// Keys typed while a text goes in are held and go out a word at a time, each read before the next:
+// the words are cut where a shortcut may end, punctuation marks included when they end shortcuts.
+TEST_F(ServiceTest, HeldKeysAreCutIntoWordsByTheKeysThatEndAShortcut) {
+    service_.register_abbreviation(
+        U"btw", [] { return std::u32string(U"by the way"); }, nullptr);
+    service_.register_abbreviation(
+        U"thx", [] { return std::u32string(U"thanks"); }, nullptr);
+    constexpr EndingKeySet kWithMarks{true, true, true, true};
+    constexpr EndingKeySet kSpaceOnly{true, false, false, false};
+    struct Case {
+        const char* name;
+        EndingKeySet settings;
+        EndingKeySet program_rule;
+        std::u32string typed;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"marks end shortcuts", kWithMarks, EndingKeySet::any(), U"addr btw. thx, zq ",
+         U"12 Main St\nSpringfield by the way. thanks, done "},
+        {"marks typed with Shift", kWithMarks, EndingKeySet::any(), U"addr btw! thx? zq ",
+         U"12 Main St\nSpringfield by the way! thanks? done "},
+        {"marks not chosen stay in the word", EndingKeySet{}, EndingKeySet::any(), U"addr btw. thx, zq ",
+         U"12 Main St\nSpringfield btw. thx, done "},
+        {"a program's rule leaves Space alone", kWithMarks, kSpaceOnly, U"addr btw; thx: zq ",
+         U"12 Main St\nSpringfield btw; thx: done "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.set_ending_keys(c.settings);
+        service_.set_insert_choice([&c](const std::wstring&) {
+            InsertChoice choice;
+            choice.ending_keys = c.program_rule;
+            return choice;
+        });
+        // A window of its own: a new word, and the program's rule looked up afresh.
+        EditWindow window;
+        ASSERT_TRUE(window.ready());
+        // In one go: all after "addr " is held while its text goes in.
+        ASSERT_TRUE(send_keys(c.typed, 0));
+        const bool arrived = window.wait_for_text(c.expected);
+        std::string seen;
+        for (char32_t ch : window.text()) seen.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
+        EXPECT_TRUE(arrived) << seen;
+    }
+}
+
 // Off is off: stop removes the hooks and ends the service's threads; start watches anew.
 TEST_F(ServiceTest, StopEndsItsThreadsAndStartWatchesAnew) {
     service_.stop();
