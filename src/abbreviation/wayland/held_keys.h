@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 
 namespace brevix::wayland {
 
@@ -14,14 +15,16 @@ class HeldKeys final {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // One event of the keyboard grab, with when it came.
+    // One event of the keyboard grab, with when it came. A new keymap waits too: the keys before it
+    // were typed with the old one.
     struct Event {
-        enum class Kind { kKey, kModifiers };
+        enum class Kind { kKey, kModifiers, kKeymap };
         Kind kind = Kind::kKey;
         std::uint32_t time = 0;
         std::uint32_t key = 0;
         bool pressed = false;
         std::uint32_t modifiers[4] = {};
+        std::string keymap;
         Clock::time_point arrived{};
     };
 

@@ -210,8 +210,15 @@ void InputMethodSession::take_keymap(std::uint32_t format, UniqueFd fd, std::uin
         return;
     }
     const auto* bytes = static_cast<const char*>(mapped);
-    const std::string text(bytes, strnlen(bytes, size));
+    HeldKeys::Event event;
+    event.kind = HeldKeys::Event::Kind::kKeymap;
+    event.keymap.assign(bytes, strnlen(bytes, size));
+    event.arrived = Clock::now();
     munmap(mapped, size);
+    arrive(event);
+}
+
+void InputMethodSession::use_keymap(const std::string& text) {
     std::unique_ptr<KeyTranslator> layout = KeyTranslator::from_keymap(context_.get(), text);
     if (!layout) {
         lost("The keyboard layout sent by the Wayland compositor could not be read.");
@@ -273,6 +280,10 @@ void InputMethodSession::arrive(const HeldKeys::Event& event) {
 }
 
 void InputMethodSession::handle(const HeldKeys::Event& event) {
+    if (event.kind == HeldKeys::Event::Kind::kKeymap) {
+        use_keymap(event.keymap);
+        return;
+    }
     if (event.kind == HeldKeys::Event::Kind::kModifiers) {
         const std::uint32_t* m = event.modifiers;
         std::copy(m, m + 4, modifiers_);
@@ -299,18 +310,16 @@ void InputMethodSession::settle_held() {
 void InputMethodSession::pass_held_unread() {
     if (!keyboard_) return;
     for (const HeldKeys::Event& event : waiting_keys_.take_all()) {
-        if (event.kind == HeldKeys::Event::Kind::kModifiers) {
-            const std::uint32_t* m = event.modifiers;
-            std::copy(m, m + 4, modifiers_);
-            if (keyboard_->has_keymap()) keyboard_->modifiers(m[0], m[1], m[2], m[3]);
-        } else {
-            if (event.pressed) {
-                held_[event.key] = event.arrived;
-            } else {
-                held_.erase(event.key);
-            }
-            keyboard_->key(event.time, event.key, event.pressed);
+        if (event.kind != HeldKeys::Event::Kind::kKey) {
+            handle(event);
+            continue;
         }
+        if (event.pressed) {
+            held_[event.key] = event.arrived;
+        } else {
+            held_.erase(event.key);
+        }
+        keyboard_->key(event.time, event.key, event.pressed);
     }
 }
 

@@ -68,6 +68,7 @@ private:
                                std::int32_t delay);
 
     void take_keymap(std::uint32_t format, UniqueFd fd, std::uint32_t size);
+    void use_keymap(const std::string& text);
     // Holds the event while a text is being taken in, else handles it.
     void arrive(const HeldKeys::Event& event);
     void handle(const HeldKeys::Event& event);
