@@ -107,6 +107,21 @@ protected:
         return target.contents().substr(before);
     }
 
+    // Switching on happens on the program's event loop: waits until "sig " typed into `target`
+    // expands. Each attempt waits for what the shortcut itself takes: one that does not expand ends
+    // quickly.
+    template <typename Target>
+    void wait_until_expanding(Target& target) {
+        std::string first;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                first = typed(target, "sig ", 5);
+                return first == "Best regards, Ada \n";
+            },
+            20s))
+            << first;
+    }
+
     std::uint64_t saved_count() {
         return saved_data(QString::fromStdString(folder_ + "/home/.brevix_data.json")).expansions;
     }
@@ -122,17 +137,9 @@ protected:
 
 TEST_F(WaylandWithXWayland, ExpandsInAnX11ProgramByteForByteAndOnceBesideTheWaylandBackend) {
     launch();
-    // xterm came last and has the focus. Switching on happens on the program's event loop.
+    // xterm came last and has the focus.
     ASSERT_TRUE(focus("[class=\"BrevixXterm\"]", "BrevixXterm"));
-    std::string first;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            // What the shortcut itself takes: an attempt that does not expand ends quickly.
-            first = typed(*xterm_, "sig ", 5);
-            return first == "Best regards, Ada \n";
-        },
-        20s))
-        << first;
+    ASSERT_NO_FATAL_FAILURE(wait_until_expanding(*xterm_));
     struct Case {
         std::string typed;
         std::string arrives;
@@ -161,14 +168,7 @@ TEST_F(WaylandWithXWayland, ExpandsInAnX11ProgramByteForByteAndOnceBesideTheWayl
 TEST_F(WaylandWithXWayland, KeysThatAreNoShortcutPassUnchangedAndInOrder) {
     launch();
     ASSERT_TRUE(focus("[app_id=\"foot\"]", "foot"));
-    std::string first;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            first = typed(*foot_, "sig ", 5);
-            return first == "Best regards, Ada \n";
-        },
-        20s))
-        << first;
+    ASSERT_NO_FATAL_FAILURE(wait_until_expanding(*foot_));
     const std::string words[] = {"The",   "quick", "brown", "fox", "jumps", "over",       "sigil",    "lazy",
                                  "dogs,", "Grüße", "zyx",   "ÄÖÜ", "äöü",   "1234567890", "-.,;:!?_", "sigh"};
     std::string line;
@@ -195,15 +195,7 @@ TEST_F(WaylandWithXWayland, WithTheInputMethodSlotTakenExpandsInX11ProgramsOnly)
     ASSERT_TRUE(held.ok()) << held.error();
     launch();
     ASSERT_TRUE(focus("[class=\"BrevixXterm\"]", "BrevixXterm"));
-    std::string first;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            // What the shortcut itself takes: an attempt that does not expand ends quickly.
-            first = typed(*xterm_, "sig ", 5);
-            return first == "Best regards, Ada \n";
-        },
-        20s))
-        << first;
+    ASSERT_NO_FATAL_FAILURE(wait_until_expanding(*xterm_));
     EXPECT_EQ(typed(*xterm_, "acc ", 36), "Café crème à la façon — naïve Zoë \n");
     ASSERT_TRUE(focus("[app_id=\"foot\"]", "foot"));
     EXPECT_EQ(typed(*foot_, "in foot sig ", 13), "in foot sig \n");

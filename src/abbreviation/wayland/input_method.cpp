@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,7 @@ Result<std::unique_ptr<InputMethodSession>> InputMethodSession::open(Matcher& ma
 }
 
 InputMethodSession::~InputMethodSession() {
+    pass_held_unread();
     if (keyboard_ && opened_) keyboard_->finish();
     release();
     keyboard_.reset();
@@ -101,6 +103,7 @@ InputMethodSession::~InputMethodSession() {
 }
 
 void InputMethodSession::release() {
+    pass_held_unread();
     grab_.reset();
     input_method_.reset();
     active_ = false;
@@ -130,7 +133,8 @@ void InputMethodSession::run(int wake_fd, const std::atomic<bool>& stopping) {
             return;
         }
         pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-        if (poll(fds, 2, keyboard_->gated() ? kGateSliceMs : -1) < 0 && errno != EINTR) {
+        const bool waiting = keyboard_->gated() || waiting_keys_.holding();
+        if (poll(fds, 2, waiting ? kGateSliceMs : -1) < 0 && errno != EINTR) {
             wl_display_cancel_read(display);
             return;
         }
@@ -151,6 +155,7 @@ void InputMethodSession::run(int wake_fd, const std::atomic<bool>& stopping) {
             return;
         }
         keyboard_->resume();
+        settle_held();
     }
 }
 
@@ -181,6 +186,7 @@ void InputMethodSession::on_done(void* data, zwp_input_method_v2*) {
     }
     self->active_ = self->pending_.active;
     self->surrounding_ = self->pending_.surrounding;
+    self->settle_held();
 }
 
 void InputMethodSession::on_unavailable(void* data, zwp_input_method_v2*) {
@@ -204,8 +210,15 @@ void InputMethodSession::take_keymap(std::uint32_t format, UniqueFd fd, std::uin
         return;
     }
     const auto* bytes = static_cast<const char*>(mapped);
-    const std::string text(bytes, strnlen(bytes, size));
+    HeldKeys::Event event;
+    event.kind = HeldKeys::Event::Kind::kKeymap;
+    event.keymap.assign(bytes, strnlen(bytes, size));
+    event.arrived = Clock::now();
     munmap(mapped, size);
+    arrive(event);
+}
+
+void InputMethodSession::use_keymap(const std::string& text) {
     std::unique_ptr<KeyTranslator> layout = KeyTranslator::from_keymap(context_.get(), text);
     if (!layout) {
         lost("The keyboard layout sent by the Wayland compositor could not be read.");
@@ -219,13 +232,14 @@ void InputMethodSession::take_keymap(std::uint32_t format, UniqueFd fd, std::uin
 void InputMethodSession::on_modifiers(void* data, zwp_input_method_keyboard_grab_v2*, std::uint32_t,
                                       std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                                       std::uint32_t group) {
-    auto* self = static_cast<InputMethodSession*>(data);
-    self->modifiers_[0] = depressed;
-    self->modifiers_[1] = latched;
-    self->modifiers_[2] = locked;
-    self->modifiers_[3] = group;
-    if (self->layout_) self->layout_->set_modifiers(depressed, latched, locked, group);
-    if (self->keyboard_->has_keymap()) self->keyboard_->modifiers(depressed, latched, locked, group);
+    HeldKeys::Event event;
+    event.kind = HeldKeys::Event::Kind::kModifiers;
+    event.modifiers[0] = depressed;
+    event.modifiers[1] = latched;
+    event.modifiers[2] = locked;
+    event.modifiers[3] = group;
+    event.arrived = Clock::now();
+    static_cast<InputMethodSession*>(data)->arrive(event);
 }
 
 void InputMethodSession::on_repeat_info(void* data, zwp_input_method_keyboard_grab_v2*, std::int32_t rate,
@@ -234,9 +248,8 @@ void InputMethodSession::on_repeat_info(void* data, zwp_input_method_keyboard_gr
         std::chrono::milliseconds(rate > 0 && delay > 0 ? delay : 0);
 }
 
-void InputMethodSession::forget_word_if_repeated() {
+void InputMethodSession::forget_word_if_repeated(Clock::time_point now) {
     if (repeat_delay_.count() == 0) return;
-    const Clock::time_point now = Clock::now();
     for (const auto& [key, pressed] : held_) {
         if (now - pressed >= repeat_delay_) {
             matcher_.reset();
@@ -250,13 +263,63 @@ void InputMethodSession::on_key(void* data, zwp_input_method_keyboard_grab_v2*, 
     auto* self = static_cast<InputMethodSession*>(data);
     // Keys come only after a keymap; without one there is nothing to pass them on with.
     if (!self->layout_ || !self->keyboard_->has_keymap()) return;
-    self->forget_word_if_repeated();
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED) {
-        self->held_[key] = Clock::now();
-        self->handle_press(time, key);
+    HeldKeys::Event event;
+    event.time = time;
+    event.key = key;
+    event.pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    event.arrived = Clock::now();
+    self->arrive(event);
+}
+
+void InputMethodSession::arrive(const HeldKeys::Event& event) {
+    if (waiting_keys_.holding() || !waiting_keys_.empty()) {
+        waiting_keys_.hold(event);
+        return;
+    }
+    handle(event);
+}
+
+void InputMethodSession::handle(const HeldKeys::Event& event) {
+    if (event.kind == HeldKeys::Event::Kind::kKeymap) {
+        use_keymap(event.keymap);
+        return;
+    }
+    if (event.kind == HeldKeys::Event::Kind::kModifiers) {
+        const std::uint32_t* m = event.modifiers;
+        std::copy(m, m + 4, modifiers_);
+        if (layout_) layout_->set_modifiers(m[0], m[1], m[2], m[3]);
+        if (keyboard_->has_keymap()) keyboard_->modifiers(m[0], m[1], m[2], m[3]);
+        return;
+    }
+    forget_word_if_repeated(event.arrived);
+    if (event.pressed) {
+        held_[event.key] = event.arrived;
+        handle_press(event.time, event.key);
     } else {
-        self->held_.erase(key);
-        self->keyboard_->key(time, key, false);
+        held_.erase(event.key);
+        keyboard_->key(event.time, event.key, false);
+    }
+}
+
+void InputMethodSession::settle_held() {
+    if (!waiting_keys_.settle(done_count_, Clock::now())) return;
+    // A shortcut among the held keys starts a new wait; the keys after it go on when that ends.
+    while (std::optional<HeldKeys::Event> event = waiting_keys_.next()) handle(*event);
+}
+
+void InputMethodSession::pass_held_unread() {
+    if (!keyboard_) return;
+    for (const HeldKeys::Event& event : waiting_keys_.take_all()) {
+        if (event.kind != HeldKeys::Event::Kind::kKey) {
+            handle(event);
+            continue;
+        }
+        if (event.pressed) {
+            held_[event.key] = event.arrived;
+        } else {
+            held_.erase(event.key);
+        }
+        keyboard_->key(event.time, event.key, event.pressed);
     }
 }
 
@@ -343,6 +406,7 @@ bool InputMethodSession::erase_with_backspaces(std::size_t count, std::uint32_t 
 }
 
 void InputMethodSession::commit(std::string text, std::size_t delete_bytes) {
+    waiting_keys_.start();
     // The wait starts when what goes before (the Backspaces, a keymap) has been sent.
     auto reached = std::make_shared<std::optional<Clock::time_point>>();
     keyboard_->gate([this, reached] {
@@ -353,6 +417,7 @@ void InputMethodSession::commit(std::string text, std::size_t delete_bytes) {
         return now - since >= kQuietBeforeCommit && now - last_done_ >= kQuietBeforeCommit;
     });
     keyboard_->then([this, text = std::move(text), delete_bytes] {
+        waiting_keys_.sent(done_count_, Clock::now());
         zwp_input_method_v2* input_method = input_method_.get();
         if (!input_method) return;
         std::size_t start = 0;

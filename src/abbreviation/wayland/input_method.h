@@ -9,6 +9,7 @@
 
 #include "abbreviation/matcher.h"
 #include "base/result.h"
+#include "held_keys.h"
 #include "key_translator.h"
 #include "virtual_keyboard.h"
 #include "wayland_globals.h"
@@ -20,7 +21,9 @@ namespace brevix::wayland {
 // types, each is passed on at once through Brevix's virtual keyboard with the user's keymap, and
 // while a program's text field has the input method (between activate and deactivate) the typed
 // characters go to the matcher. A fired shortcut is erased (delete_surrounding_text where the program
-// reports its text, else Backspaces) and its text committed; then the ending key goes on.
+// reports its text, else Backspaces) and its text committed; then the ending key goes on. Keys typed
+// while the text is being taken in wait for it, then go through the matcher in order, so that a
+// shortcut among them expands too.
 class InputMethodSession final {
 public:
     using Problem = std::function<void(const std::string&)>;
@@ -65,10 +68,19 @@ private:
                                std::int32_t delay);
 
     void take_keymap(std::uint32_t format, UniqueFd fd, std::uint32_t size);
+    void use_keymap(const std::string& text);
+    // Holds the event while a text is being taken in, else handles it.
+    void arrive(const HeldKeys::Event& event);
+    void handle(const HeldKeys::Event& event);
     void handle_press(std::uint32_t time, std::uint32_t key);
+    // Ends the wait for a text when the program answered it or took too long, and lets the held
+    // keys go on until one of them fires a shortcut.
+    void settle_held();
+    // Passes the held keys on unread, when Brevix lets the keyboard go.
+    void pass_held_unread();
     // Programs repeat a held key themselves, unseen here: once a key was held that long, what stands
     // before the caret is not known.
-    void forget_word_if_repeated();
+    void forget_word_if_repeated(std::chrono::steady_clock::time_point now);
     void perform(const Fire& fire, std::uint32_t time, std::uint32_t key);
     bool erase_with_backspaces(std::size_t count, std::uint32_t time);
     void commit(std::string text, std::size_t delete_bytes);
@@ -91,6 +103,7 @@ private:
     // which a virtual keyboard may not advance); and after how long a held key repeats (0: never).
     std::unordered_map<std::uint32_t, std::chrono::steady_clock::time_point> held_;
     std::chrono::milliseconds repeat_delay_{0};
+    HeldKeys waiting_keys_;
 
     // Set once open() has succeeded: from then on a lost input method is a problem to report.
     bool opened_ = false;

@@ -130,6 +130,35 @@ protected:
         return false;
     }
 
+    // Opens mousepad (GTK, natively on Wayland) on an empty `file` and waits until it can be typed
+    // into. Everything typed into it afterwards goes in one run of wtype: a new virtual keyboard
+    // makes sway move the keyboard focus out and in again, and GTK takes a moment to give the text
+    // view the input method back, so keys of a run of their own would pass before it.
+    void open_gtk_editor(const std::string& file, std::unique_ptr<e2e::ChildProcess>& editor) {
+        std::ofstream(file).close();
+        ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+        editor = session_->launch(
+            {"env", "GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "mousepad", "--disable-server", file},
+            "mousepad");
+        ASSERT_NE(editor, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (session_->focused_app().find("mousepad") == std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "mousepad did not get the focus";
+            std::this_thread::sleep_for(100ms);
+        }
+        // The text view takes the input method a moment after the window has the focus.
+        std::this_thread::sleep_for(500ms);
+    }
+
+    // What the editor saved into `file`, once it is `expected` or after a while.
+    static std::string saved_as(const std::string& file, const std::string& expected) {
+        std::string saved;
+        const auto saved_by = std::chrono::steady_clock::now() + 10s;
+        while ((saved = read_file(file)) != expected && std::chrono::steady_clock::now() < saved_by)
+            std::this_thread::sleep_for(100ms);
+        return saved;
+    }
+
     bool reports_reach(int count) {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (reports_ < count && std::chrono::steady_clock::now() < deadline)
@@ -286,22 +315,9 @@ TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
     for (const ExpansionCase& c : cases) add(c.shortcut, c.text);
     add(U"café", U"☕ coffee");
     const std::string file = session_->runtime_dir() + "/gtk.txt";
-    std::ofstream(file).close();
-    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
-    auto editor = session_->launch(
-        {"env", "GDK_BACKEND=wayland", "NO_AT_BRIDGE=1", "mousepad", "--disable-server", file}, "mousepad");
-    ASSERT_NE(editor, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (session_->focused_app().find("mousepad") == std::string::npos) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "mousepad did not get the focus";
-        std::this_thread::sleep_for(100ms);
-    }
-    // The text view takes the input method a moment after the window has the focus.
-    std::this_thread::sleep_for(500ms);
-    // One run of wtype: a new virtual keyboard makes sway move the keyboard focus out and in again,
-    // and GTK takes a moment to give the text view the input method back, so keys of a run of their
-    // own would pass before it. The next shortcut follows a moment after each text, as a user's
-    // does: keys pass straight on while a committed text is still being taken in by the editor.
+    std::unique_ptr<e2e::ChildProcess> editor;
+    ASSERT_NO_FATAL_FAILURE(open_gtk_editor(file, editor));
+    // The next shortcut follows a moment after each text, as a user's does.
     std::vector<std::string> keys = {"start", "-k", "space"};
     std::string expected = "start ";
     for (const ExpansionCase& c : cases) {
@@ -313,12 +329,91 @@ TEST_F(WaylandServiceEndToEnd, ExpandsInAGtkEditorThatReportsItsText) {
     keys.insert(keys.end(), {"hello café x", "-M", "ctrl", "s", "-m", "ctrl"});
     expected += "hello ☕ coffee x";
     ASSERT_TRUE(type(keys));
-    std::string saved;
-    const auto saved_by = std::chrono::steady_clock::now() + 10s;
-    while ((saved = read_file(file)) != expected && std::chrono::steady_clock::now() < saved_by)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(saved_as(file, expected), expected);
     EXPECT_TRUE(reports_reach(static_cast<int>(cases.size()) + 1));
+}
+
+struct BurstCase {
+    std::string typed;
+    int gap_ms;  // between keys; 0: all at once
+    std::string arrives;
+};
+
+// Words typed on right after a shortcut's ending key, so that they come while its text is being
+// taken in: at once, at a fast typist's pace, shortcuts back to back and a long run of words after
+// the last. Each shortcut among them expands once, and every character comes in the order typed.
+std::vector<BurstCase> burst_cases() {
+    const std::string sig = "Best regards, Ada Lovelace";
+    return {
+        {"sig btw hello thx ", 0, sig + " by the way hello thanks "},
+        {"sig btw hello thx ", 10, sig + " by the way hello thanks "},
+        {"btw thx btw thx sig ", 5, "by the way thanks by the way thanks " + sig + " "},
+        {"thx and a longer run of words typed on after the btw quickly", 8,
+         "thanks and a longer run of words typed on after the by the way quickly"},
+        {"sig sigh xthx thx\tend ", 3, sig + " sigh xthx thanks\tend "},
+    };
+}
+
+int shortcuts_in(const BurstCase& c) {
+    int count = 0;
+    for (const std::string& text :
+         {std::string("Best regards"), std::string("by the way"), std::string("thanks")})
+        for (std::size_t at = c.arrives.find(text); at != std::string::npos;
+             at = c.arrives.find(text, at + 1))
+            ++count;
+    return count;
+}
+
+std::vector<std::string> burst_keys(const BurstCase& c) {
+    // wtype takes no delay of 0, and a delay holds for the rest of its run: the case typed at once
+    // comes first.
+    std::vector<std::string> keys;
+    if (c.gap_ms > 0) keys = {"-d", std::to_string(c.gap_ms)};
+    keys.insert(keys.end(), {c.typed, "-k", "Return"});
+    return keys;
+}
+
+TEST_F(WaylandServiceEndToEnd, KeysTypedWhileATextGoesInFollowItAndTheirShortcutsExpand) {
+    add(U"sig", U"Best regards, Ada Lovelace");
+    add(U"btw", U"by the way");
+    add(U"thx", U"thanks");
+    int expected_reports = 0;
+    for (const BurstCase& c : burst_cases()) {
+        const std::string expected = c.arrives + "\n";
+        EXPECT_EQ(typed_line(burst_keys(c), expected.size()), expected)
+            << c.typed << " " << c.gap_ms << " ms";
+        expected_reports += shortcuts_in(c);
+        EXPECT_TRUE(reports_reach(expected_reports));
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(reports_, expected_reports);
+}
+
+// The same in an editor that reports its text: a held shortcut is deleted by its bytes before the
+// caret, which are right only once the text before it has been taken in.
+TEST_F(WaylandServiceEndToEnd, KeysTypedWhileATextGoesInFollowItInAGtkEditor) {
+    if (!e2e::program_on_path("mousepad")) GTEST_SKIP() << "mousepad is not installed";
+    add(U"sig", U"Best regards, Ada Lovelace");
+    add(U"btw", U"by the way");
+    add(U"thx", U"thanks");
+    const std::string file = session_->runtime_dir() + "/gtk-burst.txt";
+    std::unique_ptr<e2e::ChildProcess> editor;
+    ASSERT_NO_FATAL_FAILURE(open_gtk_editor(file, editor));
+    std::vector<std::string> keys = {"start", "-k", "space"};
+    std::string expected = "start ";
+    int expected_reports = 0;
+    for (const BurstCase& c : burst_cases()) {
+        const std::vector<std::string> pieces = burst_keys(c);
+        keys.insert(keys.end(), pieces.begin(), pieces.end());
+        expected += c.arrives + "\n";
+        expected_reports += shortcuts_in(c);
+    }
+    keys.insert(keys.end(), {"-M", "ctrl", "s", "-m", "ctrl"});
+    ASSERT_TRUE(type(keys));
+    EXPECT_EQ(saved_as(file, expected), expected);
+    EXPECT_TRUE(reports_reach(expected_reports));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(reports_, expected_reports);
 }
 
 TEST_F(WaylandServiceEndToEnd, ASecondInputMethodIsRefusedWithTheReason) {
