@@ -129,14 +129,23 @@ bool XvfbSession::xdotool(const std::vector<std::string>& arguments,
 }
 
 std::string XvfbSession::find_window(const std::string& name, std::chrono::milliseconds timeout) const {
-    const auto result =
-        run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
-                    {"DISPLAY=" + display_}, timeout);
-    if (!result || result->status != 0) return {};
-    std::istringstream lines(result->output);
-    std::string window;
-    std::getline(lines, window);
-    return window;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= 0ms) return {};
+        const auto result =
+            run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
+                        {"DISPLAY=" + display_}, left);
+        if (result && result->status == 0) {
+            std::istringstream lines(result->output);
+            std::string window;
+            std::getline(lines, window);
+            return window;
+        }
+        // A window that closes while the search walks the tree (a dialog just answered) fails it.
+        std::this_thread::sleep_for(100ms);
+    }
 }
 
 bool XvfbSession::focus(const std::string& window) const {
