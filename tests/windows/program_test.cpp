@@ -110,6 +110,17 @@ protected:
         if (!brevix.started()) return nullptr;
         return brevix.wait_for_window(L"Brevix");
     }
+    // Starts Brevix and turns expansion on in its window, as the user does.
+    void start_switched_on(Program& brevix, HWND& window) const {
+        window = start(brevix);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(switch_on(window), "");
+    }
+    // Waits for a program that was just started, then gives it the keyboard.
+    static void focus_when_ready(TextProgram& program) {
+        ASSERT_TRUE(program.ready());
+        ASSERT_TRUE(program.focus());
+    }
 
     std::wstring profile_;
     std::wstring data_file_;
@@ -158,13 +169,11 @@ TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
 TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountPastAReaderInTheLinuxLayout) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     ASSERT_TRUE(type_as_user("addr "));
     std::wstring seen;
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; }, kPatience))
@@ -372,9 +381,8 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
     ASSERT_TRUE(write_file(data_file_, "{\n  \"snippets\": {\n    \"General\": {\n" + snippets +
                                            "\n    }\n  },\n  \"expansions\": 0\n}"));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
     std::unique_ptr<MatrixField> field;
     if (target.exe.empty()) {
         field = std::make_unique<BrevixEditorField>(window, data_file_);
@@ -445,13 +453,11 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
                                            json_escaped(umlauts) +
                                            "\"\n    }\n  },\n  \"expansions\": 0\n}"));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     // In one go, as a fast typist types: the keys after each shortcut are held while it is replaced,
     // and the second shortcut among them expands where it stands.
     ASSERT_TRUE(type_as_user("Zoo zy Yeti yz Zebra "));
@@ -470,9 +476,8 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
 TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNameExpands) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     struct Case {
         const wchar_t* file;
@@ -534,17 +539,15 @@ TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindo
         {"a click into another window", [](const TextProgram& other) { return other.focus(); }},
     };
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
     TextProgram other(widen(BREVIX_STAND_IN_DIR) + L"/Editor.exe", L"Edit");
     ASSERT_TRUE(other.ready());
     SetWindowPos(other.window(), HWND_TOP, 760, 420, 480, 300, SWP_SHOWWINDOW);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Notepad notepad;
-        ASSERT_TRUE(notepad.ready());
-        ASSERT_TRUE(notepad.focus());
+        ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
         ASSERT_TRUE(type_as_user("big "));
         ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
         ASSERT_TRUE(c.stop(other));
@@ -696,9 +699,8 @@ std::string choose_in_tray_menu(int entry, int entries) {
 TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
     // The title bar's close button sends this.
@@ -707,8 +709,7 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
         << "the window stayed";
     EXPECT_TRUE(brevix.running());
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     ASSERT_TRUE(type_as_user("addr "));
     EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; }, kPatience))
         << narrow(notepad.text());
