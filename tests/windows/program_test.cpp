@@ -75,6 +75,19 @@ bool switch_shows(HWND window, const char* colour) {
     return wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == colour; }, kPatience);
 }
 
+// What differs between the clipboard and `before` once it has had five seconds to come back; "" when
+// nothing does.
+std::string clipboard_change_since(const win32::testing::ClipboardSnapshot& before) {
+    std::string change;
+    wait_until(
+        [&] {
+            change = before.difference(win32::testing::ClipboardSnapshot::take());
+            return change.empty();
+        },
+        5s);
+    return change;
+}
+
 // Turns expansion on as the user does, once the window shows the switch; returns what went wrong, or "".
 std::string switch_on(HWND window) {
     if (!switch_shows(window, kSwitchOff)) return "the switch is not shown off";
@@ -409,14 +422,7 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
             << " characters: " << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0))
             << "; Brevix shows: " << shown_texts(brevix);
         ++number;
-        std::string change;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                change = before.difference(win32::testing::ClipboardSnapshot::take());
-                return change.empty();
-            },
-            5s))
-            << change;
+        EXPECT_EQ(clipboard_change_since(before), "");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortcut);
@@ -505,14 +511,7 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         EXPECT_EQ(narrow(programs[i]->text()), narrow(cases[i].expands ? kExpansion + L" " : L"addr "));
     }
     // The user's clipboard comes back a moment after the pasted text has landed.
-    std::string change;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            change = before.difference(win32::testing::ClipboardSnapshot::take());
-            return change.empty();
-        },
-        5s))
-        << change;
+    EXPECT_EQ(clipboard_change_since(before), "");
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
         << read_file(data_file_);
