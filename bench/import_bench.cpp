@@ -6,8 +6,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/brevix_app.h"
 #include "app/import_task.h"

@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/allocator_tuning.h"
 #include "app/brevix_app.h"

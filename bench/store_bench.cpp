@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
 #include "bench_data.h"
 #include "store/backup_file.h"

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
