@@ -83,6 +83,15 @@ struct ImportingWindow {
         app->show();
         app->toggle_active();
     }
+    // Imports through the Import button, until `registered` shortcuts are registered too; the
+    // longest stall of the window meanwhile.
+    qint64 import(std::size_t until_registered = 0) {
+        StallMeter meter;
+        meter.start();
+        app->import_snippets();
+        while (registered < until_registered) QApplication::processEvents();
+        return meter.stop();
+    }
 };
 
 // The whole import as the user meets it: the shown window with expansion on, its progress dialog,
@@ -109,10 +118,7 @@ void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
 
-        StallMeter meter;
-        meter.start();
-        window.app->import_snippets();
-        longest_stall = std::max(longest_stall, meter.stop());
+        longest_stall = std::max(longest_stall, window.import());
         outcome = window.boxes->last;
 
         state.PauseTiming();
@@ -156,11 +162,7 @@ void BM_WindowImportOfAnEspansoFile(benchmark::State& state) {
         QApplication::processEvents();
         state.ResumeTiming();
 
-        StallMeter meter;
-        meter.start();
-        window.app->import_snippets();
-        while (window.registered < 10000) QApplication::processEvents();
-        longest_stall = std::max(longest_stall, meter.stop());
+        longest_stall = std::max(longest_stall, window.import(10000));
         outcome = window.boxes->last;
 
         state.PauseTiming();
