@@ -6,25 +6,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
-#include "abbreviation/service_base.h"
 #include "app/brevix_app.h"
 #include "app/import_task.h"
+#include "bench_data.h"
 #include "stall_meter.h"
+#include "stand_ins.h"
 #include "store/backup_file.h"
 #include "store/data_file.h"
 
 namespace brevix {
 namespace {
-
-// A benchmark whose files could not be written would time nothing.
-void must(const brevix::Result<>& written) {
-    if (written) return;
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::abort();
-}
 
 class NoProgress final : public ImportProgress {
 public:
@@ -33,68 +25,6 @@ public:
     void saved() override {}
     void close() override {}
 };
-
-// The matcher every real backend registers with, without a keyboard to watch.
-class MatcherOnlyService final : public ServiceBase {
-public:
-    explicit MatcherOnlyService(std::size_t& registered) : registered_(registered) {}
-    Result<> start() override { return {}; }
-    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override {
-        ++registered_;
-        ServiceBase::register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
-    }
-    void remove_all() override {
-        registered_ = 0;
-        ServiceBase::remove_all();
-    }
-
-private:
-    std::size_t& registered_;
-};
-
-// Answers the open-file dialog with one path; every box is noted, none waits for a click.
-class FixedDialogs final : public Dialogs {
-public:
-    explicit FixedDialogs(QString path) : path_(std::move(path)) {}
-    void warning(QWidget*, const QString&, const QString& text) override { last = text; }
-    void information(QWidget*, const QString&, const QString& text) override { last = text; }
-    void error(QWidget*, const QString&, const QString& text) override { last = text; }
-    bool question(QWidget*, const QString&, const QString&) override { return false; }
-    int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString open_file(QWidget*, const QString&, const QString&) override { return path_; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    // Accepts every preview as it stands.
-    std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview&) override {
-        return std::vector<ClashChoice>{};
-    }
-    std::optional<SettingsChoice> edit_settings(QWidget*, const SettingsChoice&) override {
-        return std::nullopt;
-    }
-    std::optional<QStringList> fill_in(QWidget*, const QStringList&, const QString&) override {
-        return std::nullopt;
-    }
-    QString last;
-
-private:
-    QString path_;
-};
-
-// 500 categories of 1,000 shortcuts: a backup of some 46 MB, near the size limit.
-CategoryMap large_backup() {
-    CategoryMap map;
-    const QString text =
-        QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
-    for (int c = 0; c < 500; ++c) {
-        Category& category = map[QStringLiteral("Category %1").arg(c)];
-        for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
-    }
-    return map;
-}
 
 // The import task alone over a store: reading, checking, merging and saving on the worker, then
 // applying the saved map on the UI thread.
@@ -136,6 +66,34 @@ CategoryMap many_categories() {
 
 enum Scene { kIntoFewShortcuts, kIntoTheSameShortcuts, kManyCategories };
 
+// The shown window over `data`, expansion on, whose Import button opens `file`.
+struct ImportingWindow {
+    NotingDialogs* boxes = nullptr;
+    std::size_t registered = 0;
+    std::unique_ptr<BrevixApp> app;
+
+    ImportingWindow(const QString& data, const QString& file) {
+        auto dialogs = std::make_unique<NotingDialogs>();
+        dialogs->file_to_open = file;
+        dialogs->answer_yes = false;
+        dialogs->accept_previews = true;
+        boxes = dialogs.get();
+        app = std::make_unique<BrevixApp>(
+            data, BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs)});
+        app->show();
+        app->toggle_active();
+    }
+    // Imports through the Import button, until `registered` shortcuts are registered too; the
+    // longest stall of the window meanwhile.
+    qint64 import(std::size_t until_registered = 0) {
+        StallMeter meter;
+        meter.start();
+        app->import_snippets();
+        while (registered < until_registered) QApplication::processEvents();
+        return meter.stop();
+    }
+};
+
 // The whole import as the user meets it: the shown window with expansion on, its progress dialog,
 // reading, merging, saving, showing and registering every shortcut. The scenes: 500,000 shortcuts
 // (46 MB) into a store of one, the same file again into a store that already holds it (each shortcut
@@ -154,26 +112,17 @@ void BM_WindowImportKeepsTheLoopRunning(benchmark::State& state) {
         state.PauseTiming();
         const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
         must(save_data(before, 0, data));
-        auto dialogs = std::make_unique<FixedDialogs>(backup);
-        FixedDialogs* boxes = dialogs.get();
-        std::size_t registered = 0;
-        auto app = std::make_unique<BrevixApp>(
-            data, BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs)});
-        app->show();
-        app->toggle_active();
+        ImportingWindow window(data, backup);
         // Until the store's own shortcuts are registered.
-        while (registered < total_shortcuts(before)) QApplication::processEvents();
+        while (window.registered < total_shortcuts(before)) QApplication::processEvents();
         QApplication::processEvents();
         state.ResumeTiming();
 
-        StallMeter meter;
-        meter.start();
-        app->import_snippets();
-        longest_stall = std::max(longest_stall, meter.stop());
-        outcome = boxes->last;
+        longest_stall = std::max(longest_stall, window.import());
+        outcome = window.boxes->last;
 
         state.PauseTiming();
-        app.reset();
+        window.app.reset();
         state.ResumeTiming();
     }
     if (outcome != QStringLiteral("Shortcuts imported successfully!"))
@@ -209,25 +158,15 @@ void BM_WindowImportOfAnEspansoFile(benchmark::State& state) {
         state.PauseTiming();
         const QString data = dir.filePath(QStringLiteral(".brevix_data.json"));
         must(save_data(default_category_map(), 0, data));
-        auto dialogs = std::make_unique<FixedDialogs>(file);
-        FixedDialogs* boxes = dialogs.get();
-        std::size_t registered = 0;
-        auto app = std::make_unique<BrevixApp>(
-            data, BrevixAppDeps{std::make_unique<MatcherOnlyService>(registered), std::move(dialogs)});
-        app->show();
-        app->toggle_active();
+        ImportingWindow window(data, file);
         QApplication::processEvents();
         state.ResumeTiming();
 
-        StallMeter meter;
-        meter.start();
-        app->import_snippets();
-        while (registered < 10000) QApplication::processEvents();
-        longest_stall = std::max(longest_stall, meter.stop());
-        outcome = boxes->last;
+        longest_stall = std::max(longest_stall, window.import(10000));
+        outcome = window.boxes->last;
 
         state.PauseTiming();
-        app.reset();
+        window.app.reset();
         state.ResumeTiming();
     }
     if (outcome != QStringLiteral("Shortcuts imported successfully!"))

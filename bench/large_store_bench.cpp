@@ -9,71 +9,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
-#include "abbreviation/service_base.h"
 #include "app/allocator_tuning.h"
 #include "app/brevix_app.h"
+#include "bench_data.h"
 #include "stall_meter.h"
+#include "stand_ins.h"
 #include "store/data_file.h"
 #include "store/snippet_store.h"
-#include "ui/dialogs.h"
 
 namespace brevix {
 namespace {
-
-// A benchmark whose files could not be written would time nothing.
-void must(const brevix::Result<>& written) {
-    if (written) return;
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::abort();
-}
-
-// The matcher every real backend registers with, without a keyboard to watch.
-class MatcherOnlyService final : public ServiceBase {
-public:
-    explicit MatcherOnlyService(std::size_t& registered) : registered_(registered) {}
-    Result<> start() override { return {}; }
-    void register_abbreviation(std::u32string shortcut, Replacement text, Report on_expanded) override {
-        ++registered_;
-        ServiceBase::register_abbreviation(std::move(shortcut), std::move(text), std::move(on_expanded));
-    }
-    void remove_all() override {
-        registered_ = 0;
-        ServiceBase::remove_all();
-    }
-
-private:
-    std::size_t& registered_;
-};
-
-// Notes every box; none waits for a click.
-class NotingDialogs final : public Dialogs {
-public:
-    void warning(QWidget*, const QString&, const QString& text) override { last = text; }
-    void information(QWidget*, const QString&, const QString& text) override { last = text; }
-    void error(QWidget*, const QString&, const QString& text) override { last = text; }
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-    int choose(QWidget*, const QString&, const QString&, const QStringList&) override { return 0; }
-    std::optional<QString> get_text(QWidget*, const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString open_file(QWidget*, const QString&, const QString&) override { return {}; }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    std::optional<std::vector<ClashChoice>> preview_import(QWidget*, const ImportPreview&) override {
-        return std::nullopt;
-    }
-    std::optional<SettingsChoice> edit_settings(QWidget*, const SettingsChoice&) override {
-        return std::nullopt;
-    }
-    std::optional<QStringList> fill_in(QWidget*, const QStringList&, const QString&) override {
-        return std::nullopt;
-    }
-    QString last;
-};
 
 void run_events_for(int ms) {
     QElapsedTimer clock;

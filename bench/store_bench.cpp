@@ -2,21 +2,13 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
+#include "bench_data.h"
 #include "store/backup_file.h"
 #include "store/data_file.h"
 
 namespace brevix {
 namespace {
-
-// A benchmark whose files could not be written would time nothing.
-void must(const brevix::Result<>& written) {
-    if (written) return;
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::abort();
-}
 
 // About 1 MB on disk: 10,000 shortcuts of some 90 characters, a few with non-ASCII text.
 CategoryMap ten_thousand_shortcuts() {
@@ -80,22 +72,11 @@ void BM_LoadManyCategories(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadManyCategories)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-CategoryMap large_import() {
-    CategoryMap map;
-    const QString text =
-        QStringLiteral("Dear customer, thank you for your message n\u00b0 \u2014 we reply on (date).");
-    for (int c = 0; c < 500; ++c) {
-        Category& category = map[QStringLiteral("Category %1").arg(c)];
-        for (int i = 0; i < 1000; ++i) category.insert_or_assign(QStringLiteral("sc%1").arg(i), text);
-    }
-    return map;
-}
-
 // A backup near the 64 MB limit: reading and checking it whole, as an import does on its worker.
 void BM_ReadLargeBackup(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("backup.json"));
-    must(write_file_atomically(path, backup_file_bytes(large_import())));
+    must(write_file_atomically(path, backup_file_bytes(large_backup())));
     for (auto _ : state) benchmark::DoNotOptimize(read_backup_file(path));
     state.counters["bytes"] = static_cast<double>(QFileInfo(path).size());
 }
@@ -103,7 +84,7 @@ BENCHMARK(BM_ReadLargeBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What an import of that backup does on its worker once it is read: the merge, then the save.
 void BM_MergeLargeImport(benchmark::State& state) {
-    const CategoryMap map = large_import();
+    const CategoryMap map = large_backup();
     for (auto _ : state) {
         CategoryMap into = default_category_map();
         merge_backup(into, map);
@@ -117,7 +98,7 @@ BENCHMARK(BM_MergeLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_SaveLargeImport(benchmark::State& state) {
     QTemporaryDir dir;
     CategoryMap into = default_category_map();
-    merge_backup(into, large_import());
+    merge_backup(into, large_backup());
     for (auto _ : state) (void)save_data(into, 1, dir.filePath(QStringLiteral(".brevix_data.json")));
 }
 BENCHMARK(BM_SaveLargeImport)->Unit(benchmark::kMillisecond)->Iterations(3);

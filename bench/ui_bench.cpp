@@ -2,24 +2,16 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <cstdlib>
 
 #include "abbreviation/fake/fake_abbreviation_service.h"
 #include "app/brevix_app.h"
+#include "bench_data.h"
 #include "ui/dialogs.h"
 #include "ui/shortcut_list_view.h"
 
 namespace {
 
 using namespace brevix;
-
-// A benchmark whose files could not be written would time nothing.
-void must(const brevix::Result<>& written) {
-    if (written) return;
-    std::fprintf(stderr, "%s\n", written.error().c_str());
-    std::abort();
-}
 
 std::unique_ptr<BrevixApp> open_window(const QString& data_file) {
     return std::make_unique<BrevixApp>(

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -105,6 +106,18 @@ protected:
                                         {"DISPLAY=" + session().display()}, 10s);
         if (!result || result->status != 0) return std::nullopt;
         return result->output;
+    }
+
+    // Types "sig", whose text goes through the clipboard, for a program that fetches it with `pasted`:
+    // its last read must get `expected`, and the user's "kept" clipboard must come back.
+    void type_sig_for(const std::function<std::optional<std::string>()>& pasted,
+                      const std::string& expected) {
+        const int before = reports_;
+        ASSERT_TRUE(session().type("sig "));
+        ASSERT_TRUE(wait_until([&] { return pasted().has_value(); }, 20s));
+        EXPECT_EQ(pasted(), expected);
+        ASSERT_TRUE(reports_reach(before + 1));
+        EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
     }
 
     static XvfbSession* session_;
@@ -307,12 +320,22 @@ std::u32string mixed_text(std::size_t length) {
     return text;
 }
 
-// Gives a test's window the WM_CLASS that the program rules look up.
-void set_window_class(Display* display, Window window, const std::string& window_class) {
+// Opens a window of the test's own with the WM_CLASS that the program rules look up, and gives it the
+// focus once it is shown; `events` must hold StructureNotifyMask.
+Window open_focused_window(Display* display, const std::string& window_class, long events) {
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
     std::string instance = window_class;
     std::string name = window_class;
     XClassHint hint{instance.data(), name.data()};
     XSetClassHint(display, window, &hint);
+    XSelectInput(display, window, events);
+    XMapWindow(display, window);
+    XEvent event;
+    do XNextEvent(display, &event);
+    while (event.type != MapNotify);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    return window;
 }
 
 // A window of the test's own that keeps the key codes it is sent, as a web page sees them.
@@ -320,15 +343,8 @@ class KeyRecordingWindow {
 public:
     explicit KeyRecordingWindow(const std::string& display_name, const std::string& window_class = "keys")
         : display_(XOpenDisplay(display_name.c_str())) {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        set_window_class(display_, window_, window_class);
-        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
-        XMapWindow(display_, window_);
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
+        window_ =
+            open_focused_window(display_, window_class, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
     }
     ~KeyRecordingWindow() { XCloseDisplay(display_); }
     Display* display() const { return display_; }
@@ -732,15 +748,7 @@ public:
           delay_(delay),
           read_again_after_(read_again_after),
           property_name_("PASTED") {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        set_window_class(display_, window_, window_class);
-        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
-        XMapWindow(display_, window_);
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
+        window_ = open_focused_window(display_, window_class, KeyPressMask | StructureNotifyMask);
     }
     ~SlowPastingWindow() { XCloseDisplay(display_); }
 
@@ -799,15 +807,8 @@ public:
     TextFieldWindow(const std::string& display_name, const std::string& window_class,
                     bool takes_enter = false)
         : display_(XOpenDisplay(display_name.c_str())), takes_enter_(takes_enter) {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        set_window_class(display_, window_, window_class);
-        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask | FocusChangeMask);
-        XMapWindow(display_, window_);
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
+        window_ =
+            open_focused_window(display_, window_class, KeyPressMask | StructureNotifyMask | FocusChangeMask);
     }
     ~TextFieldWindow() { XCloseDisplay(display_); }
 
@@ -913,15 +914,7 @@ class BackspaceFlushingField {
 public:
     BackspaceFlushingField(const std::string& display_name, const std::string& window_class)
         : display_(XOpenDisplay(display_name.c_str())) {
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
-        set_window_class(display_, window_, window_class);
-        XSelectInput(display_, window_, KeyPressMask | StructureNotifyMask);
-        XMapWindow(display_, window_);
-        XEvent event;
-        do XNextEvent(display_, &event);
-        while (event.type != MapNotify);
-        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-        XSync(display_, False);
+        window_ = open_focused_window(display_, window_class, KeyPressMask | StructureNotifyMask);
         reader_ = std::thread([this] { read(); });
     }
     ~BackspaceFlushingField() {
@@ -988,11 +981,7 @@ TEST_F(ExpansionEndToEnd, AProgramThatAsksLateForThePasteStillGetsTheText) {
     ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
     // Longer than programs take on an idle machine, as they can on a loaded one.
     SlowPastingWindow window(session().display(), 2500ms);
-    ASSERT_TRUE(session().type("sig "));
-    ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
-    EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
-    ASSERT_TRUE(reports_reach(1));
-    EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(type_sig_for([&] { return window.pasted(); }, "Dear Sam,\nBest, Kim "));
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
@@ -1002,11 +991,7 @@ TEST_F(ExpansionEndToEnd, AProgramThatReadsThePastedTextTwiceGetsItBothTimes) {
     // Chromium's second read came 50 ms after its first on a loaded machine; a clipboard given back
     // between the two pastes the user's own contents. Its built-in rule keeps the text lent for that.
     SlowPastingWindow window(session().display(), 0ms, 100ms, "chromium");
-    ASSERT_TRUE(session().type("sig "));
-    ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s));
-    EXPECT_EQ(window.pasted(), "Dear Sam,\nBest, Kim ");
-    ASSERT_TRUE(reports_reach(1));
-    EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+    ASSERT_NO_FATAL_FAILURE(type_sig_for([&] { return window.pasted(); }, "Dear Sam,\nBest, Kim "));
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }
 
@@ -1023,16 +1008,12 @@ TEST_F(ExpansionEndToEnd, AUsersRuleForAProgramsQuietTimeDecidesWhatItsSecondRea
         {"rereader = quiet 1s\n", "Dear Sam,\nBest, Kim "},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
         restart_with_rules(c.rules);
         add(U"sig", U"Dear Sam,\nBest, Kim");
         ASSERT_TRUE(set_selection("clipboard", "UTF8_STRING", "kept"));
         SlowPastingWindow window(session().display(), 0ms, 300ms, "rereader");
-        const int before = reports_;
-        ASSERT_TRUE(session().type("sig "));
-        ASSERT_TRUE(wait_until([&] { return window.pasted().has_value(); }, 20s)) << c.rules;
-        EXPECT_EQ(window.pasted(), c.second_read) << c.rules;
-        ASSERT_TRUE(reports_reach(before + 1));
-        EXPECT_TRUE(wait_until([&] { return selection("clipboard", "UTF8_STRING") == "kept"; }, 10s));
+        ASSERT_NO_FATAL_FAILURE(type_sig_for([&] { return window.pasted(); }, c.second_read));
     }
     EXPECT_EQ(problems_, 0) << problem_texts_;
 }

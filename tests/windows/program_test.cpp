@@ -75,6 +75,19 @@ bool switch_shows(HWND window, const char* colour) {
     return wait_until([&] { return colour_at(window, kSwitch.x, kSwitch.y) == colour; }, kPatience);
 }
 
+// What differs between the clipboard and `before` once it has had five seconds to come back; "" when
+// nothing does.
+std::string clipboard_change_since(const win32::testing::ClipboardSnapshot& before) {
+    std::string change;
+    wait_until(
+        [&] {
+            change = before.difference(win32::testing::ClipboardSnapshot::take());
+            return change.empty();
+        },
+        5s);
+    return change;
+}
+
 // Turns expansion on as the user does, once the window shows the switch; returns what went wrong, or "".
 std::string switch_on(HWND window) {
     if (!switch_shows(window, kSwitchOff)) return "the switch is not shown off";
@@ -108,6 +121,17 @@ protected:
     HWND start(Program& brevix) const {
         if (!brevix.started()) return nullptr;
         return brevix.wait_for_window(L"Brevix");
+    }
+    // Starts Brevix and turns expansion on in its window, as the user does.
+    void start_switched_on(Program& brevix, HWND& window) const {
+        window = start(brevix);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(switch_on(window), "");
+    }
+    // Waits for a program that was just started, then gives it the keyboard.
+    static void focus_when_ready(TextProgram& program) {
+        ASSERT_TRUE(program.ready());
+        ASSERT_TRUE(program.focus());
     }
 
     std::wstring profile_;
@@ -157,13 +181,11 @@ TEST_F(ProgramTest, FirstShowIsPaintedWithItsFontsAndTheSavedList) {
 TEST_F(ProgramTest, ExpandsInNotepadAndSavesTheCountPastAReaderInTheLinuxLayout) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     ASSERT_TRUE(type_as_user("addr "));
     std::wstring seen;
     EXPECT_TRUE(wait_until([&] { return (seen = notepad.text()) == kExpansion + L" "; }, kPatience))
@@ -371,9 +393,8 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
     ASSERT_TRUE(write_file(data_file_, "{\n  \"snippets\": {\n    \"General\": {\n" + snippets +
                                            "\n    }\n  },\n  \"expansions\": 0\n}"));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
     std::unique_ptr<MatrixField> field;
     if (target.exe.empty()) {
         field = std::make_unique<BrevixEditorField>(window, data_file_);
@@ -400,14 +421,7 @@ TEST_P(ProgramMatrix, EachTextArrivesExactlyAndTheClipboardComesBack) {
             << " characters: " << narrow(seen.substr(seen.size() > 120 ? seen.size() - 120 : 0))
             << "; Brevix shows: " << shown_texts(brevix);
         ++number;
-        std::string change;
-        EXPECT_TRUE(wait_until(
-            [&] {
-                change = before.difference(win32::testing::ClipboardSnapshot::take());
-                return change.empty();
-            },
-            5s))
-            << change;
+        EXPECT_EQ(clipboard_change_since(before), "");
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shortcut);
@@ -444,13 +458,11 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
                                            json_escaped(umlauts) +
                                            "\"\n    }\n  },\n  \"expansions\": 0\n}"));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     // In one go, as a fast typist types: the keys after each shortcut are held while it is replaced,
     // and the second shortcut among them expands where it stands.
     ASSERT_TRUE(type_as_user("Zoo zy Yeti yz Zebra "));
@@ -469,9 +481,8 @@ TEST_F(GermanLayout, ExpandsInNotepadWithTheKeysWhereAGermanKeyboardHasThem) {
 TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNameExpands) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     struct Case {
         const wchar_t* file;
@@ -499,14 +510,7 @@ TEST_F(ProgramTest, APasswordManagerGetsNothingWhereTheSameProgramUnderAnotherNa
         EXPECT_EQ(narrow(programs[i]->text()), narrow(cases[i].expands ? kExpansion + L" " : L"addr "));
     }
     // The user's clipboard comes back a moment after the pasted text has landed.
-    std::string change;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            change = before.difference(win32::testing::ClipboardSnapshot::take());
-            return change.empty();
-        },
-        5s))
-        << change;
+    EXPECT_EQ(clipboard_change_since(before), "");
     EXPECT_TRUE(
         wait_until([&] { return read_file(data_file_) == windows_layout(data_with_count(1)); }, kPatience))
         << read_file(data_file_);
@@ -533,17 +537,15 @@ TEST_F(ProgramTest, AStoppedMegabyteLeavesTheRestUntypedAndNothingInAnotherWindo
         {"a click into another window", [](const TextProgram& other) { return other.focus(); }},
     };
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
     TextProgram other(widen(BREVIX_STAND_IN_DIR) + L"/Editor.exe", L"Edit");
     ASSERT_TRUE(other.ready());
     SetWindowPos(other.window(), HWND_TOP, 760, 420, 480, 300, SWP_SHOWWINDOW);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Notepad notepad;
-        ASSERT_TRUE(notepad.ready());
-        ASSERT_TRUE(notepad.focus());
+        ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
         ASSERT_TRUE(type_as_user("big "));
         ASSERT_TRUE(wait_until([&] { return notepad.text().size() > 300; }, kPatience)) << "no typing";
         ASSERT_TRUE(c.stop(other));
@@ -695,9 +697,8 @@ std::string choose_in_tray_menu(int entry, int entries) {
 TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
     ASSERT_TRUE(write_file(data_file_, data_with_count(0)));
     Program brevix(kBrevix);
-    const HWND window = start(brevix);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(switch_on(window), "");
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(start_switched_on(brevix, window));
 
     ASSERT_NE(wine_tray(), nullptr) << "no tray icon";
     // The title bar's close button sends this.
@@ -706,8 +707,7 @@ TEST_F(ProgramTest, TrayKeepsExpandingWhileHiddenShowsTheWindowAgainAndQuits) {
         << "the window stayed";
     EXPECT_TRUE(brevix.running());
     Notepad notepad;
-    ASSERT_TRUE(notepad.ready());
-    ASSERT_TRUE(notepad.focus());
+    ASSERT_NO_FATAL_FAILURE(focus_when_ready(notepad));
     ASSERT_TRUE(type_as_user("addr "));
     EXPECT_TRUE(wait_until([&] { return notepad.text() == kExpansion + L" "; }, kPatience))
         << narrow(notepad.text());

@@ -10,6 +10,7 @@
 
 #include "abbreviation/placed_text.h"
 #include "x11_paste_actions.h"
+#include "x_error_trap.h"
 
 namespace brevix::x11 {
 

@@ -43,6 +43,20 @@ const char* name_of(State state) {
     return "?";
 }
 
+bool reached(const Served& seen, ServeUntil what) {
+    switch (what) {
+        case ServeUntil::kDeadline:
+            return false;
+        case ServeUntil::kFetch:
+            return seen.fetched;
+        case ServeUntil::kFetchOrOtherFormat:
+            return seen.fetched || seen.other_format_asked;
+        case ServeUntil::kFetchOrFormatsQuery:
+            return seen.fetched || seen.formats_asked;
+    }
+    return false;
+}
+
 bool PasteSession::finished() const {
     return state_ == State::kDone || state_ == State::kFailed || state_ == State::kStopped ||
            state_ == State::kNotLent;

@@ -30,6 +30,8 @@ struct Served {
 
 // What a wait on the selections ends on, besides its deadline.
 enum class ServeUntil { kDeadline, kFetch, kFetchOrOtherFormat, kFetchOrFormatsQuery };
+// Whether what was `seen` ends a wait on `what` before its deadline.
+bool reached(const Served& seen, ServeUntil what);
 
 // The side of a paste that talks to the X server: the service implements it, tests fake it.
 class PasteActions {

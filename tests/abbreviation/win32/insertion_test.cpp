@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -10,33 +9,23 @@
 
 #include "clipboard_snapshot.h"
 #include "edit_window.h"
+#include "shown_text.h"
 #include "user_keyboard.h"
+#include "user_mouse.h"
 #include "win32_service.h"
 
 namespace brevix::win32 {
 namespace {
 
+using testing::click_on;
 using testing::ClipboardSnapshot;
 using testing::EditWindow;
 using testing::send_key;
 using testing::send_keys;
+using testing::shown;
 
 constexpr char32_t kCaret = kCaretMark;
 constexpr char32_t kClip = kClipboardMark;
-
-std::string shown(const std::u32string& text) {
-    std::string out;
-    for (char32_t ch : text) {
-        if (ch >= 0x20 && ch < 0x7F) {
-            out.push_back(static_cast<char>(ch));
-        } else {
-            char code[16];
-            std::snprintf(code, sizeof(code), "\\u{%X}", static_cast<unsigned>(ch));
-            out += code;
-        }
-    }
-    return out;
-}
 
 bool reaches(const std::atomic<int>& count, int expected) {
     for (int waited = 0; waited < 5000 && count.load() != expected; waited += 10) EditWindow::pump(10);
@@ -45,17 +34,6 @@ bool reaches(const std::atomic<int>& count, int expected) {
 
 bool press_backspace() {
     return send_key(VK_BACK, false) && send_key(VK_BACK, true);
-}
-
-void click_on(HWND window) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
 }
 
 const char* method_name(InsertMethod method) {

@@ -4,7 +4,6 @@
 #include <imm.h>
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,32 +13,21 @@
 #include "clipboard_snapshot.h"
 #include "edit_window.h"
 #include "ime_state.h"
+#include "shown_text.h"
 #include "typist.h"
 #include "user_keyboard.h"
+#include "user_mouse.h"
 #include "win32_service.h"
 
 namespace brevix::win32 {
 namespace {
 
+using testing::click_on;
 using testing::ClipboardSnapshot;
 using testing::EditWindow;
 using testing::send_key;
 using testing::send_keys;
-
-// The text with everything but printable ASCII as \u{...}, for failure messages.
-std::string shown(const std::u32string& text) {
-    std::string out;
-    for (char32_t ch : text) {
-        if (ch >= 0x20 && ch < 0x7F) {
-            out.push_back(static_cast<char>(ch));
-        } else {
-            char code[16];
-            std::snprintf(code, sizeof(code), "\\u{%X}", static_cast<unsigned>(ch));
-            out += code;
-        }
-    }
-    return out;
-}
+using testing::shown;
 
 // What the target program saw when it came to paste: the marks and the owner's text.
 struct AtPaste {
@@ -201,17 +189,6 @@ private:
     After after_first_;
     std::atomic<int> pieces_{0};
 };
-
-void click_on(HWND window) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
 
 // Escape, a click, switching off or another window stop a long typed text between its pieces of
 // a hundred characters, and nothing goes into the other window.

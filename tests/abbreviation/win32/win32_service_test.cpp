@@ -12,10 +12,12 @@
 #include "edit_window.h"
 #include "injection_tag.h"
 #include "user_keyboard.h"
+#include "user_mouse.h"
 
 namespace brevix::win32 {
 namespace {
 
+using testing::click_on;
 using testing::EditWindow;
 using testing::send_key;
 using testing::send_keys;
@@ -32,17 +34,6 @@ int thread_count() {
     }
     CloseHandle(snapshot);
     return count;
-}
-
-void click(HWND window) {
-    RECT rect;
-    GetWindowRect(window, &rect);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    INPUT inputs[2] = {};
-    inputs[0].type = inputs[1].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ASSERT_EQ(SendInput(2, inputs, sizeof(INPUT)), 2u);
 }
 
 // The report comes after SendInput returns, so the text can be there a moment before the count.
@@ -94,7 +85,7 @@ TEST_F(ServiceTest, OwnTaggedInputIsNotReadAsTyping) {
 TEST_F(ServiceTest, ClickAndRemovalStopExpansion) {
     ASSERT_TRUE(send_keys(U"ad", 0));
     ASSERT_TRUE(window_.wait_for_text(U"ad"));
-    click(window_.edit());
+    ASSERT_TRUE(click_on(window_.edit()));
     ASSERT_TRUE(send_keys(U"dr zq ", 0));
     EXPECT_TRUE(window_.wait_for_text(U"addr done "));
 

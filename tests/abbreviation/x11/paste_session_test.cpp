@@ -84,19 +84,7 @@ private:
         Clock::time_point at;
         Request request;
     };
-    bool done(ServeUntil what) const {
-        switch (what) {
-            case ServeUntil::kDeadline:
-                return false;
-            case ServeUntil::kFetch:
-                return fetched_;
-            case ServeUntil::kFetchOrOtherFormat:
-                return fetched_ || other_format_;
-            case ServeUntil::kFetchOrFormatsQuery:
-                return fetched_ || formats_;
-        }
-        return false;
-    }
+    bool done(ServeUntil what) const { return reached(Served{fetched_, other_format_, formats_, {}}, what); }
     milliseconds since_start() const { return std::chrono::duration_cast<milliseconds>(now_ - start_); }
 
     const Clock::time_point start_ = Clock::time_point{} + 1h;
