@@ -131,8 +131,8 @@ bool XvfbSession::xdotool(const std::vector<std::string>& arguments,
 std::string XvfbSession::find_window(const std::string& name, std::chrono::milliseconds timeout) const {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left <= 0ms) return {};
         const auto result =
             run_program({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + name + "$"},
