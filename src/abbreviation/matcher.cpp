@@ -255,4 +255,9 @@ void Matcher::set_ending_keys(EndingKeySet ends) {
     ending_keys_ = ends;
 }
 
+EndingKeySet Matcher::ending_keys() const {
+    std::lock_guard lock(buffer_mutex_);
+    return ending_keys_;
+}
+
 }  // namespace brevix

@@ -66,6 +66,7 @@ public:
     void lose_track();
     // The keys that end a shortcut everywhere; `type` narrows them per call.
     void set_ending_keys(EndingKeySet ends);
+    EndingKeySet ending_keys() const;
 
     // False once `clear` has run after `fire` was made: a backend that performs a fire later (on the
     // ending key's release) drops it, so nothing expands after the registrations were removed.
@@ -107,7 +108,7 @@ private:
     std::size_t max_length_ = 0;
     std::uint64_t generation_ = 0;
 
-    std::mutex buffer_mutex_;
+    mutable std::mutex buffer_mutex_;
     EndingKeySet ending_keys_;
     // What is believed to stand before the caret since the last break, newest last: at most the longest
     // shortcut, one character before it and the Backspace slack. Never reallocated without overwriting

@@ -482,14 +482,17 @@ void X11AbbreviationService::perform(Fire fire) {
 }
 
 void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
+    // The word cut follows the keys that end a shortcut where the keys go, as the matcher reads them.
+    const EndingKeySet ends = program_ending_keys().narrowed(matcher_.ending_keys());
+    const std::bitset<256> word_ends = layout_->keys_typing([&](char32_t ch) { return ends.ends(ch); });
     const Inserter::Replayed replayed =
-        inserter_->release_keyboard_and_replay(grab, repeat_delay, user_keysyms_, replay_grab_);
+        inserter_->release_keyboard_and_replay(grab, repeat_delay, user_keysyms_, word_ends, replay_grab_);
     // A key still down was let go before it was pressed again; that release is no sign of lost events.
     pressed_ |= replayed.down;
     replayed_presses_ = replayed.presses;
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (replay_grab_) {
-        replay_deadline_ = Clock::now() + deadlines_.sentinel_timeout;
+        replay_deadline_ = Clock::now() + deadlines_.replayed_word_seen;
         replay_repeat_delay_ = repeat_delay;
         ++replay_round_;
     }

@@ -79,8 +79,8 @@ private:
     // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
     bool take_back(UndoChance::TakeBack back);
     // Sends on the keys typed meanwhile, and ignores what is observed until Brevix's own burst ends.
-    // Where a word ends among them and more keys follow, the rest wait, the keyboard held, for
-    // continue_replay().
+    // Where a key that may end a shortcut is among them, the keys after it, and those typed until it
+    // is seen, wait, the keyboard held, for continue_replay().
     void finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
     // Sends on the keys still held once the word sent last was seen (or took too long).
     void continue_replay();
