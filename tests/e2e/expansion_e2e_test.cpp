@@ -897,15 +897,16 @@ TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndEachShortcut
 
 // A replacement whose first evaluation waits until the test lets it go on: it stretches the moment
 // between an ending key being read and the erase of its shortcut, so that keys can be typed then.
-class HeldExpansion {
+class HeldExpansion : public std::enable_shared_from_this<HeldExpansion> {
 public:
+    // The service may keep a removed registration a while: it keeps the gate with it.
     AbbreviationService::Replacement text(std::u32string value) {
-        return [this, value] {
-            std::unique_lock lock(mutex_);
-            if (!reached_) {
-                reached_ = true;
-                changed_.notify_all();
-                changed_.wait_for(lock, 20s, [&] { return open_; });
+        return [self = shared_from_this(), value] {
+            std::unique_lock lock(self->mutex_);
+            if (!self->reached_) {
+                self->reached_ = true;
+                self->changed_.notify_all();
+                self->changed_.wait_for(lock, 20s, [&] { return self->open_; });
             }
             return value;
         };

@@ -431,7 +431,7 @@ void X11AbbreviationService::perform(Fire fire) {
     }
     undo_.end();
     control_events_->read();
-    user_keysyms_ = layout_->base_keysyms();
+    read_user_keyboard();
     follow_user_keymap();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
@@ -482,11 +482,8 @@ void X11AbbreviationService::perform(Fire fire) {
 }
 
 void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
-    // The word cut follows the keys that end a shortcut where the keys go, as the matcher reads them.
-    const EndingKeySet ends = program_ending_keys().narrowed(matcher_.ending_keys());
-    const std::bitset<256> word_ends = layout_->keys_typing([&](char32_t ch) { return ends.ends(ch); });
-    const Inserter::Replayed replayed =
-        inserter_->release_keyboard_and_replay(grab, repeat_delay, user_keysyms_, word_ends, replay_grab_);
+    const Inserter::Replayed replayed = inserter_->release_keyboard_and_replay(
+        grab, repeat_delay, user_keysyms_, user_word_ends_, replay_grab_);
     // A key still down was let go before it was pressed again; that release is no sign of lost events.
     pressed_ |= replayed.down;
     replayed_presses_ = replayed.presses;
@@ -519,7 +516,7 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
         undone = on_undone_;
     }
     control_events_->read();
-    user_keysyms_ = layout_->base_keysyms();
+    read_user_keyboard();
     follow_user_keymap();
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
@@ -540,6 +537,13 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     }
     if (undone) undone();
     return true;
+}
+
+void X11AbbreviationService::read_user_keyboard() {
+    user_keysyms_ = layout_->base_keysyms();
+    // The held keys are cut into words where the matcher may end a shortcut.
+    const EndingKeySet ends = program_ending_keys().narrowed(matcher_.ending_keys());
+    user_word_ends_ = layout_->keys_typing([&](char32_t ch) { return ends.ends(ch); });
 }
 
 void X11AbbreviationService::follow_user_keymap() {
