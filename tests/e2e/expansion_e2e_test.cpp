@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -891,6 +892,114 @@ TEST_F(ExpansionEndToEnd, KeysTypedWhileAPasteFailsComeOutInOrderAndEachShortcut
         ASSERT_TRUE(session().type("addr "));
         EXPECT_TRUE(field.holds(std::string(c.field) + "221B Baker Street "));
         EXPECT_EQ(reports, c.reports + 1);
+        service_->remove_all();
+    }
+}
+
+// A replacement whose first evaluation waits until the test lets it go on: it stretches the moment
+// between an ending key being read and the erase of its shortcut, so that keys can be typed then.
+class HeldExpansion : public std::enable_shared_from_this<HeldExpansion> {
+public:
+    // The service may keep a removed registration a while: it keeps the gate with it.
+    AbbreviationService::Replacement text(std::u32string value) {
+        return [self = shared_from_this(), value] {
+            std::unique_lock lock(self->mutex_);
+            if (!self->reached_) {
+                self->reached_ = true;
+                self->changed_.notify_all();
+                self->changed_.wait_for(lock, 20s, [&] { return self->open_; });
+            }
+            return value;
+        };
+    }
+    bool reached() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return reached_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+TEST_F(ExpansionEndToEnd, KeysTypedWhileTheLastHeldWordExpandsComeOutAfterItsText) {
+    struct Case {
+        const char* held;
+        // Typed once the held shortcut's ending key has been read, before its text goes in.
+        const char* typed_then;
+        const char* field;
+        int reports;
+    };
+    const Case cases[] = {
+        {"addr ", "x", "B sig 221B Baker Street x", 1},
+        {"addr ", "addr ", "B sig 221B Baker Street 221B Baker Street ", 2},
+        {"x addr ", "y addr z", "B sig x 221B Baker Street y 221B Baker Street z", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::atomic<int> reports = 0;
+        auto expansion = std::make_shared<HeldExpansion>();
+        add(U"sig", U"Dear Sam,\nBest, Kim", reports);
+        service_->register_abbreviation(U"addr", expansion->text(U"221B Baker Street"),
+                                        [&reports] { ++reports; });
+        TextFieldWindow field(session().display(), "scroller");
+        // The paste is never fetched: the held keys go out once the user typing on ends the wait.
+        ASSERT_TRUE(session().type("B sig "));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(session().type(c.held));
+        ASSERT_TRUE(expansion->reached());
+        ASSERT_TRUE(session().type(c.typed_then));
+        // Time for keys that were not held to reach the field before the erase.
+        std::this_thread::sleep_for(100ms);
+        expansion->open();
+        EXPECT_TRUE(field.holds(c.field));
+        EXPECT_TRUE(wait_until([&] { return reports >= c.reports; }, 10s));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(reports, c.reports);
+        service_->remove_all();
+    }
+}
+
+TEST_F(ExpansionEndToEnd, HeldKeysGoOutWordByWordAtEveryEndingKeyInForce) {
+    restart_with_rules("spaced = ends space\n");
+    struct Case {
+        EndingKeySet ends;
+        const char* window_class;
+        const char* held;
+        const char* field;
+        int reports;
+    };
+    constexpr EndingKeySet kWithPunctuation{true, true, true, true};
+    const Case cases[] = {
+        {kWithPunctuation, "scroller", "btw. thx, ", "B sig by the way. thanks, ", 2},
+        {kWithPunctuation, "scroller", "btw! thx? btw:", "B sig by the way! thanks? by the way:", 3},
+        {kWithPunctuation, "scroller", "btw.thx;", "B sig by the way.thanks;", 2},
+        // A program's rule narrows the marks away: they stay part of the word.
+        {kWithPunctuation, "spaced", "btw. thx, btw ", "B sig btw. thx, by the way ", 1},
+        {EndingKeySet{}, "scroller", "btw. btw ", "B sig btw. by the way ", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window_class) + ": " + c.held);
+        service_->set_ending_keys(c.ends);
+        std::atomic<int> reports = 0;
+        add(U"sig", U"Dear Sam,\nBest, Kim", reports);
+        add(U"btw", U"by the way", reports);
+        add(U"thx", U"thanks", reports);
+        TextFieldWindow field(session().display(), c.window_class);
+        ASSERT_TRUE(session().type("B sig "));
+        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(session().type(c.held));
+        EXPECT_TRUE(field.holds(c.field));
+        EXPECT_TRUE(wait_until([&] { return reports >= c.reports; }, 10s));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(reports, c.reports);
         service_->remove_all();
     }
 }

@@ -52,6 +52,10 @@ struct Deadlines {
     // Brevix's own burst ends with the sentinel key; should RECORD drop it, typing is watched again
     // after this.
     ms sentinel_timeout{1000};
+    // The keys typed after a word sent on from the held ones wait for RECORD to show that word's
+    // ending key, so that they cannot land before its expansion's erase; should RECORD drop it, or
+    // lag this long on a loaded machine, they go on after this.
+    ms replayed_word_seen{1000};
     // The server must begin reporting keys (RECORD) within this after the service starts.
     ms record_start{5000};
 

@@ -1,8 +1,6 @@
 #include "inserter.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <utility>
@@ -15,12 +13,6 @@
 namespace brevix::x11 {
 
 namespace {
-
-// Space, Tab or Enter on the key's first level: a key that ends a word.
-bool ends_word(Display* display, std::uint8_t keycode) {
-    const KeySym keysym = XkbKeycodeToKeysym(display, keycode, 0, 0);
-    return keysym == XK_space || keysym == XK_Tab || keysym == XK_Return || keysym == XK_KP_Enter;
-}
 
 // Texts up to this length whose characters all have keys are typed; longer ones are pasted.
 constexpr std::size_t kMostTyped = 100;
@@ -83,6 +75,7 @@ Result<Delivery> Inserter::send_ungrabbed(KeyboardGrab& grab, Send send, const F
 Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
                                                          std::chrono::milliseconds repeat_delay,
                                                          const std::vector<xkb_keysym_t>& user_keysyms,
+                                                         const std::bitset<256>& word_ends,
                                                          std::unique_ptr<KeyboardGrab>& rest) {
     Replayed replayed;
     {
@@ -135,17 +128,20 @@ Inserter::Replayed Inserter::release_keyboard_and_replay(KeyboardGrab& grab,
             }
             events_.forget(count);
         };
+        const auto word_end = std::find_if(held.begin(), held.end(), [&](const HeldBackKey& key) {
+            return key.press && word_ends.test(key.keycode);
+        });
+        const bool word_ended = word_end != held.end();
         std::size_t until = held.size();
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            if (!held[i].press || !ends_word(control_, held[i].keycode)) continue;
-            const bool presses_after =
-                std::any_of(held.begin() + static_cast<std::ptrdiff_t>(i) + 1, held.end(),
-                            [](const HeldBackKey& key) { return key.press; });
-            if (presses_after) until = i + 1;
-            break;
+        if (word_ended) {
+            // With the releases held after it: a key left down would drop the user's next press of it.
+            until = static_cast<std::size_t>(word_end - held.begin()) + 1;
+            while (until < held.size() && !held[until].press) ++until;
         }
         send_held(until);
-        if (!held.empty()) {
+        // Even with nothing held after it, a key typed now would land before that word's expansion
+        // erases it: the keyboard stays held until the word's end has been seen.
+        if (word_ended) {
             auto holder = std::make_unique<KeyboardGrab>(control_);
             if (holder->held()) {
                 rest = std::move(holder);

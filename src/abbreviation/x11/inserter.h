@@ -61,13 +61,15 @@ public:
     // Takes the rest of an expansion out and types the shortcut back; false when that failed.
     bool take_back(const UndoChance::TakeBack& back, const AppRule& rule, KeyboardGrab& grab);
     // Lets go of the keyboard and sends on the keys typed meanwhile, `repeat_delay` apart where one
-    // key follows itself. Where a word ends among them and more keys follow, only the keys up to that
-    // ending key go, so that it may expand against what stands before the caret; the rest wait in
-    // `rest`, a grab taken anew (let go here first, as a grab of a word sent before).
+    // key follows itself. Where a press of a key in `word_ends` (keys that may end a shortcut) is
+    // among them, only the keys up to it (and the releases right after it) go, so that the word may
+    // expand against what stands before the caret; the rest, and whatever is typed until that key has
+    // been seen, wait in `rest`, a grab taken anew (let go here first, as a grab of a word sent before).
     // The keys came from the user's keyboard and go out through XTEST's: each goes as the key that
     // means there what it meant in `user_keysyms` (by keycode, the user's keymap as the text began).
     Replayed release_keyboard_and_replay(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay,
                                          const std::vector<xkb_keysym_t>& user_keysyms,
+                                         const std::bitset<256>& word_ends,
                                          std::unique_ptr<KeyboardGrab>& rest);
 
 private:

@@ -188,6 +188,31 @@ std::vector<std::uint8_t> KeyboardLayout::unused_keycodes() const {
     return unused;
 }
 
+std::bitset<256> KeyboardLayout::keys_typing(const std::function<bool(char32_t)>& wanted) const {
+    std::bitset<256> keys;
+    const xkb_keycode_t first = std::max<xkb_keycode_t>(xkb_keymap_min_keycode(keymap_.get()), 8);
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_.get()), 255);
+    for (xkb_keycode_t keycode = first; keycode <= last; ++keycode) {
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_.get(), keycode);
+        for (xkb_layout_index_t layout = 0; layout < layouts && !keys.test(keycode); ++layout) {
+            const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_.get(), keycode, layout);
+            for (xkb_level_index_t level = 0; level < levels && !keys.test(keycode); ++level) {
+                const xkb_keysym_t* syms = nullptr;
+                const int count =
+                    xkb_keymap_key_get_syms_by_level(keymap_.get(), keycode, layout, level, &syms);
+                for (int i = 0; i < count; ++i) {
+                    const xkb_keysym_t sym = syms[i];
+                    const char32_t ch = sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter ? U'\n'
+                                        : sym == XKB_KEY_Tab                             ? U'\t'
+                                                             : xkb_keysym_to_utf32(sym);
+                    if (ch != 0 && wanted(ch)) keys.set(keycode);
+                }
+            }
+        }
+    }
+    return keys;
+}
+
 int KeyboardLayout::key_rank(xkb_keycode_t keycode) const {
     const char* name = xkb_keymap_key_get_name(keymap_.get(), keycode);
     if (!name) return 2;

@@ -4,7 +4,9 @@
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +55,9 @@ public:
     std::optional<KeyStroke> stroke_for_keysym(xkb_keysym_t keysym, unsigned group);
     // The symbol of each keycode without modifiers in the first layout group, NoSymbol where none.
     const std::vector<xkb_keysym_t>& base_keysyms() const { return base_keysyms_; }
+    // Keycodes with a level, in any layout group, that types a character `wanted` takes (Enter as
+    // '\n', Tab as '\t').
+    std::bitset<256> keys_typing(const std::function<bool(char32_t)>& wanted) const;
     // Keycodes that carry no symbol at all in the current keymap.
     std::vector<std::uint8_t> unused_keycodes() const;
     void set_reserved(std::vector<std::uint8_t> reserved);

@@ -431,7 +431,7 @@ void X11AbbreviationService::perform(Fire fire) {
     }
     undo_.end();
     control_events_->read();
-    user_keysyms_ = layout_->base_keysyms();
+    read_user_keyboard();
     follow_user_keymap();
     // A client holding the keyboard (a lock screen, a password prompt) is typed into in private.
     KeyboardGrab grab(control_.get());
@@ -482,14 +482,14 @@ void X11AbbreviationService::perform(Fire fire) {
 }
 
 void X11AbbreviationService::finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay) {
-    const Inserter::Replayed replayed =
-        inserter_->release_keyboard_and_replay(grab, repeat_delay, user_keysyms_, replay_grab_);
+    const Inserter::Replayed replayed = inserter_->release_keyboard_and_replay(
+        grab, repeat_delay, user_keysyms_, user_word_ends_, replay_grab_);
     // A key still down was let go before it was pressed again; that release is no sign of lost events.
     pressed_ |= replayed.down;
     replayed_presses_ = replayed.presses;
     ignore_until_ = Clock::now() + deadlines_.sentinel_timeout;
     if (replay_grab_) {
-        replay_deadline_ = Clock::now() + deadlines_.sentinel_timeout;
+        replay_deadline_ = Clock::now() + deadlines_.replayed_word_seen;
         replay_repeat_delay_ = repeat_delay;
         ++replay_round_;
     }
@@ -516,7 +516,7 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
         undone = on_undone_;
     }
     control_events_->read();
-    user_keysyms_ = layout_->base_keysyms();
+    read_user_keyboard();
     follow_user_keymap();
     KeyboardGrab grab(control_.get());
     if (!grab.held()) {
@@ -537,6 +537,13 @@ bool X11AbbreviationService::take_back(UndoChance::TakeBack back) {
     }
     if (undone) undone();
     return true;
+}
+
+void X11AbbreviationService::read_user_keyboard() {
+    user_keysyms_ = layout_->base_keysyms();
+    // The held keys are cut into words where the matcher may end a shortcut.
+    const EndingKeySet ends = program_ending_keys().narrowed(matcher_.ending_keys());
+    user_word_ends_ = layout_->keys_typing([&](char32_t ch) { return ends.ends(ch); });
 }
 
 void X11AbbreviationService::follow_user_keymap() {

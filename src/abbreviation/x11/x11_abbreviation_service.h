@@ -79,11 +79,13 @@ private:
     // back. False when taking back was switched off meanwhile: the Backspace is then only an edit.
     bool take_back(UndoChance::TakeBack back);
     // Sends on the keys typed meanwhile, and ignores what is observed until Brevix's own burst ends.
-    // Where a word ends among them and more keys follow, the rest wait, the keyboard held, for
-    // continue_replay().
+    // Where a key that may end a shortcut is among them, the keys after it, and those typed until it
+    // is seen, wait, the keyboard held, for continue_replay().
     void finish_insertion(KeyboardGrab& grab, std::chrono::milliseconds repeat_delay);
     // Sends on the keys still held once the word sent last was seen (or took too long).
     void continue_replay();
+    // Before Brevix types: what the user's keys mean, for the keys held meanwhile.
+    void read_user_keyboard();
     // Before Brevix types: the XTEST keyboard takes the keymap the user types with, where that one
     // has the keys an insertion needs (a keymap made for one tool's text may not).
     void follow_user_keymap();
@@ -126,6 +128,8 @@ private:
     bool focus_left_ = false;
     // What each keycode meant on the user's keyboard when the insertion began.
     std::vector<xkb_keysym_t> user_keysyms_ = std::vector<xkb_keysym_t>(256, XKB_KEY_NoSymbol);
+    // Its keys that may end a shortcut in the focused program, at one of their levels.
+    std::bitset<256> user_word_ends_;
     // Presses sent on after an insertion that RECORD has not shown yet: they are already on their way,
     // so a shortcut among them that is followed by more of them cannot be erased where it stands.
     std::size_t replayed_presses_ = 0;
